@@ -1,0 +1,19 @@
+#pragma once
+// Text files: UTF-8; readers accept CR, LF and CRLF; writers end each line as asked (the
+// data files use CR) and always write through QSaveFile, so a failed write leaves the old
+// file whole.
+#include <QString>
+#include <QStringList>
+
+namespace TextFile {
+// Splits text at CR, LF or CRLF. A final line end does not make an extra empty line.
+QStringList splitLines(const QString &text);
+// Reads the whole file as UTF-8. ok is false when it cannot be opened.
+QString readAll(const QString &path, bool *ok = nullptr);
+QStringList readLines(const QString &path, bool *ok = nullptr);
+// Writes lines, each followed by lineEnd, atomically. Returns false (and leaves the old file
+// whole) on failure; error then says why.
+bool writeLines(const QString &path, const QStringList &lines, const QString &lineEnd = QStringLiteral("\r"),
+                QString *error = nullptr);
+bool writeAll(const QString &path, const QByteArray &data, QString *error = nullptr);
+} // namespace TextFile

@@ -1,0 +1,18 @@
+#pragma once
+// The loaded test: parallel arrays used from index 1 in test order.
+#include "shell/qvarray.h"
+
+class QTextStream;
+
+namespace Module1 {
+inline QStringList Word = QStringList(1);
+inline QStringList AltWord = QStringList(1);
+inline QStringList FullWord = QStringList(1);
+inline QStringList Saying = QStringList(1);
+inline QStringList EntireLine = QStringList(1);
+
+inline QString TestFile;
+inline bool changed = false;
+inline QString f;                  // file being imported as a test
+inline QTextStream *fs = nullptr;  // the test editor's output stream
+} // namespace Module1

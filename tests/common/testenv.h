@@ -1,0 +1,29 @@
+#pragma once
+// Shared set-up for every test executable: a fresh home and XDG folders, so no test
+// reads or writes the developer's own data.
+#include <QApplication>
+#include <QString>
+#include <QTest>
+
+namespace TestEnv {
+// Points HOME, XDG_DATA_HOME and XDG_CONFIG_HOME at a new temporary folder that lives
+// until the process ends. Call before the application object exists.
+void prepare();
+// The temporary home made by prepare().
+QString home();
+// The source tree (for fixtures), from the QV_SOURCE_DIR setting CTest passes.
+QString sourceDir();
+// Polls cond, letting events run, until it holds or timeoutMs passes.
+bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000);
+} // namespace TestEnv
+
+#define QV_TEST_MAIN(TestObject)                                                                   \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        TestEnv::prepare();                                                                        \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
