@@ -132,7 +132,7 @@ private:
                 due.append(d);
         for (Impl *d : std::as_const(due)) {
             // A fiber resumed earlier in this tick may have ended or destroyed this one.
-            if (!m_waiters.contains(d) || d->active)
+            if (!m_waiters.contains(d) || d->active || !isDue(d, t))
                 continue;
             d->waiting = false;
             m_waiters.removeAll(d);

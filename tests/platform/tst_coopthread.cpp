@@ -271,6 +271,40 @@ private Q_SLOTS:
         QVERIFY(!reached);
     }
 
+    void destroyingThreadWaitingForQuestionClosesIt()
+    {
+        QDialog dialog;
+        bool cleaned = false;
+        int result = -1;
+        {
+            LambdaThread asker([&] {
+                Guard guard{&cleaned};
+                result = Fibers::execModal(&dialog);
+            });
+            asker.Run();
+            QVERIFY(dialog.isVisible());
+        }
+        QVERIFY(cleaned);
+        QCOMPARE(result, -1);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void destroyingBusyThreadReleasesFiberWaitingInRun()
+    {
+        auto *worker = new LambdaThread([] { Fibers::sleepMs(60000); });
+        bool secondRunReturned = false;
+        LambdaThread caller([&] {
+            worker->Run();
+            worker->Run(); // busy: waits; returns when the worker is destroyed
+            secondRunReturned = true;
+        });
+        caller.Run();
+        QCOMPARE(caller.State(), int(CoopThread::Waiting));
+        delete worker;
+        QVERIFY(waitFor([&] { return !caller.isRunning(); }));
+        QVERIFY(secondRunReturned);
+    }
+
     void modalQuestionDoesNotFreezeOtherFiber_data()
     {
         QTest::addColumn<bool>("windowModal");
