@@ -30,6 +30,12 @@ void makeOwnerWritable(const QString &path)
 {
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
+// On the network setup's thread, a long copy or delete gives the windows a turn after each item.
+void yieldOnThread()
+{
+    if (Fibers::onFiber())
+        Fibers::sleepMs(0);
+}
 } // namespace
 
 QString Install::resourceRoot()
@@ -79,7 +85,7 @@ void Module1::CopyAnything(const QString &source, const QString &destination)
             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
         for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
             CopyAnything(source + u'/' + *it, destination + u'/' + *it);
-            Fibers::sleepMs(0); // a long copy keeps the windows responsive
+            yieldOnThread();
         }
         return;
     }
@@ -97,7 +103,7 @@ void Module1::DeleteAnything(const QString &item)
             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
         for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
             DeleteAnything(item + u'/' + *it);
-            Fibers::sleepMs(0);
+            yieldOnThread();
         }
         QDir().rmdir(item);
         return;

@@ -53,7 +53,8 @@ SettingsUi::Hooks realHooks()
         return w;
     };
     h.setMainTitle = [](const QString &title) { MainWindow::shared()->setWindowTitle(title); };
-    h.donateVisible = [] { return MainWindow::exists() && MainWindow::shared()->DonateLabel->isVisible(); };
+    // The label's own state: the main window may be hidden while another window saves.
+    h.donateVisible = [] { return !MainWindow::shared()->DonateLabel->isHidden(); };
     h.hideDonate = [] {
         MainWindow *w = MainWindow::shared();
         w->DonateLink->setVisible(false);

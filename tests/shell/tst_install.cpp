@@ -1,4 +1,5 @@
 // The first-launch install and the folder tools of the network setup.
+#include "platform/coopthread.h"
 #include "settingsfixture.h"
 #include "shell/install.h"
 #include "testenv.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace
 {
@@ -33,6 +35,22 @@ QStringList tree(const QString &root)
 
 using SettingsFixture::readFile;
 using SettingsFixture::writeFile;
+
+// Copies a folder on a cooperative thread, as the network setup does.
+class CopyThread : public CoopThread
+{
+public:
+    QString from, to;
+    bool *eventsRan = nullptr;
+    bool eventsRanDuringCopy = false;
+
+protected:
+    void Event_Run() override
+    {
+        Module1::CopyAnything(from, to);
+        eventsRanDuringCopy = *eventsRan;
+    }
+};
 
 class TestInstall : public QObject
 {
@@ -115,6 +133,23 @@ private Q_SLOTS:
                  (QStringList{"a.txt", "sub/", "sub/deeper/", "sub/deeper/b.txt", "sub/link@"}));
         QCOMPARE(QFileInfo(dst.path() + "/copy/sub/link").symLinkTarget(), outside.path());
         QCOMPARE(readFile(dst.path() + "/copy/sub/deeper/b.txt"), QByteArray("b"));
+    }
+
+    void copyOnThreadLetsEventsRun()
+    {
+        QTemporaryDir src, dst;
+        for (int i = 0; i < 5; ++i)
+            writeFile(src.path() + QString("/f%1").arg(i), "x");
+        bool eventsRan = false;
+        QTimer::singleShot(0, this, [&eventsRan] { eventsRan = true; });
+        CopyThread thread;
+        thread.from = src.path();
+        thread.to = dst.path() + "/copy";
+        thread.eventsRan = &eventsRan;
+        thread.Run();
+        QVERIFY(TestEnv::waitFor([&thread] { return !thread.isRunning(); }));
+        QVERIFY(thread.eventsRanDuringCopy);
+        QCOMPARE(tree(dst.path() + "/copy").size(), 5);
     }
 
     void copyGoesOnAfterFailedItem()
