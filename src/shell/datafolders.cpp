@@ -1,5 +1,6 @@
 #include "shell/datafolders.h"
 
+#include "platform/textfile.h"
 #include "shell/module1.h"
 #include "shell/startupconfig.h"
 
@@ -41,6 +42,36 @@ QString DataFolders::mainTitle()
     if (Module1::NetworkActive)
         title += QStringLiteral(" : Network");
     return title;
+}
+
+namespace
+{
+QString hiddenListPath(const QString &item)
+{
+    return QFileInfo(item).absolutePath() + QStringLiteral("/.hidden");
+}
+} // namespace
+
+bool DataFolders::isHiddenItem(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (name.startsWith(u'.'))
+        return true;
+    return TextFile::readLines(hiddenListPath(path)).contains(name);
+}
+
+bool DataFolders::setHiddenItem(const QString &path, bool hidden)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString list = hiddenListPath(path);
+    QStringList names = TextFile::readLines(list);
+    if (names.contains(name) == hidden)
+        return true;
+    if (hidden)
+        names << name;
+    else
+        names.removeAll(name);
+    return TextFile::writeLines(list, names, QStringLiteral("\n"));
 }
 
 bool DataFolders::isSafeName(const QString &name)

@@ -33,6 +33,11 @@ QString networkLinkPath();
 QString followNetworkLink();
 // "Quorvel " and the short version, with " : Network" in network mode.
 QString mainTitle();
+// Whether the file manager hides an item: a name starting with "." or listed in the ".hidden" file of
+// the folder that holds it. Links are not followed.
+bool isHiddenItem(const QString &path);
+// Lists the item in (or takes it off) its folder's ".hidden" file. False when that cannot be written.
+bool setHiddenItem(const QString &path, bool hidden);
 // A name that stays inside its folder: not empty, not "." or "..", no "/", no control character.
 bool isSafeName(const QString &name);
 } // namespace DataFolders

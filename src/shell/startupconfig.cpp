@@ -238,7 +238,12 @@ void Module1::CheckRegistration()
                 IndividualAccountMode = true;
             }
         }
-        // Hidden links cannot be marked on this platform; the link keeps its own name and stays visible.
+        // The link shows or hides as the folder it leads to does.
+        if (NetworkActive) {
+            const QString target = DataFolders::followNetworkLink();
+            if (!target.isEmpty())
+                DataFolders::setHiddenItem(DataFolders::networkLinkPath(), DataFolders::isHiddenItem(target));
+        }
     } catch (const ConfigFailure &) {
         ui.notice(QStringLiteral("Unable to save preferences."));
     }

@@ -103,6 +103,23 @@ private Q_SLOTS:
         QCOMPARE(Module1::AudioFolder(), support() + "/Audio");
     }
 
+    void hiddenItems()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.path() + "/Folder A", b = dir.path() + "/B";
+        QDir().mkpath(a);
+        QDir().mkpath(b);
+        QVERIFY(!DataFolders::isHiddenItem(a));
+        QVERIFY(DataFolders::isHiddenItem(dir.path() + "/.dotted"));
+        QVERIFY(DataFolders::setHiddenItem(a, true));
+        QVERIFY(DataFolders::setHiddenItem(b, true));
+        QVERIFY(DataFolders::setHiddenItem(a, true)); // listed once only
+        QVERIFY(DataFolders::isHiddenItem(a) && DataFolders::isHiddenItem(b));
+        QCOMPARE(SettingsFixture::readFile(dir.path() + "/.hidden"), QByteArray("Folder A\nB\n"));
+        QVERIFY(DataFolders::setHiddenItem(a, false));
+        QVERIFY(!DataFolders::isHiddenItem(a) && DataFolders::isHiddenItem(b));
+    }
+
     void safeNames_data()
     {
         QTest::addColumn<QString>("name");

@@ -186,6 +186,26 @@ private Q_SLOTS:
         QVERIFY(rec.modalMessages.isEmpty() && rec.notices.isEmpty() && rec.alerts.isEmpty());
     }
 
+    // The link shows or hides as the network folder does, and changes back when the folder does.
+    void linkTakesNetworkFolderVisibility()
+    {
+        QTemporaryDir server;
+        const QString net = server.path() + "/Quorvel Network";
+        QDir().mkpath(net);
+        writeFile(net + "/Quorvel Preferences", prefsWithVoice("Voice N"));
+        linkTo(net);
+        QVERIFY(DataFolders::setHiddenItem(net, true));
+        Module1::CheckRegistration();
+        QVERIFY(Module1::NetworkActive);
+        QVERIFY(DataFolders::isHiddenItem(DataFolders::networkLinkPath()));
+        QVERIFY(QFileInfo(DataFolders::networkLinkPath()).isSymLink());
+
+        QVERIFY(DataFolders::setHiddenItem(net, false));
+        Module1::NetworkActive = false;
+        Module1::CheckRegistration();
+        QVERIFY(!DataFolders::isHiddenItem(DataFolders::networkLinkPath()));
+    }
+
     void networkWithoutPreferencesFallsBackToLocalOnes()
     {
         QTemporaryDir net;
