@@ -68,7 +68,7 @@ QString PreferencesFile::unscramblePassword(const QString &line)
 QStringList PreferencesFile::fallbackVoices()
 {
     // This system's nearest matches: a man's voice, a woman's voice, another man's voice.
-    return {QStringLiteral("Alex"), QStringLiteral("Linda"), QStringLiteral("John")};
+    return {QStringLiteral("Alex"), QStringLiteral("Linda"), QStringLiteral("David")};
 }
 
 QString PreferencesFile::firstRunVoice()

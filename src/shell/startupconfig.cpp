@@ -39,9 +39,7 @@ SettingsUi::Hooks realHooks()
     SettingsUi::Hooks h;
     h.notice = [](const QString &text) {
         QApplication::beep();
-        MessageDialog1 *box = MessageDialog1::shared();
-        box->StaticText1->setText(text);
-        box->show();
+        MessageDialog1::shared()->StaticText1->setText(text); // shows itself; the caller goes on
     };
     h.modalMessage = [](const QString &text) { Module1::DoMessageDialog(text); };
     h.alert = [](const QString &message, const QString &explanation, int icon, bool beep) {

@@ -313,8 +313,8 @@ private Q_SLOTS:
                                          << "Alex";
         QTest::newRow("second fall-back") << QStringList{"Linda"} << "Victoria"
                                           << "Linda";
-        QTest::newRow("third fall-back") << QStringList{"John"} << "Victoria"
-                                         << "John";
+        QTest::newRow("third fall-back") << QStringList{"David"} << "Victoria"
+                                         << "David";
         QTest::newRow("none") << QStringList{} << "Victoria"
                               << "Victoria";
     }
