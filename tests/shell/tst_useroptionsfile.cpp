@@ -68,34 +68,46 @@ private Q_SLOTS:
     }
 
     // Written, cleared and read back, with pupils allowed their own options.
+    // Each option on its own at one value and the others at the other, written, flipped and read back.
     void roundTrip_data()
     {
-        QTest::addColumn<bool>("on");
-        QTest::newRow("all on") << true;
-        QTest::newRow("all off") << false;
+        QTest::addColumn<int>("option");
+        QTest::addColumn<bool>("value");
+        const char *names[] = {"IncorrectSound", "Talkative",         "CaseSensitive",
+                               "HideDesktop",    "useVoiceRecording", "PreviewWordList"};
+        for (int i = 0; i < 6; ++i)
+            for (bool value : {true, false})
+                QTest::addRow("%s %s", names[i], value ? "on" : "off") << i << value;
     }
     void roundTrip()
     {
-        QFETCH(bool, on);
+        QFETCH(int, option);
+        QFETCH(bool, value);
         using namespace Module1;
+        bool *options[] = {&IncorrectSound, &Talkative,         &CaseSensitive,
+                           &HideDesktop,    &useVoiceRecording, &PreviewWordList};
         writeFile(pupils() + "/Class A/Ann.qvp", "pupil");
         rec.classLabel = "Class A";
         PupilFile = pupils() + "/Class A/Ann.qvp";
-        IncorrectSound = Talkative = CaseSensitive = HideDesktop = useVoiceRecording = PreviewWordList = on;
+        for (bool *o : options)
+            *o = !value;
+        *options[option] = value;
         bcolor = QColor::fromHsvF(0.3f, 0.6f, 0.9f);
-        Voice = on ? "Linda" : "John";
+        Voice = value ? "Linda" : "John";
         QVERIFY(SaveUserPrefs());
 
-        IncorrectSound = Talkative = CaseSensitive = HideDesktop = useVoiceRecording = PreviewWordList = !on;
+        for (bool *o : options)
+            *o = !*o;
         bcolor = Qt::black;
         Voice.clear();
         PupilFile.clear();
         rec.classLabel.clear();
         QVERIFY(FindUserOption());
-        QVERIFY(IncorrectSound == on && Talkative == on && CaseSensitive == on && HideDesktop == on);
-        QVERIFY(useVoiceRecording == on && PreviewWordList == on);
-        QCOMPARE(Voice, on ? QString("Linda") : QString("John"));
-        QVERIFY(qAbs(bcolor.hsvHueF() - 0.3f) < 0.01f && qAbs(bcolor.valueF() - 0.9f) < 0.01f);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(*options[i], i == option ? value : !value);
+        QCOMPARE(Voice, value ? QString("Linda") : QString("John"));
+        QVERIFY(qAbs(bcolor.hsvHueF() - 0.3f) < 0.01f && qAbs(bcolor.hsvSaturationF() - 0.6f) < 0.01f);
+        QVERIFY(qAbs(bcolor.valueF() - 0.9f) < 0.01f);
         QCOMPARE(PupilFile, pupils() + "/Class A/Ann.qvp");
         QCOMPARE(rec.classLabel, QString("Class A"));
     }
