@@ -2,6 +2,7 @@
 // the link, the account-mode fall-back and the writability retries.
 #include "mainwindow/mainwindow.h"
 #include "platform/cipher.h"
+#include "platform/coopthread.h"
 #include "settings/firstrunaccount.h"
 #include "settingsfixture.h"
 #include "shell/install.h"
@@ -28,6 +29,13 @@ QByteArray prefsWithVoice(const QString &voice)
 
 using SettingsFixture::readFile;
 using SettingsFixture::writeFile;
+
+// Runs the configuration on a cooperative thread, as the network setup does.
+class ConfigThread : public CoopThread
+{
+protected:
+    void Event_Run() override { Module1::CheckRegistration(); }
+};
 
 class TestStartupConfig : public QObject
 {
@@ -119,6 +127,25 @@ private Q_SLOTS:
         QVERIFY(rec.notices.isEmpty() && rec.alerts.isEmpty() && rec.modalMessages.isEmpty());
         // A first run writes without reading.
         QVERIFY(!Module1::PrefsRead);
+    }
+
+    // On a cooperative thread the question is asked without a nested event loop.
+    void firstRunOnThread()
+    {
+        SettingsUi::resetHooks();
+        const auto realQuestion = SettingsUi::hooks().askAccountMode;
+        rec.install();
+        SettingsUi::hooks().askAccountMode = realQuestion;
+        ConfigThread thread;
+        thread.Run();
+        QVERIFY(TestEnv::waitFor(
+            [] { return FirstRunAccount::exists() && FirstRunAccount::shared()->isVisible(); }));
+        QVERIFY(thread.isRunning());
+        FirstRunAccount::shared()->MPupil->click();
+        FirstRunAccount::shared()->OKButton->click();
+        QVERIFY(TestEnv::waitFor([&thread] { return !thread.isRunning(); }));
+        QVERIFY(!Module1::IndividualAccountMode);
+        QCOMPARE(readFile(supportPrefs()).count('\r'), 30);
     }
 
     // Where the preferences are read from, and that the question is then never asked.
