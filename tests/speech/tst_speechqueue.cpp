@@ -1,3 +1,4 @@
+#include "platform/coopthread.h"
 #include "platform/sound.h"
 #include "platform/speechengine.h"
 #include "shell/module1.h"
@@ -20,6 +21,24 @@ public:
         if (!text.isEmpty() && isBusy())
             ++cutOffs;
         SilentSpeechEngine::say(text, settings);
+    }
+};
+
+// A thread body that waits for silence the way the drill and hangman threads do.
+class WaitingThread : public CoopThread
+{
+public:
+    int passes = 0;
+    bool done = false;
+
+protected:
+    void Event_Run() override
+    {
+        while (Module1::StillSpeaking()) {
+            ++passes;
+            Module1::idleMoment(2);
+        }
+        done = true;
     }
 };
 } // namespace
@@ -179,6 +198,22 @@ private Q_SLOTS:
         QVERIFY(Module1::StillSpeaking()); // until the owl sees the silence
         owl.start();
         QVERIFY(TestEnv::waitFor([] { return !Module1::StillSpeaking(); }, 5000));
+    }
+
+    void threadWaitsForSilence()
+    {
+        engine->setTimeScale(1.0);
+        Module1::sc->Say("Please spell the word garden, as in the garden behind the school.");
+        WaitingThread thread;
+        QElapsedTimer t;
+        t.start();
+        thread.Run(); // runs up to its first wait and returns
+        QVERIFY(!thread.done);
+        QVERIFY(t.elapsed() < 1000);
+        QVERIFY(TestEnv::waitFor([&] { return thread.done; }, 15000));
+        QCOMPARE(Module1::sc->NumSpeaking(), 0);
+        QVERIFY(!Module1::spk);
+        QVERIFY(thread.passes >= 2);
     }
 
     void stillSpeakingPauses_data()
