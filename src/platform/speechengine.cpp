@@ -30,8 +30,15 @@ SpeechEngine::~SpeechEngine() = default;
 SpeechEngine *SpeechEngine::instance()
 {
     auto &engine = theEngine();
-    if (!engine)
+    if (!engine) {
         engine = create(QString::fromLocal8Bit(qgetenv("QV_SPEECH")).trimmed().toLower());
+        // Its sound stream must go before the application object does.
+        static bool releaseRegistered = false;
+        if (!releaseRegistered && QCoreApplication::instance()) {
+            releaseRegistered = true;
+            qAddPostRoutine([] { theEngine().reset(); });
+        }
+    }
     return engine.get();
 }
 

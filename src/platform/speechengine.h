@@ -28,7 +28,8 @@ class SpeechEngine : public QObject
 public:
     ~SpeechEngine() override;
 
-    // The process's engine, made on first use from QV_SPEECH.
+    // The process's engine, made on first use from QV_SPEECH; released with the application
+    // object.
     static SpeechEngine *instance();
     // Replaces the process's engine (tests); nullptr makes the next instance() read QV_SPEECH
     // again.

@@ -81,8 +81,6 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<EspeakSpeechEngine *>(SpeechEngine::instance()));
     }
 
-    void cleanupTestCase() { SpeechEngine::setInstance(nullptr); }
-
     void sentenceIsHeard_data()
     {
         QTest::addColumn<QString>("voice");
@@ -136,6 +134,16 @@ private Q_SLOTS:
         QTest::qWait(100);
         sc.Stop();
         QCOMPARE(sc.NumSpeaking(), 0);
+    }
+
+    // The process ends with a sentence still being spoken: the engine and its sound stream
+    // are released with the application object, without a crash.
+    void exitWhileSpeaking()
+    {
+        SpeechChannel sc;
+        sc.Say("This sentence is still being spoken when the program ends.");
+        QTest::qWait(100);
+        QCOMPARE(sc.NumSpeaking(), 1);
     }
 };
 
