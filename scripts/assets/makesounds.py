@@ -2,16 +2,14 @@
 """Synthesises the program's sound effects and writes them into the folder given as argument.
 
 Everything is made here from sine waves, simple resonators and seeded noise, so the same
-files come out on every run. Each sound is written as 16-bit mono WAV; sox turns the ones
-the program names ".aif"/".aiff" into AIFF.
+files come out on every run. Each sound is 16-bit mono; WAV as it is named, and the ones
+the program names ".aif"/".aiff" are written as AIFF.
 """
 import math
 import os
 import random
 import struct
-import subprocess
 import sys
-import tempfile
 import wave
 
 RATE = 22050
@@ -130,10 +128,14 @@ def fanfare():
     mix(out, brass(329.63, 0.45), 0.45, 0.3)
     # Timpani roll under the last chord.
     roll = []
-    for i in range(int(1.3 * RATE)):
+    body = Resonator(110, 60)
+    n = int(1.3 * RATE)
+    for i in range(n):
         t = i / RATE
-        roll.append((math.sin(2 * math.pi * 98 * t) * 0.6 + rng.uniform(-0.3, 0.3))
-                    * (0.5 + 0.5 * abs(math.sin(2 * math.pi * 9 * t))) * math.exp(-1.2 * t))
+        hits = 0.5 + 0.5 * abs(math.sin(2 * math.pi * 9 * t))
+        fade = min(1.0, (n - i) / (0.3 * RATE))
+        roll.append((math.sin(2 * math.pi * 98 * t) * 0.6 + body(rng.uniform(-1, 1)) * 4.0)
+                    * hits * math.exp(-1.2 * t) * fade)
     mix(out, roll, 1.55, 0.35)
     return out
 
@@ -209,13 +211,33 @@ def normalise(samples, peak=0.8):
     return [v * peak / top for v in samples]
 
 
+def pcm16(samples, big_endian):
+    fmt = ">h" if big_endian else "<h"
+    return b"".join(struct.pack(fmt, max(-32768, min(32767, int(round(v * 32767))))) for v in samples)
+
+
+def extended80(value):
+    """An IEEE 754 80-bit extended float, as AIFF stores the sample rate."""
+    exponent = int(math.floor(math.log2(value)))
+    mantissa = int(value / 2 ** exponent * (1 << 63))
+    return struct.pack(">HQ", exponent + 16383, mantissa)
+
+
+def write_aiff(path, samples):
+    data = pcm16(samples, True)
+    comm = struct.pack(">hLh", 1, len(samples), 16) + extended80(RATE)
+    ssnd = struct.pack(">LL", 0, 0) + data
+    body = b"AIFF" + b"COMM" + struct.pack(">L", len(comm)) + comm + b"SSND" + struct.pack(">L", len(ssnd)) + ssnd
+    with open(path, "wb") as f:
+        f.write(b"FORM" + struct.pack(">L", len(body)) + body)
+
+
 def write_wav(path, samples):
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(RATE)
-        w.writeframes(b"".join(struct.pack("<h", max(-32768, min(32767, int(round(v * 32767)))))
-                               for v in samples))
+        w.writeframes(pcm16(samples, False))
 
 
 def main():
@@ -233,15 +255,12 @@ def main():
         "Cheer2.aif": normalise(cheer(2.3, 9, 10, 22), 0.8),
         "Cheer3.wav": normalise(cheer(1.7, 5, 7, 33), 0.75),
     }
-    with tempfile.TemporaryDirectory() as tmp:
-        for name, samples in sounds.items():
-            dest = os.path.join(outdir, name)
-            if name.endswith(".wav"):
-                write_wav(dest, samples)
-                continue
-            wav = os.path.join(tmp, name + ".wav")
-            write_wav(wav, samples)
-            subprocess.run(["sox", wav, "-t", "aiff", dest], check=True)
+    for name, samples in sounds.items():
+        dest = os.path.join(outdir, name)
+        if name.endswith(".wav"):
+            write_wav(dest, samples)
+        else:
+            write_aiff(dest, samples)
 
 
 if __name__ == "__main__":
