@@ -219,7 +219,7 @@ void drawStar(QPainter &p, QPointF c, double r, QColor fill)
     p.drawPolygon(s);
 }
 
-void drawOwl(QPainter &p, Pose pose)
+void drawOwl(QPainter &p, Pose pose, const Face &face = Face{})
 {
     const double cx = 61;
 
@@ -316,7 +316,7 @@ void drawOwl(QPainter &p, Pose pose)
 
     p.save();
     p.translate(FaceOrigin);
-    drawFace(p, Face{});
+    drawFace(p, face);
     p.restore();
 }
 
@@ -681,7 +681,7 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: drawpictures OUTDIR\n");
+        std::fprintf(stderr, "usage: drawpictures OUTDIR [HELP_IMAGES_DIR]\n");
         return 2;
     }
     outDir = QString::fromLocal8Bit(argv[1]);
@@ -728,5 +728,20 @@ int main(int argc, char *argv[])
          "txtsnd.png");
     save(render(504, 97, title, Qt::white, 3), "QVTitle.png");
     save(render(256, 256, appIcon, Qt::transparent, 2), "quorvel.png");
+
+    // The help page shows the owl as it looks while it talks and cheers.
+    if (argc > 2) {
+        outDir = QString::fromLocal8Bit(argv[2]);
+        save(render(100, 118,
+                    [](QPainter &p) {
+                        drawOwl(p, Pose::Point, Face{Eyes::Open, 3.0, false});
+                    }),
+             "owl-pointing.png");
+        save(render(100, 118,
+                    [](QPainter &p) {
+                        drawOwl(p, Pose::Cheer, Face{Eyes::Happy, 4.3, true});
+                    }),
+             "owl-cheering.png");
+    }
     return 0;
 }

@@ -14,6 +14,8 @@
 static void registerBuiltInResources()
 {
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(help);
+    Q_INIT_RESOURCE(install);
 }
 
 namespace Resources

@@ -3,12 +3,16 @@
 #include "testenv.h"
 
 #include "platform/sound.h"
+#include "shell/helppage.h"
 #include "shell/resourcefolder.h"
 #include "shell/resources.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sndfile.h>
@@ -77,6 +81,53 @@ void copyResources(const QString &to, const QStringList &leaveOut)
     }
 }
 
+// One word of a test file, taken apart by the readers' rules: the line up to the carriage
+// return; word field and saying split at the first character 17; spelling and alternate at the
+// first "/".
+struct TestLine {
+    QString wordField, word, alt, saying;
+    int fieldSeparators = 0;
+};
+
+QVector<TestLine> parseTestFile(const QByteArray &bytes, QString *error)
+{
+    QVector<TestLine> lines;
+    if (bytes.isEmpty()) {
+        *error = "empty file";
+        return lines;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        *error = "byte-order mark";
+        return lines;
+    }
+    if (!bytes.endsWith('\r')) {
+        *error = "last line does not end with a carriage return";
+        return lines;
+    }
+    if (bytes.contains('\n')) {
+        *error = "line feed in the file";
+        return lines;
+    }
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes) {
+        *error = "not UTF-8";
+        return lines;
+    }
+    QStringList raw = text.split(QChar(13));
+    raw.removeLast(); // after the final line end
+    for (const QString &line : raw) {
+        TestLine t;
+        t.fieldSeparators = line.count(QChar(17));
+        const int sep = line.indexOf(QChar(17));
+        t.wordField = sep < 0 ? line : line.left(sep);
+        t.saying = sep < 0 ? QString() : line.mid(sep + 1).section(QChar(17), 0, 0);
+        t.word = t.wordField.section('/', 0, 0);
+        t.alt = t.wordField.contains('/') ? t.wordField.section('/', 1, 1) : QString();
+        lines += t;
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestResources : public QObject
@@ -97,6 +148,13 @@ private Q_SLOTS:
     void sounds();
     void soundIsSharedWhilePlaying();
     void missingSoundIsNotLookedForAgain();
+
+    void shippedTests_data();
+    void shippedTests();
+    void masterTestHoldsEveryWord();
+
+    void helpPage();
+    void helpPageUnwritable();
 };
 
 void TestResources::pictures_data()
@@ -291,6 +349,134 @@ void TestResources::missingSoundIsNotLookedForAgain()
     QVERIFY(!Resources::silencesnd());
     QVERIFY(Resources::Cheer1()); // a sound from a plain folder loads as well
     QVERIFY(Resources::Cheer1()->durationSeconds() > 1.0);
+}
+
+void TestResources::shippedTests_data()
+{
+    QTest::addColumn<QString>("path");
+    Resources::initBuiltIn();
+    QDirIterator it(":/install/Tests", QDir::Files, QDirIterator::Subdirectories);
+    int n = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QTest::newRow(qPrintable(path.mid(QStringLiteral(":/install/Tests/").size()))) << path;
+        ++n;
+    }
+    QVERIFY2(n > 1, "no tests are shipped");
+}
+
+void TestResources::shippedTests()
+{
+    QFETCH(QString, path);
+    const QString relative = path.mid(QStringLiteral(":/install/Tests/").size());
+    // Tests lie in unit folders; only the master test sits directly in Tests, without extension.
+    if (relative == "Everything")
+        QVERIFY(!relative.contains('/'));
+    else {
+        QCOMPARE(relative.count('/'), 1);
+        QVERIFY(relative.endsWith(".txt"));
+    }
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString error;
+    const QVector<TestLine> lines = parseTestFile(f.readAll(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(lines.size() >= 8);
+    QSet<QString> seen;
+    for (const TestLine &t : lines) {
+        const QString where = relative + ": " + t.wordField;
+        QVERIFY2(!t.word.isEmpty(), qPrintable(where));
+        QCOMPARE(t.fieldSeparators, 1);
+        QVERIFY2(t.wordField.count('/') <= 1, qPrintable(where));
+        QVERIFY2(t.wordField.trimmed() == t.wordField && t.saying.trimmed() == t.saying, qPrintable(where));
+        QVERIFY2(!seen.contains(t.word.toLower()), qPrintable("twice: " + where));
+        seen.insert(t.word.toLower());
+        // Every word has a saying that uses it, short enough for the editor's saying field, and
+        // free of the separators of the pupil file where it is stored after a drill.
+        QVERIFY2(!t.saying.isEmpty(), qPrintable(where));
+        QVERIFY2(t.saying.size() <= 125, qPrintable(where));
+        QVERIFY2(t.saying.contains(t.word, Qt::CaseInsensitive), qPrintable(where));
+        for (QChar bad : {QChar('\\'), QChar('|'), QChar('/')})
+            QVERIFY2(!t.saying.contains(bad), qPrintable(where));
+        for (QChar c : t.wordField + t.saying)
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(where));
+    }
+}
+
+void TestResources::masterTestHoldsEveryWord()
+{
+    QFile master(":/install/Tests/Everything");
+    QVERIFY(master.open(QIODevice::ReadOnly));
+    QString error;
+    QHash<QString, QString> sayings;
+    for (const TestLine &t : parseTestFile(master.readAll(), &error))
+        sayings.insert(t.word.toLower(), t.saying);
+    QVERIFY(error.isEmpty());
+
+    QDirIterator it(":/install/Tests", {"*.txt"}, QDir::Files, QDirIterator::Subdirectories);
+    int words = 0;
+    while (it.hasNext()) {
+        QFile f(it.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        for (const TestLine &t : parseTestFile(f.readAll(), &error)) {
+            QVERIFY2(sayings.contains(t.word.toLower()), qPrintable(t.word));
+            QVERIFY(!sayings.value(t.word.toLower()).isEmpty());
+            ++words;
+        }
+    }
+    QVERIFY(words >= 100);
+}
+
+// The help page and every picture it shows come out as real files a browser can open.
+void TestResources::helpPage()
+{
+    const QString index = Resources::helpPagePath();
+    QVERIFY(!index.isEmpty());
+    QCOMPARE(index, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        "/Quorvel/Help/index.htm");
+    QFile f(index);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    f.close();
+    QVERIFY(html.contains("<title>Quorvel Help</title>"));
+
+    const QDir folder = QFileInfo(index).dir();
+    QRegularExpression img(R"re(<img[^>]*\ssrc="([^"]+)")re");
+    int pictures = 0;
+    for (auto m = img.globalMatch(html); m.hasNext();) {
+        const QString src = m.next().captured(1);
+        QVERIFY2(!QImage(folder.filePath(src)).isNull(), qPrintable(src));
+        ++pictures;
+    }
+    QVERIFY(pictures > 5);
+    QRegularExpression link(R"re(href="#([^"]+)")re");
+    for (auto m = link.globalMatch(html); m.hasNext();) {
+        const QString id = m.next().captured(1);
+        QVERIFY2(html.contains("id=\"" + id + "\""), qPrintable(id));
+    }
+
+    // A damaged copy is put right on the next call.
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("broken");
+    f.close();
+    QCOMPARE(Resources::helpPagePath(), index);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), html);
+}
+
+void TestResources::helpPageUnwritable()
+{
+    const QString support =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Quorvel";
+    QDir(support + "/Help").removeRecursively();
+    QVERIFY(QDir().mkpath(support));
+    QFile blocker(support + "/Help"); // a file where the folder should be
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QCOMPARE(Resources::helpPagePath(), QString());
+    QVERIFY(blocker.remove());
+    QVERIFY(!Resources::helpPagePath().isEmpty());
 }
 
 QV_TEST_MAIN(TestResources)
