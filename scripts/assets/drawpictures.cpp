@@ -621,11 +621,10 @@ void title(QPainter &p)
     sky.setColorAt(0, QColor(226, 238, 255));
     sky.setColorAt(1, QColor(255, 255, 255));
     p.fillRect(QRectF(0, 0, 504, 97), sky);
-    // The owl's head at the left, from the same drawing as the owl on the drill screen.
+    // The whole owl at the left, from the same drawing as the owl on the drill screen.
     p.save();
-    p.translate(4, 2);
-    p.scale(1.05, 1.05);
-    p.setClipRect(QRectF(0, 0, 110, 88));
+    p.translate(20, 3);
+    p.scale(0.78, 0.78);
     drawOwl(p, Pose::Rest);
     p.restore();
     p.setPen(pen(QColor(150, 170, 210), 1.0));
