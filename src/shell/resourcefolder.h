@@ -6,7 +6,8 @@
 namespace Resources
 {
 // Registers the built-in resources (":/res", ":/res/Help", ":/install"). They sit in a static
-// library, so the linker keeps them only when something calls this; every accessor does.
+// library, so the linker keeps them only when something calls this; every accessor does, and
+// the program registers them before main() as soon as it uses any accessor.
 void initBuiltIn();
 
 QString folder();

@@ -194,6 +194,13 @@ void initBuiltIn()
     Q_UNUSED(done);
 }
 
+namespace
+{
+// Registered before main() wherever this file is linked in, so the first-launch install finds
+// ":/install" even when no picture has been asked for yet.
+const bool builtInAtStart = (initBuiltIn(), true);
+} // namespace
+
 QString folder()
 {
     return folderPath();

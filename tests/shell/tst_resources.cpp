@@ -134,6 +134,12 @@ class TestResources : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The install reads ":/install" at start-up, before anything has asked for a picture.
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(":/install/Tests/Everything").isFile());
+        QVERIFY(QFileInfo(":/res/Help/index.htm").isFile());
+    }
     void init() { Resources::setFolder(QStringLiteral(":/res")); }
     void cleanupTestCase() { Resources::setFolder(QStringLiteral(":/res")); }
 
