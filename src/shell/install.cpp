@@ -3,6 +3,7 @@
 #include "platform/coopthread.h"
 #include "shell/datafolders.h"
 #include "shell/module1.h"
+#include "shell/resourcefolder.h"
 #include "shell/startupconfig.h"
 
 #include <QDir>
@@ -40,7 +41,10 @@ void yieldOnThread()
 
 QString Install::resourceRoot()
 {
-    return resourceRootOverride().isEmpty() ? QStringLiteral(":/install") : resourceRootOverride();
+    if (!resourceRootOverride().isEmpty())
+        return resourceRootOverride();
+    Resources::initBuiltIn();
+    return QStringLiteral(":/install");
 }
 
 void Install::setResourceRoot(const QString &root)
@@ -60,13 +64,13 @@ void Module1::InstallMyself()
         const QString beside = appFolder + u'/' + name;
         if (!appFolder.isEmpty() && QFileInfo(beside).isDir()) {
             CopyAnything(beside, target);
-        } else if (name != DataFolders::kPupils) {
-            const QString shipped = Install::resourceRoot() + u'/' + name;
-            if (QFileInfo(shipped).isDir())
-                CopyAnything(shipped, target);
-        } else {
-            QDir().mkpath(target);
+            continue;
         }
+        const QString shipped = Install::resourceRoot() + u'/' + name;
+        if (name != DataFolders::kPupils && QFileInfo(shipped).isDir())
+            CopyAnything(shipped, target);
+        else
+            QDir().mkpath(target); // nothing shipped: an empty folder, ready for recordings
     }
 }
 

@@ -6,8 +6,8 @@
 namespace Module1
 {
 // Makes sure the support folder holds "Tests", "Audio" and "Pupils". A missing one is copied from
-// beside the application, else from the program's resources (Tests, Audio), else made empty
-// (Pupils). Existing folders are never touched.
+// beside the application, else from the program's resources (Tests, Audio), else made empty.
+// Existing folders are never touched.
 void InstallMyself();
 // Copies source (file or folder, recursively) to destination, the item to be made. Links are
 // copied as links; ".DS_Store" files are left out; a failed item does not stop the rest.

@@ -111,12 +111,23 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(app.path() + "/Tests/School.txt"));
     }
 
-    void withoutShippedFoldersPupilsStillMade()
+    void withoutShippedFoldersEmptyOnesAreMade()
     {
         QTemporaryDir empty;
         Install::setResourceRoot(empty.path());
         Module1::InstallMyself();
-        QCOMPARE(tree(support()), QStringList{"Pupils/"});
+        QCOMPARE(tree(support()), (QStringList{"Audio/", "Pupils/", "Tests/"}));
+    }
+
+    void programsOwnTestsAreInstalled()
+    {
+        Install::setResourceRoot(QString());
+        Module1::InstallMyself();
+        QVERIFY(QFileInfo(support() + "/Tests/Everything").isFile());
+        QCOMPARE(readFile(support() + "/Tests/Everything"), readFile(":/install/Tests/Everything"));
+        QCOMPARE(tree(support() + "/Tests"), tree(":/install/Tests"));
+        QVERIFY(QFileInfo(support() + "/Audio").isDir());
+        QVERIFY(QFileInfo(support() + "/Pupils").isDir());
     }
 
     void copyKeepsLinksAndDropsDsStore()
