@@ -1,13 +1,16 @@
 // The preferences file: every line written and read back, and the reader's rules for short,
 // damaged and foreign files.
 #include "platform/cipher.h"
+#include "platform/speechengine.h"
 #include "platform/textfile.h"
 #include "settingsfixture.h"
 #include "shell/preferencesfile.h"
+#include "speech/speechchannel.h"
 #include "testenv.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 class TestPreferencesFile : public QObject
 {
@@ -330,6 +333,42 @@ private Q_SLOTS:
         // The fall-back that worked is stored at the next save.
         QVERIFY(Module1::SavePreferences());
         QCOMPARE(fileBytes().split('\r').at(20), expected.toUtf8());
+    }
+
+    // The voices named here exist in both speech engines, and old voice names fall back to one of them.
+    void voicesExistHere_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("silent") << "silent";
+        QTest::newRow("espeak") << "espeak";
+    }
+    void voicesExistHere()
+    {
+        QFETCH(QString, engine);
+        std::unique_ptr<SpeechEngine> speech = SpeechEngine::create(engine);
+        if (!speech->isAvailable())
+            QSKIP("this speech engine is not available here");
+        SpeechChannel channel(speech.get());
+        Module1::sc = &channel;
+        const auto noChannel = qScopeGuard([] { Module1::sc = nullptr; });
+        SettingsUi::resetHooks();
+        const auto realVoice = SettingsUi::hooks().setVoice;
+        rec.install();
+        SettingsUi::hooks().setVoice = realVoice;
+
+        for (const QString &voice : PreferencesFile::fallbackVoices())
+            QVERIFY2(channel.SetVoice(voice) == 0, qPrintable(voice));
+        Module1::Voice = PreferencesFile::firstRunVoice();
+        Module1::InitSpeech();
+        QCOMPARE(Module1::Voice, PreferencesFile::firstRunVoice());
+        Module1::Voice.clear();
+        Module1::InitSpeech();
+        QCOMPARE(Module1::Voice, QString());
+        for (const char *old : {"Tom", "Victoria", "Fred"}) {
+            Module1::Voice = old;
+            Module1::InitSpeech();
+            QCOMPARE(Module1::Voice, PreferencesFile::fallbackVoices().first());
+        }
     }
 
     void networkModeWritesIntoNetworkFolder()
