@@ -1,9 +1,12 @@
 // The support folder, the Pupils and Tests folders in force, the Audio rule and the lost network link.
 #include "settingsfixture.h"
+#include "shell/messagedialog.h"
 #include "testenv.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 class TestDataFolders : public QObject
@@ -101,6 +104,26 @@ private Q_SLOTS:
         QCOMPARE(Module1::NetActiveFol(true), support() + "/Pupils");
         QCOMPARE(rec.notices.size(), 1);
         QCOMPARE(Module1::AudioFolder(), support() + "/Audio");
+    }
+
+    // The real message box: the notice stays up while the caller goes on.
+    void lostLinkNoticeDoesNotWait()
+    {
+        SettingsUi::resetHooks();
+        const auto realNotice = SettingsUi::hooks().notice;
+        rec.install();
+        SettingsUi::hooks().notice = realNotice;
+        QTemporaryDir net;
+        goNetwork(net.path());
+        QVERIFY(QFile::remove(DataFolders::networkLinkPath()));
+        QCOMPARE(Module1::NetActiveFol(false), support() + "/Tests");
+        QVERIFY(MessageDialog1::exists());
+        MessageDialog1 *box = MessageDialog1::shared();
+        QVERIFY(box->isVisible());
+        QVERIFY(
+            box->StaticText1->text().startsWith("The network connection to the \"Quorvel Network\" folder"));
+        box->PushButton1->click();
+        QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
     }
 
     void hiddenItems()
