@@ -11,7 +11,7 @@ QString Module1::DoMessageDialog(const QString &message)
 {
     QApplication::beep();
     MessageDialog1 *box = MessageDialog1::shared();
-    box->StaticText1()->setText(message);
+    box->StaticText1->setText(message);
     box->showModal();
     return QVPrefsFolder();
 }

@@ -49,24 +49,24 @@ void MessageDialog1::Layout()
     setFixedSize(BoxWidth, BoxHeight);
 
     // Created in tab order: the button takes the focus, the label never does.
-    m_PushButton1 = new QPushButton(QStringLiteral("OK"), this);
-    m_PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    m_PushButton1->setGeometry(276, 105, 80, 20);
-    m_PushButton1->setAutoDefault(false);
-    m_PushButton1->setDefault(true);
-    connect(m_PushButton1, &QPushButton::clicked, this, &MessageDialog1::PushButton1_Action);
+    PushButton1 = new QPushButton(QStringLiteral("OK"), this);
+    PushButton1->setObjectName(QStringLiteral("PushButton1"));
+    PushButton1->setGeometry(276, 105, 80, 20);
+    PushButton1->setAutoDefault(false);
+    PushButton1->setDefault(true);
+    connect(PushButton1, &QPushButton::clicked, this, &MessageDialog1::PushButton1_Action);
 
-    m_StaticText1 = new QLabel(this);
-    m_StaticText1->setObjectName(QStringLiteral("StaticText1"));
-    m_StaticText1->setGeometry(71, 13, 280, 80);
-    m_StaticText1->setWordWrap(true);
-    m_StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_StaticText1->setTextFormat(Qt::PlainText);
-    QPalette palette = m_StaticText1->palette();
+    StaticText1 = new QLabel(this);
+    StaticText1->setObjectName(QStringLiteral("StaticText1"));
+    StaticText1->setGeometry(71, 13, 280, 80);
+    StaticText1->setWordWrap(true);
+    StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StaticText1->setTextFormat(Qt::PlainText);
+    QPalette palette = StaticText1->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
-    m_StaticText1->setPalette(palette);
+    StaticText1->setPalette(palette);
 
-    m_PushButton1->setFocus();
+    PushButton1->setFocus();
 }
 
 void MessageDialog1::Event_Open()

@@ -16,8 +16,8 @@ public:
     static MessageDialog1 *shared();
     static bool exists();
 
-    QLabel *StaticText1() const { return m_StaticText1; }
-    QPushButton *PushButton1() const { return m_PushButton1; }
+    QLabel *StaticText1 = nullptr;
+    QPushButton *PushButton1 = nullptr;
 
     // Shows the box modally and returns when OK has closed it. Works on the main stack and
     // on a cooperative thread. The box is gone afterwards.
@@ -39,8 +39,6 @@ private:
     void Event_Paint(QPainter &painter);
     void markClosed();
 
-    QLabel *m_StaticText1 = nullptr;
-    QPushButton *m_PushButton1 = nullptr;
     bool m_closed = false;
     bool m_waiting = false;
 };

@@ -67,28 +67,28 @@ void SureModal::Layout()
         control->setFont(controlFont);
     };
 
-    m_YesButton = new QPushButton(QString::fromLatin1(YesSpec.text), this);
-    place(m_YesButton, YesSpec);
-    m_YesButton->setAutoDefault(false);
-    m_YesButton->setDefault(true); // Return answers Yes
-    connect(m_YesButton, &QPushButton::clicked, this, &SureModal::YesButton_Action);
+    YesButton = new QPushButton(QString::fromLatin1(YesSpec.text), this);
+    place(YesButton, YesSpec);
+    YesButton->setAutoDefault(false);
+    YesButton->setDefault(true); // Return answers Yes
+    connect(YesButton, &QPushButton::clicked, this, &SureModal::YesButton_Action);
 
-    m_NoButton = new QPushButton(QString::fromLatin1(NoSpec.text), this);
-    place(m_NoButton, NoSpec);
-    m_NoButton->setAutoDefault(false);
-    connect(m_NoButton, &QPushButton::clicked, this, &SureModal::NoButton_Action);
+    NoButton = new QPushButton(QString::fromLatin1(NoSpec.text), this);
+    place(NoButton, NoSpec);
+    NoButton->setAutoDefault(false);
+    connect(NoButton, &QPushButton::clicked, this, &SureModal::NoButton_Action);
 
-    m_label1 = new QLabel(QString::fromLatin1(LabelSpec.text), this);
-    place(m_label1, LabelSpec);
-    m_label1->setWordWrap(true);
-    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label1->setTextFormat(Qt::PlainText);
-    QPalette palette = m_label1->palette();
+    label1 = new QLabel(QString::fromLatin1(LabelSpec.text), this);
+    place(label1, LabelSpec);
+    label1->setWordWrap(true);
+    label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label1->setTextFormat(Qt::PlainText);
+    QPalette palette = label1->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
-    m_label1->setPalette(palette);
+    label1->setPalette(palette);
 
-    setTabOrder(m_YesButton, m_NoButton);
-    m_YesButton->setFocus();
+    setTabOrder(YesButton, NoButton);
+    YesButton->setFocus();
 }
 
 void SureModal::Event_Open()
@@ -114,7 +114,7 @@ void SureModal::keyPressEvent(QKeyEvent *event)
 {
     // No is the cancel button: Escape presses it.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        m_NoButton->click();
+        NoButton->click();
         return;
     }
     QDialog::keyPressEvent(event);

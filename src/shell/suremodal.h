@@ -17,9 +17,9 @@ public:
     static SureModal *shared();
     static bool exists();
 
-    QPushButton *YesButton() const { return m_YesButton; }
-    QPushButton *NoButton() const { return m_NoButton; }
-    QLabel *label1() const { return m_label1; }
+    QPushButton *YesButton = nullptr;
+    QPushButton *NoButton = nullptr;
+    QLabel *label1 = nullptr;
 
     // Shows the question modally, within parentWindow when given (window-modal), else on its
     // own (application-modal), and returns once it is answered or closed. Works on the main
@@ -42,9 +42,6 @@ private:
     void Event_Paint(QPainter &painter);
     void markClosed();
 
-    QPushButton *m_YesButton = nullptr;
-    QPushButton *m_NoButton = nullptr;
-    QLabel *m_label1 = nullptr;
     bool m_closed = false;
     bool m_waiting = false;
 };

@@ -47,7 +47,7 @@ private Q_SLOTS:
         QCOMPARE(ok->geometry(), QRect(276, 105, 80, 20));
         QCOMPARE(ok->text(), QStringLiteral("OK"));
         QVERIFY(ok->isDefault());
-        QCOMPARE(box->StaticText1(), label);
+        QCOMPARE(box->StaticText1, label);
 
         // Escape does not dismiss it; Return presses OK.
         QTest::keyClick(box, Qt::Key_Escape);
@@ -63,13 +63,13 @@ private Q_SLOTS:
         bool wasModal = false;
         whenShown<MessageDialog1>(
             [&](MessageDialog1 *box) {
-                shownText = box->StaticText1()->text();
+                shownText = box->StaticText1->text();
                 wasModal = QApplication::activeModalWidget() == box;
-                box->PushButton1()->click();
+                box->PushButton1->click();
             },
             &timedOut);
         QPointer<MessageDialog1> box = MessageDialog1::shared();
-        box->StaticText1()->setText("A pupil by that name already exists.");
+        box->StaticText1->setText("A pupil by that name already exists.");
         box->showModal();
         QVERIFY(!timedOut);
         QCOMPARE(shownText, QStringLiteral("A pupil by that name already exists."));
@@ -78,14 +78,14 @@ private Q_SLOTS:
         QVERIFY(TestEnv::waitFor([&] { return box.isNull(); }));
         // The next use makes a fresh, empty box.
         MessageDialog1 *next = MessageDialog1::shared();
-        QVERIFY(next->StaticText1()->text().isEmpty());
-        next->PushButton1()->click();
+        QVERIFY(next->StaticText1->text().isEmpty());
+        next->PushButton1->click();
     }
 
     void noticeStaysOpenWhileCallerGoesOn()
     {
         MessageDialog1 *box = MessageDialog1::shared();
-        box->StaticText1()->setText("The network folder could not be found.");
+        box->StaticText1->setText("The network folder could not be found.");
         // The caller went on: the box is up, not modal, and nothing waited.
         QVERIFY(box->isVisible());
         QVERIFY(!QApplication::activeModalWidget());
@@ -94,32 +94,32 @@ private Q_SLOTS:
 
         // A second notice reuses the same box and replaces its text.
         QCOMPARE(MessageDialog1::shared(), box);
-        box->StaticText1()->setText("That file has been moved.");
+        box->StaticText1->setText("That file has been moved.");
         int boxes = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
             boxes += qobject_cast<MessageDialog1 *>(w) && w->isVisible() ? 1 : 0;
         QCOMPARE(boxes, 1);
 
         // One OK closes it.
-        box->PushButton1()->click();
+        box->PushButton1->click();
         QVERIFY(!MessageDialog1::exists());
     }
 
     void modalCallerOverNotice()
     {
         MessageDialog1 *notice = MessageDialog1::shared();
-        notice->StaticText1()->setText("first");
+        notice->StaticText1->setText("first");
         bool timedOut = false;
         QString shownText;
         whenShown<MessageDialog1>(
             [&](MessageDialog1 *box) {
-                shownText = box->StaticText1()->text();
-                box->PushButton1()->click();
+                shownText = box->StaticText1->text();
+                box->PushButton1->click();
             },
             &timedOut);
         MessageDialog1 *box = MessageDialog1::shared();
         QCOMPARE(box, notice);
-        box->StaticText1()->setText("second");
+        box->StaticText1->setText("second");
         box->showModal();
         QVERIFY(!timedOut);
         QCOMPARE(shownText, QStringLiteral("second"));
@@ -193,15 +193,15 @@ private Q_SLOTS:
             else
                 QCOMPARE(qobject_cast<QLabel *>(control)->text(), e.text);
         }
-        QVERIFY(question->YesButton()->isDefault());
-        QVERIFY(!question->NoButton()->isDefault());
+        QVERIFY(question->YesButton->isDefault());
+        QVERIFY(!question->NoButton->isDefault());
         // A long question wraps inside the label; the window does not grow.
-        question->label1()->setText(QString("Are you sure you want to delete the sound file ").repeated(3));
+        question->label1->setText(QString("Are you sure you want to delete the sound file ").repeated(3));
         question->show();
         QVERIFY(QTest::qWaitForWindowExposed(question));
         QCOMPARE(question->size(), QSize(376, 110));
-        QCOMPARE(question->label1()->size(), QSize(280, 53));
-        QVERIFY(question->label1()->wordWrap());
+        QCOMPARE(question->label1->size(), QSize(280, 53));
+        QVERIFY(question->label1->wordWrap());
         question->close();
     }
 
@@ -228,12 +228,12 @@ private Q_SLOTS:
         bool wasModal = false;
         whenShown<SureModal>(
             [&](SureModal *question) {
-                shownText = question->label1()->text();
+                shownText = question->label1->text();
                 wasModal = QApplication::activeModalWidget() == question;
                 if (how == "yes")
-                    question->YesButton()->click();
+                    question->YesButton->click();
                 else if (how == "no")
-                    question->NoButton()->click();
+                    question->NoButton->click();
                 else if (how == "return")
                     QTest::keyClick(question, Qt::Key_Return);
                 else if (how == "escape")
@@ -244,7 +244,7 @@ private Q_SLOTS:
             &timedOut);
         QPointer<SureModal> question = new SureModal;
         Module1::Sure = before;
-        question->label1()->setText("Are you sure you want to clear your Drill Log?");
+        question->label1->setText("Are you sure you want to clear your Drill Log?");
         question->showModal();
         QVERIFY(!timedOut);
         QVERIFY(wasModal);
@@ -262,7 +262,7 @@ private Q_SLOTS:
 
         // Both calls before showing give the same window, so the text set first is shown.
         SureModal *first = SureModal::shared();
-        first->label1()->setText("Are you sure you want to stop this drill?");
+        first->label1->setText("Are you sure you want to stop this drill?");
         Module1::Sure = false;
         QCOMPARE(SureModal::shared(), first);
 
@@ -272,10 +272,10 @@ private Q_SLOTS:
         QWidget *parent = nullptr;
         whenShown<SureModal>(
             [&](SureModal *question) {
-                shownText = question->label1()->text();
+                shownText = question->label1->text();
                 modality = question->windowModality();
                 parent = question->parentWidget();
-                question->YesButton()->click();
+                question->YesButton->click();
             },
             &timedOut);
         SureModal::shared()->showModal(&mainWindow);
@@ -288,7 +288,7 @@ private Q_SLOTS:
         // The next question through the shared instance is a new window with no text.
         QVERIFY(!SureModal::exists());
         SureModal *second = SureModal::shared();
-        QVERIFY(second->label1()->text().isEmpty());
+        QVERIFY(second->label1->text().isEmpty());
         QCOMPARE(second->pos().y(), (screenHeight() - 110) / 2);
         second->close();
     }
