@@ -1,4 +1,5 @@
 #include "dialogdriver.h"
+#include "platform/coopthread.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/suremodal.h"
@@ -8,9 +9,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 using DialogDriver::visibleWindow;
 using DialogDriver::whenShown;
+
+// A cooperative thread running whatever the test gives it.
+class BodyThread : public CoopThread
+{
+public:
+    std::function<void()> body;
+
+protected:
+    void Event_Run() override { body(); }
+};
 
 class TestDialogs : public QObject
 {
@@ -124,6 +136,109 @@ private Q_SLOTS:
         QVERIFY(!timedOut);
         QCOMPARE(shownText, QStringLiteral("second"));
         QVERIFY(!MessageDialog1::exists());
+    }
+
+    // A cooperative thread waits for OK without a nested event loop: the main loop goes on.
+    void messageBoxModalFromFiber()
+    {
+        BodyThread thread;
+        bool onFiber = false, returned = false;
+        thread.body = [&] {
+            onFiber = Fibers::onFiber();
+            MessageDialog1 *box = MessageDialog1::shared();
+            box->StaticText1->setText("The master test could not be read.");
+            box->showModal();
+            returned = true;
+        };
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+
+        thread.Run(); // returns at the body's first wait
+        QVERIFY(onFiber);
+        QVERIFY(!returned);
+        QVERIFY(thread.isRunning());
+        MessageDialog1 *box = visibleWindow<MessageDialog1>();
+        QVERIFY(box);
+        QCOMPARE(QApplication::activeModalWidget(), box);
+        QTest::qWait(100);
+        QVERIFY(ticks > 2); // the main loop is not blocked
+        QVERIFY(!returned);
+        box->PushButton1->click();
+        QVERIFY(TestEnv::waitFor([&] { return !thread.isRunning(); }));
+        QVERIFY(returned);
+        QVERIFY(!MessageDialog1::exists());
+    }
+
+    // A notice from a thread leaves the box up while the thread runs on to its end.
+    void noticeFromFiber()
+    {
+        BodyThread thread;
+        bool returned = false;
+        thread.body = [&] {
+            MessageDialog1::shared()->StaticText1->setText("Network folder created.");
+            returned = true;
+        };
+        thread.Run();
+        QVERIFY(TestEnv::waitFor([&] { return !thread.isRunning(); }));
+        QVERIFY(returned);
+        MessageDialog1 *box = visibleWindow<MessageDialog1>();
+        QVERIFY(box);
+        QCOMPARE(box->StaticText1->text(), QStringLiteral("Network folder created."));
+        box->PushButton1->click();
+        QVERIFY(!MessageDialog1::exists());
+    }
+
+    // A thread and the main stack wait on the same box: one OK releases both.
+    void twoWaitersOneOk()
+    {
+        BodyThread thread;
+        bool threadReturned = false;
+        thread.body = [&] {
+            MessageDialog1::shared()->StaticText1->setText("first");
+            MessageDialog1::shared()->showModal();
+            threadReturned = true;
+        };
+        thread.Run();
+        QVERIFY(visibleWindow<MessageDialog1>());
+        bool timedOut = false;
+        QString shownText;
+        whenShown<MessageDialog1>(
+            [&](MessageDialog1 *box) {
+                shownText = box->StaticText1->text();
+                box->PushButton1->click();
+            },
+            &timedOut);
+        MessageDialog1 *box = MessageDialog1::shared();
+        box->StaticText1->setText("second");
+        box->showModal();
+        QVERIFY(!timedOut);
+        QCOMPARE(shownText, QStringLiteral("second"));
+        QVERIFY(TestEnv::waitFor([&] { return !thread.isRunning(); }));
+        QVERIFY(threadReturned);
+    }
+
+    void questionFromFiber()
+    {
+        BodyThread thread;
+        bool answered = false;
+        thread.body = [&] {
+            auto *question = new SureModal;
+            Module1::Sure = false;
+            question->label1->setText("Are you sure you want to clear your HangMan scores?");
+            question->showModal();
+            answered = true;
+        };
+        thread.Run();
+        QVERIFY(thread.isRunning());
+        SureModal *question = visibleWindow<SureModal>();
+        QVERIFY(question);
+        QCOMPARE(question->label1->text(), QStringLiteral("Are you sure you want to clear your HangMan scores?"));
+        QTest::keyClick(question, Qt::Key_Return);
+        QVERIFY(TestEnv::waitFor([&] { return !thread.isRunning(); }));
+        QVERIFY(answered);
+        QVERIFY(Module1::Sure);
     }
 
     void alert_data()
