@@ -6,7 +6,8 @@
 #include <mutex>
 #include <sodium.h>
 
-namespace {
+namespace
+{
 const char *const BuiltInKeyText = "quillbank";
 const char *const BuiltInDefaultPassword = "lanterns";
 
@@ -26,9 +27,9 @@ void initSodium()
 void deriveKey(const QString &keyText, unsigned char key[crypto_secretbox_KEYBYTES])
 {
     const QByteArray text = keyText.toUtf8();
-    crypto_generichash(key, crypto_secretbox_KEYBYTES, reinterpret_cast<const unsigned char *>(text.constData()),
-                       size_t(text.size()), reinterpret_cast<const unsigned char *>(KeyContext),
-                       strlen(KeyContext));
+    crypto_generichash(key, crypto_secretbox_KEYBYTES,
+                       reinterpret_cast<const unsigned char *>(text.constData()), size_t(text.size()),
+                       reinterpret_cast<const unsigned char *>(KeyContext), strlen(KeyContext));
 }
 
 QString securitySetting(const QString &name, const QString &builtIn)
@@ -48,11 +49,13 @@ QByteArray Cipher::Encrypt(const QString &text, const QString &key, int offset)
     unsigned char k[crypto_secretbox_KEYBYTES];
     deriveKey(key, k);
     const QByteArray plain = text.toUtf8();
-    QByteArray sealed(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(), '\0');
+    QByteArray sealed(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(),
+                      '\0');
     auto *out = reinterpret_cast<unsigned char *>(sealed.data());
     randombytes_buf(out, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(out + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(plain.constData()),
-                          size_t(plain.size()), out, k);
+    crypto_secretbox_easy(out + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(plain.constData()), size_t(plain.size()),
+                          out, k);
     sodium_memzero(k, sizeof k);
     return sealed;
 }

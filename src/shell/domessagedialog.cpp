@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 
-namespace Module1 {
+namespace Module1
+{
 QString QVPrefsFolder(); // the support folder, made when missing
 }
 

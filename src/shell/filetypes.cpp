@@ -9,17 +9,19 @@ bool FileType::matches(const QString &path) const
     return false;
 }
 
-const FileType FileTypes::pTextPlain{QStringLiteral("text/plain"), {QStringLiteral(".txt")}, QStringLiteral("TEXT"),
-                                     QStringLiteral("Qvrl")};
-const FileType FileTypes::pQuorvelTest{QStringLiteral("QuorvelTest"), {QStringLiteral(".txt")}, QStringLiteral("Test"),
-                                       QStringLiteral("Qvrl")};
-const FileType FileTypes::pQuorvelPupil{QStringLiteral("QuorvelPupil"), {QStringLiteral(".qvp")},
-                                        QStringLiteral("Ppil"), QStringLiteral("Qvrl")};
+const FileType FileTypes::pTextPlain{
+    QStringLiteral("text/plain"), {QStringLiteral(".txt")}, QStringLiteral("TEXT"), QStringLiteral("Qvrl")};
+const FileType FileTypes::pQuorvelTest{
+    QStringLiteral("QuorvelTest"), {QStringLiteral(".txt")}, QStringLiteral("Test"), QStringLiteral("Qvrl")};
+const FileType FileTypes::pQuorvelPupil{
+    QStringLiteral("QuorvelPupil"), {QStringLiteral(".qvp")}, QStringLiteral("Ppil"), QStringLiteral("Qvrl")};
 
-namespace {
+namespace
+{
 const FileType *byName(const QString &name)
 {
-    for (const FileType *type : {&FileTypes::pTextPlain, &FileTypes::pQuorvelTest, &FileTypes::pQuorvelPupil}) {
+    for (const FileType *type :
+         {&FileTypes::pTextPlain, &FileTypes::pQuorvelTest, &FileTypes::pQuorvelPupil}) {
         if (type->Name.compare(name, Qt::CaseInsensitive) == 0)
             return type;
     }

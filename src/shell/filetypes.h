@@ -14,7 +14,8 @@ struct FileType {
     bool matches(const QString &path) const;
 };
 
-namespace FileTypes {
+namespace FileTypes
+{
 extern const FileType pTextPlain;
 extern const FileType pQuorvelTest;
 extern const FileType pQuorvelPupil;

@@ -13,7 +13,8 @@
 #include <QScreen>
 #include <QStyle>
 
-namespace {
+namespace
+{
 QPointer<MessageDialog1> sharedBox;
 
 const int BoxWidth = 376;
@@ -165,10 +166,18 @@ void Module1::Alert(const QString &message, const QString &explanation, int icon
     if (beep)
         QApplication::beep();
     switch (icon) {
-    case 0: alert->setIcon(QMessageBox::Information); break;
-    case 1: alert->setIcon(QMessageBox::Warning); break;
-    case 2: alert->setIcon(QMessageBox::Critical); break;
-    default: alert->setIcon(QMessageBox::NoIcon); break;
+    case 0:
+        alert->setIcon(QMessageBox::Information);
+        break;
+    case 1:
+        alert->setIcon(QMessageBox::Warning);
+        break;
+    case 2:
+        alert->setIcon(QMessageBox::Critical);
+        break;
+    default:
+        alert->setIcon(QMessageBox::NoIcon);
+        break;
     }
     alert->setText(message);
     alert->setWindowModality(Qt::ApplicationModal);

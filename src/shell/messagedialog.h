@@ -43,7 +43,8 @@ private:
     bool m_waiting = false;
 };
 
-namespace Module1 {
+namespace Module1
+{
 // Beeps, shows message modally and returns the support folder.
 QString DoMessageDialog(const QString &message);
 // The standard alert: message, explanation (left out when empty), icon (0 note, 1 caution,

@@ -3,8 +3,8 @@
 #include "platform/coopthread.h"
 #include "shell/module1.h"
 
-#include <QGuiApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -13,7 +13,8 @@
 #include <QScreen>
 #include <QStyle>
 
-namespace {
+namespace
+{
 QPointer<SureModal> sharedQuestion;
 
 const int QuestionWidth = 376;
@@ -94,7 +95,8 @@ void SureModal::Layout()
 void SureModal::Event_Open()
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.x() + (screen.width() - QuestionWidth) / 2, screen.y() + (screen.height() - QuestionHeight) / 2);
+    move(screen.x() + (screen.width() - QuestionWidth) / 2,
+         screen.y() + (screen.height() - QuestionHeight) / 2);
 }
 
 void SureModal::paintEvent(QPaintEvent *event)

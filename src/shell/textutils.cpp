@@ -4,7 +4,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-namespace {
+namespace
+{
 // Letters (accented ones included), digits, a few marks and the space.
 const QString AllowedKeys = QStringLiteral(
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_'`\u00b4\u00c4\u00c5\u00c7\u00c9\u00d1"
@@ -70,18 +71,39 @@ QString Module1::KeyOf(const QKeyEvent *event)
 {
     int code = -1;
     switch (event->key()) {
-    case Qt::Key_Backspace: code = 8; break;
+    case Qt::Key_Backspace:
+        code = 8;
+        break;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: code = 9; break;
-    case Qt::Key_Return: code = 13; break;
-    case Qt::Key_Enter: code = 3; break;
-    case Qt::Key_Escape: code = 27; break;
-    case Qt::Key_Left: code = 28; break;
-    case Qt::Key_Right: code = 29; break;
-    case Qt::Key_Up: code = 30; break;
-    case Qt::Key_Down: code = 31; break;
-    case Qt::Key_Delete: code = 127; break;
-    default: break;
+    case Qt::Key_Backtab:
+        code = 9;
+        break;
+    case Qt::Key_Return:
+        code = 13;
+        break;
+    case Qt::Key_Enter:
+        code = 3;
+        break;
+    case Qt::Key_Escape:
+        code = 27;
+        break;
+    case Qt::Key_Left:
+        code = 28;
+        break;
+    case Qt::Key_Right:
+        code = 29;
+        break;
+    case Qt::Key_Up:
+        code = 30;
+        break;
+    case Qt::Key_Down:
+        code = 31;
+        break;
+    case Qt::Key_Delete:
+        code = 127;
+        break;
+    default:
+        break;
     }
     if (code >= 0)
         return QString(QChar(code));

@@ -5,7 +5,8 @@
 class QKeyEvent;
 class QWidget;
 
-namespace Module1 {
+namespace Module1
+{
 // True when the typed key must be kept out of a name or password field.
 bool ValidateUserEntry(const QString &key);
 // The key of a key event as the filter sees it: the typed text, or the old control code of
@@ -17,7 +18,8 @@ void FilterUserEntry(QWidget *field);
 QString ChangeTextEncoding(const QString &text);
 } // namespace Module1
 
-namespace CarbonDeclares {
+namespace CarbonDeclares
+{
 // The window's unsaved-changes mark.
 void SetWindowModified(QWidget *window, bool modified);
 } // namespace CarbonDeclares

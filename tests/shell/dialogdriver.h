@@ -9,7 +9,8 @@
 #include <functional>
 #include <memory>
 
-namespace DialogDriver {
+namespace DialogDriver
+{
 // The visible top-level window of class T (by object name when given), or nullptr.
 template <typename T> T *visibleWindow(const QString &objectName = QString())
 {

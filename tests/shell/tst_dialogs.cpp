@@ -234,7 +234,8 @@ private Q_SLOTS:
         QVERIFY(thread.isRunning());
         SureModal *question = visibleWindow<SureModal>();
         QVERIFY(question);
-        QCOMPARE(question->label1->text(), QStringLiteral("Are you sure you want to clear your HangMan scores?"));
+        QCOMPARE(question->label1->text(),
+                 QStringLiteral("Are you sure you want to clear your HangMan scores?"));
         QTest::keyClick(question, Qt::Key_Return);
         QVERIFY(TestEnv::waitFor([&] { return !thread.isRunning(); }));
         QVERIFY(answered);
@@ -248,10 +249,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("icon");
         QTest::addColumn<int>("expectedIcon");
         QTest::newRow("note with explanation")
-            << "Switching to Account Mode." << "The Pupils folder is not writable." << 0
-            << int(QMessageBox::Information);
-        QTest::newRow("caution, message alone") << "The pupil file was moved." << "" << 1
-                                                << int(QMessageBox::Warning);
+            << "Switching to Account Mode."
+            << "The Pupils folder is not writable." << 0 << int(QMessageBox::Information);
+        QTest::newRow("caution, message alone") << "The pupil file was moved."
+                                                << "" << 1 << int(QMessageBox::Warning);
     }
     void alert()
     {

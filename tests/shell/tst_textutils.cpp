@@ -104,7 +104,8 @@ private Q_SLOTS:
         QCOMPARE(FileTypes::pTextPlain.Extensions, QStringList{".txt"});
         QCOMPARE(FileTypes::pQuorvelTest.Extensions, QStringList{".txt"});
         QCOMPARE(FileTypes::pQuorvelPupil.Extensions, QStringList{".qvp"});
-        QCOMPARE(FileTypes::pTextPlain.MacType + FileTypes::pQuorvelTest.MacType + FileTypes::pQuorvelPupil.MacType,
+        QCOMPARE(FileTypes::pTextPlain.MacType + FileTypes::pQuorvelTest.MacType +
+                     FileTypes::pQuorvelPupil.MacType,
                  QStringLiteral("TEXTTestPpil"));
         QCOMPARE(FileTypes::pQuorvelPupil.MacCreator, QStringLiteral("Qvrl"));
 
