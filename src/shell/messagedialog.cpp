@@ -143,14 +143,21 @@ int MessageDialog1::showModal()
     if (isVisible())
         hide();
     setWindowModality(Qt::ApplicationModal);
-    const int result = Fibers::execModal(this);
-    if (self) {
-        self->m_waiting = false;
-        self->m_closed = true;
-        self->hide();
-        self->deleteLater();
-    }
-    return result;
+    // Also when the waiting thread is killed: nobody waits any more, so the box goes.
+    struct EndWait {
+        QPointer<MessageDialog1> box;
+        ~EndWait()
+        {
+            if (!box)
+                return;
+            box->m_waiting = false;
+            if (box->m_closed)
+                box->deleteLater();
+            else
+                box->close();
+        }
+    } endWait{self};
+    return Fibers::execModal(this);
 }
 
 void Module1::Alert(const QString &message, const QString &explanation, int icon, bool beep)

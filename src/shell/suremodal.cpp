@@ -170,12 +170,19 @@ void SureModal::showModal(QWidget *parentWindow)
     } else {
         setWindowModality(Qt::ApplicationModal);
     }
-    QPointer<SureModal> self(this);
+    // Also when the asking thread is killed: nobody reads the answer, so the question goes.
+    struct EndWait {
+        QPointer<SureModal> question;
+        ~EndWait()
+        {
+            if (!question)
+                return;
+            question->m_waiting = false;
+            if (question->m_closed)
+                question->deleteLater();
+            else
+                question->close();
+        }
+    } endWait{this};
     Fibers::execModal(this);
-    if (self) {
-        self->m_waiting = false;
-        self->m_closed = true;
-        self->hide();
-        self->deleteLater();
-    }
 }

@@ -242,6 +242,41 @@ private Q_SLOTS:
         QVERIFY(Module1::Sure);
     }
 
+    // A thread killed in its wait: nobody reads the answer, so the window goes.
+    void threadKilledWhileWaiting()
+    {
+        BodyThread asker;
+        asker.body = [&] {
+            Module1::Sure = false;
+            SureModal::shared()->label1->setText("Are you sure?");
+            SureModal::shared()->showModal();
+        };
+        asker.Run();
+        QVERIFY(visibleWindow<SureModal>());
+        asker.Kill();
+        QVERIFY(TestEnv::waitFor([&] { return !asker.isRunning(); }));
+        QVERIFY(TestEnv::waitFor([] { return !SureModal::exists() && !visibleWindow<SureModal>(); }));
+        QVERIFY(!Module1::Sure);
+
+        BodyThread teller;
+        teller.body = [&] {
+            MessageDialog1::shared()->StaticText1->setText("Copying failed.");
+            MessageDialog1::shared()->showModal();
+        };
+        teller.Run();
+        QPointer<MessageDialog1> box = visibleWindow<MessageDialog1>();
+        QVERIFY(box);
+        teller.Kill();
+        QVERIFY(TestEnv::waitFor([&] { return !teller.isRunning(); }));
+        QVERIFY(TestEnv::waitFor([&] { return box.isNull(); }));
+        QVERIFY(!MessageDialog1::exists());
+        QVERIFY(!QApplication::activeModalWidget());
+        // The next message gets a fresh box.
+        MessageDialog1 *next = MessageDialog1::shared();
+        QVERIFY(next->StaticText1->text().isEmpty());
+        next->PushButton1->click();
+    }
+
     void alert_data()
     {
         QTest::addColumn<QString>("message");
