@@ -279,6 +279,8 @@ void TestResources::owlFacesCoverTheirCanvas()
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15}) {
         QPixmap *face = Resources::owlface(n);
         QVERIFY2(face, qPrintable(QString("owlface%1").arg(n)));
+        QVERIFY(QFile::exists(QString(":/res/owlface%1.png").arg(n)));
+        QCOMPARE(face->size(), QSize(100, 100));
         const QImage img = face->toImage().copy(canvas);
         QCOMPARE(transparentPixels(img), 0);
     }
