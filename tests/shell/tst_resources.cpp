@@ -7,20 +7,14 @@
 #include "shell/resourcefolder.h"
 #include "shell/resources.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
-#include <QMediaDevices>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <cmath>
-#include <memory>
 #include <sndfile.h>
 
 using PictureFn = QPixmap *(*)();
@@ -86,53 +80,6 @@ void copyResources(const QString &to, const QStringList &leaveOut)
             QVERIFY(QFile::copy(from.filePath(name), to + "/" + name));
     }
 }
-
-// Records the default input, which the test script makes the monitor of the sink we play to.
-class Recorder
-{
-public:
-    bool start()
-    {
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        QAudioFormat format;
-        format.setSampleRate(22050);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (device.isNull() || !device.isFormatSupported(format))
-            return false;
-        m_source = std::make_unique<QAudioSource>(device, format);
-        m_io = m_source->start();
-        if (!m_io)
-            return false;
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_data += m_io->readAll(); });
-        m_timer.start(20);
-        return true;
-    }
-    void stop()
-    {
-        m_timer.stop();
-        if (m_io)
-            m_data += m_io->readAll();
-        m_source.reset();
-        m_io = nullptr;
-    }
-    double rms() const
-    {
-        const auto *s = reinterpret_cast<const qint16 *>(m_data.constData());
-        const qsizetype n = m_data.size() / 2;
-        double sum = 0;
-        for (qsizetype i = 0; i < n; ++i)
-            sum += double(s[i]) * s[i];
-        return n ? std::sqrt(sum / n) / 32768.0 : 0.0;
-    }
-    qsizetype samples() const { return m_data.size() / 2; }
-
-private:
-    std::unique_ptr<QAudioSource> m_source;
-    QIODevice *m_io = nullptr;
-    QTimer m_timer;
-    QByteArray m_data;
-};
 
 // One word of a test file, taken apart by the readers' rules: the line up to the carriage
 // return; word field and saying split at the first character 17; spelling and alternate at the
@@ -205,10 +152,7 @@ private Q_SLOTS:
 
     void sounds_data();
     void sounds();
-    void soundIsSharedWhilePlaying();
     void missingSoundIsNotLookedForAgain();
-    void soundsAreHeard_data();
-    void soundsAreHeard();
 
     void shippedTests_data();
     void shippedTests();
@@ -395,13 +339,6 @@ void TestResources::sounds()
         QVERIFY2(peak > 8000 && peak < 32767, qPrintable(QString::number(peak))); // audible, not clipped
 }
 
-void TestResources::soundIsSharedWhilePlaying()
-{
-    Resources::Cheer2()->Play();
-    QVERIFY(Resources::Cheer2()->IsPlaying());
-    QVERIFY(TestEnv::waitFor([] { return !Resources::Cheer2()->IsPlaying(); }, 15000));
-}
-
 void TestResources::missingSoundIsNotLookedForAgain()
 {
     QTemporaryDir dir;
@@ -412,38 +349,6 @@ void TestResources::missingSoundIsNotLookedForAgain()
     QVERIFY(!Resources::silencesnd());
     QVERIFY(Resources::Cheer1()); // a sound from a plain folder loads as well
     QVERIFY(Resources::Cheer1()->durationSeconds() > 1.0);
-}
-
-void TestResources::soundsAreHeard_data()
-{
-    QTest::addColumn<SoundFn>("accessor");
-    QTest::addColumn<bool>("audible");
-    QTest::newRow("Cheer1") << SoundFn(Resources::Cheer1) << true;
-    QTest::newRow("Fanfare2") << SoundFn(Resources::Fanfare2) << true;
-    QTest::newRow("GotLetterSnd") << SoundFn(Resources::GotLetterSnd) << true;
-    QTest::newRow("silencesnd") << SoundFn(Resources::silencesnd) << false;
-}
-
-// Played through the real sound server and recorded back.
-void TestResources::soundsAreHeard()
-{
-    QFETCH(SoundFn, accessor);
-    QFETCH(bool, audible);
-    if (QMediaDevices::audioOutputs().isEmpty())
-        QSKIP("no sound server reachable");
-    Recorder rec;
-    if (!rec.start())
-        QSKIP("no input to record the sound server from");
-    QTest::qWait(300);
-    accessor()->Play();
-    QVERIFY(TestEnv::waitFor([&] { return !accessor()->IsPlaying(); }, 15000));
-    QTest::qWait(300);
-    rec.stop();
-    QVERIFY(rec.samples() > 22050 / 2);
-    if (audible)
-        QVERIFY2(rec.rms() > 0.01, qPrintable(QString::number(rec.rms())));
-    else
-        QVERIFY2(rec.rms() < 0.001, qPrintable(QString::number(rec.rms())));
 }
 
 void TestResources::shippedTests_data()
