@@ -36,9 +36,10 @@ Updater::Updater(const QUrl &feed, QObject *parent) : QObject(parent), m_feed(fe
 
 int Updater::compareVersions(const QString &a, const QString &b)
 {
-    return QVersionNumber::compare(QVersionNumber::fromString(a), QVersionNumber::fromString(b)) < 0
-               ? -1
-               : (QVersionNumber::fromString(a) == QVersionNumber::fromString(b) ? 0 : 1);
+    // "1.0" and "1.0.0" are the same version.
+    const int c = QVersionNumber::compare(QVersionNumber::fromString(a).normalized(),
+                                          QVersionNumber::fromString(b).normalized());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 Updater::Result Updater::checkForUpdates(int timeoutMs)
