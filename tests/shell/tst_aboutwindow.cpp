@@ -1,6 +1,7 @@
 #include "shell/aboutwindow.h"
 #include "shell/menubar1.h"
 #include "shell/module1.h"
+#include "shell/resources.h"
 #include "speech/speechchannel.h"
 #include "testenv.h"
 
@@ -90,8 +91,15 @@ private Q_SLOTS:
         QCOMPARE(about->VersionText->text(), QStringLiteral("Version 2.4.1"));
         QVERIFY(about->StaticText3->text().startsWith("Programming:"));
         QCOMPARE(about->StaticText1->text(), QUrl(AboutBox::makerAddress()).host());
-        // Painting without the title picture is harmless.
-        QVERIFY(!about->grab().isNull());
+        // The title picture is painted across the top.
+        QVERIFY(Resources::QVTitle());
+        const QImage top = canvas->grab().toImage();
+        bool drawn = false;
+        for (int y = 0; y < top.height() && !drawn; y += 4) {
+            for (int x = 0; x < top.width() && !drawn; x += 4)
+                drawn = top.pixelColor(x, y) != QColor(Qt::white);
+        }
+        QVERIFY(drawn);
     }
 
     void oneSharedWindow()
