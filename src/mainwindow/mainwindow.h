@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 #include "mainwindow/formcontrols.h"
 #include "mainwindow/timers.h"
@@ -174,6 +175,13 @@ public:
     // True when the title of the program's front window begins with the first n characters
     // of the product name (ignoring case).
     static bool FrontWindowTitleMatches(int n);
+    // The sentence of idle-remark slot r (0 to 18) and of poke slot r (0 to 9), as things stand.
+    QString IdleRemarkText(int r) const;
+    static QString PokeReplyText(int r);
+    // The program's front window: the active one, else the one active last; nullptr when none.
+    static QWidget *FrontWindow();
+    // The Shift key's state as the owl tick reads it; tests replace it (empty: the keyboard).
+    static inline std::function<bool()> ShiftKeySource;
     // Redraws the correction board picture onto CorrectionCanvas.
     void ShowCorrectionGraphic();
 
