@@ -86,7 +86,7 @@ void SpeechChannel::GetVoiceSpecifications()
         return;
     voiceSpecifications = {QByteArray()};
     for (int i = 1; i <= count; ++i) {
-        // The specification names the service's voice by its index.
+        // A voice specification is the engine voice's index.
         QByteArray spec(8, '\0');
         qToBigEndian<qint32>(i - 1, spec.data());
         voiceSpecifications.append(spec);
