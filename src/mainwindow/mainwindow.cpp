@@ -248,6 +248,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
     setWindowTitle(QString());
     CreateControls();
+    MenuBar1::shared()->installOn(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->geometry();

@@ -20,6 +20,7 @@
 
 #include "mainwindow/formcontrols.h"
 #include "mainwindow/timers.h"
+#include "shell/menubar1.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,7 +30,7 @@ class QPushButton;
 class QTimer;
 class MoviePlayer;
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public MenuHandler
 {
     Q_OBJECT
 public:
@@ -127,7 +128,9 @@ public:
     // ---- Window events and menu binding. ----
     void AddMenuHandlers();
     bool Event_CancelClose(bool appQuitting);
-    void Event_EnableMenuItems();
+    void Event_EnableMenuItems() override;
+    // The menu bar's way in: runs the handler named after the item; false when there is none.
+    bool MenuItemAction(const QString &name) override;
     void Event_Open();
 
     // ---- Menu handlers. ----
