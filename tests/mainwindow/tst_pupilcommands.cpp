@@ -3,6 +3,7 @@
 #include "mainwindow/pupilfile.h"
 #include "platform/speechengine.h"
 #include "platform/textfile.h"
+#include "platform/ticks.h"
 #include "settings/newpassword.h"
 #include "settings/passwordchangemodal.h"
 #include "settings/passwordmodal.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalServer>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -364,6 +366,43 @@ private Q_SLOTS:
         w->LoadThePupil();
         QTest::qWait(30);
         QVERIFY(driver.seen.isEmpty());
+        QCOMPARE(w->LoadPupilLabel->text(), QString());
+    }
+
+    // An item that exists but cannot be opened (a socket, which even root cannot open) is
+    // retried, then reported; the clock runs fast so the pauses cost nothing.
+    void unopenableFile_data()
+    {
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<bool>("network");
+        QTest::newRow("check") << true << false;
+        QTest::newRow("load") << false << false;
+        QTest::newRow("load, network mode") << false << true;
+    }
+    void unopenableFile()
+    {
+        QFETCH(bool, check);
+        QFETCH(bool, network);
+        MainWindow *w = MainWindow::shared();
+        QLocalServer server;
+        QVERIFY(server.listen(pupilsFolder() + "/Tom.qvp"));
+        int now = 0;
+        Platform::setTicksSource([&now] { return now += 30; });
+        const QString item = pupilsFolder() + "/Tom";
+        Module1::PupilFile = item;
+        Module1::NetworkActive = network;
+        ModalDriver driver;
+        driver.thenOk();
+        if (check)
+            QVERIFY(!w->PasswordCheck(item));
+        else
+            w->LoadThePupil();
+        Platform::setTicksSource(nullptr);
+        Module1::NetworkActive = false;
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY2(driver.seen[0].contains("Unable to open Pupil file") &&
+                     driver.seen[0].contains("Please check that access permissions are read/write"),
+                 qPrintable(driver.seen[0]));
         QCOMPARE(w->LoadPupilLabel->text(), QString());
     }
 
