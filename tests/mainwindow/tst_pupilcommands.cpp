@@ -221,7 +221,11 @@ private Q_SLOTS:
         QVERIFY(w->ShowResultsButton->isEnabled());
 
         const QByteArray before = fileBytes(file);
+        w->ClassLabel->setText("Blue");
         w->SaveThePupil();
+        // The save also remembers this pupil in the user options.
+        const QStringList options = fileLines(Module1::QVPrefsFolder() + "/Quorvel User Options");
+        QCOMPARE(options.mid(0, 2), (QStringList{"Blue", "Tom.qvp"}));
         QStringList a = TextFile::splitLines(QString::fromUtf8(before));
         QStringList b = fileLines(file);
         QCOMPARE(passwordFromLine(b[4]), QString("Tiger7"));
@@ -462,6 +466,27 @@ private Q_SLOTS:
                  qPrintable(driver.seen[0]));
         QCOMPARE(fileLines(path), QStringList{"old contents"});
         QCOMPARE(w->LoadPupilLabel->text(), name); // still loaded, a later save may work
+    }
+
+    void failedUserOptionsWriteIsReported()
+    {
+        MainWindow *w = MainWindow::shared();
+        const QString options = Module1::QVPrefsFolder() + "/Quorvel User Options";
+        QFile::remove(options);
+        QVERIFY(QDir().mkpath(options)); // a folder in its place cannot be replaced by a file
+        Module1::PupilFolSel = pupilsFolder();
+        Module1::PupilFile = pupilsFolder() + "/Ann";
+        w->LoadPupilLabel->setText("Ann");
+        ModalDriver driver;
+        driver.thenOk();
+        w->SaveThePupil();
+        QDir(options).removeRecursively();
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY2(driver.seen[0].contains(
+                     "Sorry. The file \"Ann\" couldn't be saved. Make sure the folder \"Pupils\" "
+                     "is not locked."),
+                 qPrintable(driver.seen[0]));
+        QVERIFY(QFile::exists(pupilsFolder() + "/Ann.qvp")); // the pupil file itself was written
     }
 
     void failedSaveInALockedFolder()
