@@ -527,6 +527,8 @@ private Q_SLOTS:
         QTest::newRow("wrong password") << true << passwordLine("Tiger7") << "Tiger8" << false
                                         << "Sorry, that's not the correct password.";
         QTest::newRow("cancel") << true << passwordLine("Tiger7") << "cancel" << false << "";
+        QTest::newRow("cancel whatever the password is") << true << "no entry made"
+                                                         << "cancel" << false << "";
         QTest::newRow("marker typed as a password") << true << passwordLine("Tiger7") << "no entry made"
                                                     << false << "Sorry, that's not the correct password.";
         QTest::newRow("undecipherable: pupil cannot")
