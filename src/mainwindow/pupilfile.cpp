@@ -276,11 +276,14 @@ QString resolveTestReference(const QString &reference, const QString &testsFolde
     if (!reference.contains(u':')) {
         item = childOf(tests, reference);
     } else {
+        // File names here may hold ":" themselves: the unit ends at the first one, and a
+        // reference without such a unit may be a test of the Tests folder.
         const QString unit = reference.section(u':', 0, 0);
-        const QString test = reference.section(u':', 1, 1);
-        if (!isSafeName(unit) || !QFileInfo(tests.filePath(unit)).isDir())
-            return QString();
-        item = childOf(QDir(tests.filePath(unit)), test);
+        const QString test = reference.section(u':', 1);
+        if (isSafeName(unit) && QFileInfo(tests.filePath(unit)).isDir())
+            item = childOf(QDir(tests.filePath(unit)), test);
+        else
+            item = childOf(tests, reference);
     }
     if (item.isEmpty() || !QFileInfo(item).isFile())
         return QString();

@@ -527,6 +527,10 @@ private Q_SLOTS:
                                            << "";
         QTest::newRow("empty") << ""
                                << "";
+        QTest::newRow("test name with a colon, in a unit") << "Animals:Spr:ing"
+                                                           << "Animals/Spr:ing.txt";
+        QTest::newRow("test name with a colon, in Tests") << "Sum:mer"
+                                                          << "Sum:mer.txt";
     }
     void testReferences()
     {
@@ -536,6 +540,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(tests + "/Animals"));
         QVERIFY(TextFile::writeLines(tests + "/Animals/Spring.txt", {"cat"}));
         QVERIFY(TextFile::writeLines(tests + "/Spring.txt", {"cat"}));
+        QVERIFY(TextFile::writeLines(tests + "/Animals/Spr:ing.txt", {"cat"}));
+        QVERIFY(TextFile::writeLines(tests + "/Sum:mer.txt", {"cat"}));
         QVERIFY(TextFile::writeLines(TestEnv::home() + "/outside.txt", {"secret"}));
         QCOMPARE(resolveTestReference(reference, tests), found.isEmpty() ? QString() : tests + "/" + found);
     }
