@@ -1,6 +1,5 @@
 #include "settings/newpassword.h"
 
-#include "mainwindow/mainwindow.h"
 #include "platform/cipher.h"
 #include "platform/coopthread.h"
 #include "shell/messagedialog.h"
@@ -174,9 +173,12 @@ void NewPassword::CreateControls()
 
 void NewPassword::Event_Open()
 {
-    if (MainWindow::exists()) {
-        const MainWindow *main = MainWindow::shared();
-        move(main->x() + 165, main->y());
+    // Over the main window's left part, found by name so the dialog needs no more of it.
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("MainWindow")) {
+            move(window->x() + 165, window->y());
+            break;
+        }
     }
     Module1::TempPassword.clear();
 }

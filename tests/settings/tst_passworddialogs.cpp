@@ -1,4 +1,3 @@
-#include "mainwindow/mainwindow.h"
 #include "platform/cipher.h"
 #include "platform/speechengine.h"
 #include "settings/newpassword.h"
@@ -12,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -285,8 +285,10 @@ private Q_SLOTS:
 
     void newPasswordThroughTheCallerProtocol()
     {
-        MainWindow *main = MainWindow::shared();
-        main->move(100, 80);
+        QMainWindow mainWindow;
+        mainWindow.setObjectName("MainWindow");
+        mainWindow.move(100, 80);
+        QMainWindow *main = &mainWindow;
         Module1::TempPassword = "Tom";
         NewPassword *dialog = NewPassword::shared();
         dialog->setWindowTitle("Password for Tom");
