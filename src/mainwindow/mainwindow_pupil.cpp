@@ -408,26 +408,20 @@ bool MainWindow::_Unload_Action()
             Module1::sc->Say(QStringLiteral("See you next time ") + name + u'.', true, true);
     }
     UnloadMethod();
-    if (Module1::SelClassLaunch) {
-        Module1::Selector = 1;
-        if (PupilCommands::showChooser)
-            PupilCommands::showChooser(QStringLiteral("Choose a Class and a Pupil"));
-    }
+    if (Module1::SelClassLaunch)
+        ChoosePupilButton_Action(); // the class-and-pupil chooser, as the button opens it
     return true;
 }
 
+// The chooser commands open the chooser exactly as the main window's buttons do.
 bool MainWindow::_TestChoose_Action()
 {
-    Module1::Selector = 2;
-    if (PupilCommands::showChooser)
-        PupilCommands::showChooser(QStringLiteral("Choose a Unit and a Test"));
+    ChooseTestButton_Action();
     return true;
 }
 
 bool MainWindow::_PupilChoose_Action()
 {
-    Module1::Selector = 1;
-    if (PupilCommands::showChooser)
-        PupilCommands::showChooser(QStringLiteral("Choose a Class and a Pupil"));
+    ChoosePupilButton_Action();
     return true;
 }

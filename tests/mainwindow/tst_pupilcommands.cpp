@@ -185,7 +185,6 @@ private Q_SLOTS:
         PupilRecords::resetForNewPupil("");
         Module1::NamePronounce.clear();
         PupilCommands::showNewPupil = nullptr;
-        PupilCommands::showChooser = nullptr;
         SpeechEngine::instance()->clearTranscript();
         QDir(pupilsFolder()).removeRecursively();
         QDir().mkpath(pupilsFolder());
@@ -883,10 +882,16 @@ private Q_SLOTS:
         w->ClassLabel->setText("Blue");
         Module1::HangManWins = 7; // changed since the load: the logoff saves it
         Module1::congrats = true;
-        QString caption;
-        PupilCommands::showChooser = [&](const QString &c) { caption = c; };
+        ModalDriver driver;
+        int selector = 0;
+        if (chooser)
+            driver.then([&selector](QDialog *d) {
+                selector = Module1::Selector;
+                d->reject();
+            });
 
         w->_Unload_Action();
+        QTest::qWait(20);
         QCOMPARE(SpeechEngine::instance()->transcript(), QStringList{farewell});
         QCOMPARE(ubound(Module1::SayQueue), 0);
         QCOMPARE(fileLines(path)[5], QString("7/2"));
@@ -906,22 +911,29 @@ private Q_SLOTS:
         QCOMPARE(Module1::NamePronounce, QString());
         QVERIFY(!Module1::congrats);
         QCOMPARE(Module1::MasteredWords, QStringList{"cat"}); // left until the next load
-        QCOMPARE(caption, chooser ? QString("Choose a Class and a Pupil") : QString());
-        if (chooser)
-            QCOMPARE(Module1::Selector, 1);
+        QCOMPARE(driver.seen.size(), int(chooser));
+        if (chooser) {
+            QVERIFY2(driver.seen[0].contains("Choose a Class and a Pupil"), qPrintable(driver.seen[0]));
+            QCOMPARE(selector, 1);
+        }
     }
 
     void chooserCommands()
     {
         MainWindow *w = MainWindow::shared();
-        QString caption;
-        PupilCommands::showChooser = [&](const QString &c) {
-            caption = c + QString::number(Module1::Selector);
-        };
+        ModalDriver driver;
+        QList<int> selectors;
+        for (int i = 0; i < 2; ++i)
+            driver.then([&selectors](QDialog *d) {
+                selectors << Module1::Selector;
+                d->reject();
+            });
         w->_TestChoose_Action();
-        QCOMPARE(caption, QString("Choose a Unit and a Test2"));
         w->_PupilChoose_Action();
-        QCOMPARE(caption, QString("Choose a Class and a Pupil1"));
+        QCOMPARE(driver.seen.size(), 2);
+        QVERIFY(driver.seen[0].contains("Choose a Unit and a Test"));
+        QVERIFY(driver.seen[1].contains("Choose a Class and a Pupil"));
+        QCOMPARE(selectors, (QList<int>{2, 1}));
     }
 
     void changePassword_data()
