@@ -19,6 +19,7 @@
 
 #include "mainwindow/formcontrols.h"
 #include "mainwindow/timers.h"
+#include "shell/menubar1.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,7 +29,7 @@ class QPushButton;
 class QTimer;
 class MoviePlayer;
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public MenuHandler
 {
     Q_OBJECT
 public:
@@ -126,7 +127,9 @@ public:
     // ---- Window events and menu binding. ----
     void AddMenuHandlers();
     bool Event_CancelClose(bool appQuitting);
-    void Event_EnableMenuItems();
+    void Event_EnableMenuItems() override;
+    // Runs the handler of one of the window's menu items; false for other items.
+    bool MenuItemAction(const QString &name) override;
     void Event_Open();
 
     // ---- Menu handlers. ----
