@@ -283,9 +283,12 @@ void MainWindow::StartTestMethod()
     // Every wait of a drill step ends once the drill is no longer running; a step that does not
     // notice within the grace time is unwound, so the window can never hang here.
     const int deadline = Ticks() + kStopGraceMs * 60 / 1000;
+    bool killed = false;
     while (Threader && Threader->isRunning()) {
-        if (Ticks() > deadline)
+        if (!killed && Ticks() > deadline) {
             Threader->Kill();
+            killed = true;
+        }
         Fibers::sleepMs(10);
         if (!self)
             return;

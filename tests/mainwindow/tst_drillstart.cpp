@@ -307,9 +307,9 @@ void DrillStartTest::startWaitsForPreviousStepAndIgnoresSecondPress()
 {
     loadTest(DrillKit::numberedWords(5));
     // A step of the previous drill still at work.
-    bool release = false;
-    step()->body = [&] {
-        while (!release)
+    auto release = std::make_shared<bool>(false);
+    step()->body = [release] {
+        while (!*release)
             idleMoment(1);
     };
     Threader->Run();
@@ -324,7 +324,7 @@ void DrillStartTest::startWaitsForPreviousStepAndIgnoresSecondPress()
         secondReturned = true;
         runsAtSecond = step()->runs;
     });
-    QTimer::singleShot(400, [&] { release = true; });
+    QTimer::singleShot(400, [release] { *release = true; });
     w->StartTestMethod();
     QVERIFY(secondReturned);
     QCOMPARE(runsAtSecond, runs);
@@ -406,10 +406,10 @@ void DrillStartTest::stopYesEndsStepWaitingForSpeech()
 void DrillStartTest::stopNoGoesOn()
 {
     loadTest(DrillKit::numberedWords(3));
-    bool release = false;
-    step()->body = [&] {
+    auto release = std::make_shared<bool>(false);
+    step()->body = [release] {
         test = true;
-        while (!release && test)
+        while (!*release && test)
             idleMoment(1);
     };
     w->StartTestMethod();
@@ -431,7 +431,8 @@ void DrillStartTest::stopNoGoesOn()
     QCOMPARE(SpellAtmpt.at(1), QStringLiteral("w1"));
     QCOMPARE(w->CorrectCounter->text(), QStringLiteral("1"));
     QCOMPARE(w->StartTestButton->text(), QStringLiteral("Stop Drill"));
-    release = true;
+    *release = true;
+    QVERIFY(TestEnv::waitFor([] { return !Threader->isRunning(); }));
 }
 
 void DrillStartTest::stopUnwindsStepThatNeverNotices()
