@@ -3,6 +3,10 @@
 // boost::context fiber, and gives control back only at its waits (Fibers::sleepMs and the
 // helpers built on it). A single-shot timer, re-armed at every tick, resumes the fibers whose
 // wait is over; no timer runs while no fiber waits.
+//
+// A fiber always yields back to whoever resumed it: the scheduler (on the main stack), or the
+// code that called Run() (main stack or another fiber). Bodies must let ThreadKilled and
+// Boost's forced_unwind pass: a `catch (...)` in a body rethrows.
 #include <QObject>
 #include <functional>
 
@@ -16,11 +20,19 @@ class CoopThread : public QObject
 {
     Q_OBJECT
 public:
-    // The framework's thread states.
+    // The framework's thread states. Running: the body is executing (or has resumed another
+    // fiber); Sleeping: in Fibers::sleepMs / waitUntil; Waiting: in Fibers::execModal or in
+    // Run() of another, busy thread; NotRunning: no body. Suspended is never reported (there
+    // is no suspension without a wait).
     enum ThreadState { Running = 0, Waiting = 1, Suspended = 2, Sleeping = 3, NotRunning = 4 };
 
     explicit CoopThread(QObject *parent = nullptr);
-    ~CoopThread() override; // unwinds a running body
+    // Unwinds a running body at once (Boost's forced_unwind through its wait); its RAII
+    // clean-up runs and waits inside that clean-up return at once. By then a derived class's
+    // members are gone: a derived class whose body uses them calls Kill() and waits for the end
+    // (or destroys its own resources after the body) in its own destructor. Must not be called
+    // from the body itself nor while the body is on the stack.
+    ~CoopThread() override;
 
     // Starts Event_Run on a fresh fiber and runs it up to its first wait. When the body is
     // still running, first waits (yielding on a fiber, or in a local loop on the main stack)
@@ -28,12 +40,16 @@ public:
     void Run();
     // Unwinds the body at its next wait; its RAII clean-up runs. Harmless when not running.
     void Kill();
-    int State() const;
-    bool isRunning() const;
+    int State() const;  // a ThreadState
+    bool isRunning() const; // the body has started and not ended
 
-    int Priority = 5;
+    int Priority = 5; // stored only: there is no preemption
+
+    struct Impl; // opaque: the fiber and its wait, for the scheduler in coopthread.cpp
 
 Q_SIGNALS:
+    // The body has ended (returned, killed or failed). Emitted on the stack that resumed the body
+    // last, after the body's fiber is gone.
     void finished();
 
 protected:
@@ -41,7 +57,6 @@ protected:
 
 private:
     friend class FiberScheduler;
-    struct Impl;
     Impl *d;
 };
 
@@ -56,5 +71,12 @@ void waitUntil(const std::function<bool()> &cond, int stepMs = 10);
 // Shows a modal dialog and returns its result. On the main stack this is exec(); on a
 // fiber the dialog is opened modally and the fiber yields until it is finished, so no
 // nested event loop runs on a fiber.
+// A dialog set to Qt::WindowModal is opened window-modal (open()); otherwise it is shown
+// application-modal, as exec() would. WA_DeleteOnClose is honoured after the result is read.
+// A dialog destroyed meanwhile gives QDialog::Rejected.
 int execModal(QDialog *dialog);
+
+// For tests: whether the scheduler's single-shot timer is armed, and how many fibers wait.
+bool schedulerTimerActive();
+int waitingFiberCount();
 } // namespace Fibers

@@ -1,0 +1,81 @@
+#pragma once
+// Small controls of the drill screen that Qt has no ready widget for: the rounded score
+// panel, the thin rules, the drawing canvases and the typing field with its key hook.
+#include <QColor>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+
+// A filled rounded rectangle with a border.
+class RoundRectangle : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RoundRectangle(QWidget *parent = nullptr);
+    QColor FillColor = QColor(0xED, 0xF3, 0xFE);
+    QColor BorderColor = QColor(0x7F, 0x7F, 0x7F);
+    int BorderWidth = 2;
+    int OvalWidth = 16;
+    int OvalHeight = 16;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A straight one-pixel rule.
+class LineControl : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LineControl(QWidget *parent = nullptr);
+    QColor BorderColor = Qt::black;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A canvas. What is drawn "straight onto the canvas" goes into its surface and stays there
+// until drawn over; the backdrop lies beneath it, and the Paint handler (when set) draws last.
+class CanvasControl : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CanvasControl(QWidget *parent = nullptr);
+
+    void setBackdrop(const QPixmap *picture); // nullptr: none
+    const QPixmap &backdrop() const { return m_backdrop; }
+
+    // The canvas's own graphics, the widget's size, transparent where nothing was drawn.
+    QImage &surface();
+    // Draws picture (nullptr draws nothing) scaled into target on the surface.
+    void drawPicture(const QPixmap *picture, const QRect &target);
+    // Clears target on the surface to the window's background colour.
+    void clearRect(const QRect &target);
+
+    std::function<void(QPainter &)> Paint;
+    std::function<bool(int x, int y)> MouseDown;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPixmap m_backdrop;
+    QImage m_surface;
+};
+
+// The typing field: hands every key to KeyDown before the field applies it; KeyDown
+// returning true swallows the key.
+class SpellField : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit SpellField(QWidget *parent = nullptr);
+    std::function<bool(const QString &key)> KeyDown;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};

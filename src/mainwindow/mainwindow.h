@@ -1,0 +1,197 @@
+#pragma once
+// The drill screen. One instance per run (shared()); every control and property is public,
+// because the shared module, the drill thread, the timers and the other windows use them by name.
+//
+// Where the code lives:
+//   mainwindow.cpp          form set-up, set-up event, closing, donation prompt, hangman entry,
+//                           control handlers
+//   mainwindow_keys.cpp     letter keyboard, typed-letter echo, correction board
+//   mainwindow_owl.cpp      owl timer, idle remarks, poke replies, owl-body timer
+//   mainwindow_pupil.cpp    pupil file: load, save, password check, unload, new pupil
+//   (drill start/stop, end-of-drill bookkeeping, test loading and import, menus and the deferred
+//   action live in their own files of this folder)
+#include <QImage>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "mainwindow/formcontrols.h"
+#include "mainwindow/timers.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class MoviePlayer;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The one main window: created (form built, Event_Open run) on first use.
+    static MainWindow *shared();
+    static bool exists();
+
+    // Form size.
+    static constexpr int FormWidth = 650;
+    static constexpr int FormHeight = 507;
+
+    // ---- Controls, in the form's order of creation. ----
+    QWidget *Form = nullptr; // the 650 x 507 content area all controls lie on
+    RoundRectangle *RoundRectangle1 = nullptr;
+    QLabel *Status = nullptr;
+    QLabel *StaticText2 = nullptr;
+    QLabel *CorrectPercent = nullptr;
+    QLabel *StaticText8 = nullptr;
+    QLabel *CorrectCounter = nullptr;
+    QLabel *StaticText5 = nullptr;
+    QLabel *IncorrectCounter = nullptr;
+    QLabel *StaticText4 = nullptr;
+    QLabel *RetriedCounter = nullptr;
+    QLabel *StaticText3 = nullptr;
+    QPushButton *StartTestButton = nullptr;
+    QPushButton *ChooseTestButton = nullptr;
+    QPushButton *LogoffButton = nullptr;
+    QPushButton *ShowResultsButton = nullptr;
+    QPushButton *ChoosePupilButton = nullptr;
+    QCheckBox *IntegrateCheckbox = nullptr;
+    QGroupBox *CorrectionBoardField = nullptr;
+    SpellField *SpellAttempt = nullptr;
+    CanvasControl *OwlBodyCanvas = nullptr;
+    CanvasControl *OwlFaceCanvas = nullptr;
+    CanvasControl *CorrectionCanvas = nullptr;
+    QVector<QPushButton *> AlphaButton; // indexes 0 to 28
+    QPushButton *SubmitButton = nullptr;
+    QPushButton *RepeatButton = nullptr;
+    QComboBox *NumberWords = nullptr;
+    QLabel *StaticNumWords = nullptr;
+    QLabel *StaticText1 = nullptr;
+    QLabel *StaticText6 = nullptr;
+    QLabel *StaticText7 = nullptr;
+    LineControl *Line1 = nullptr;
+    QLabel *ClassLabel = nullptr;
+    LineControl *Line2 = nullptr;
+    LineControl *Line3 = nullptr;
+    QLabel *LoadTestLabel = nullptr;
+    QLabel *LoadPupilLabel = nullptr;
+    QLabel *StaticText9 = nullptr;
+    LineControl *Line8 = nullptr;
+    QLabel *CategoryLabel = nullptr;
+    QPushButton *NewPupilButton = nullptr;
+    MoviePlayer *MoviePlayer1 = nullptr; // hidden: plays the current word's recording
+    QTimer *Timer1 = nullptr;            // the owl timer
+    QLabel *DonateLabel = nullptr;
+    QLabel *DonateLink = nullptr;
+    QLabel *DonateLink1 = nullptr;
+
+    // ---- The window's own properties. ----
+    QStringList ClassLastTest = QStringList(1);
+    bool jcp = false;
+    int OwlAnimFrame = 0;
+    QImage correctiongraphic; // the board as shown, 455 x 57; white counts as transparent
+    QImage correctionbase;    // the blank board, 455 x 57
+    TimerB *Timer2 = nullptr; // deferred action, 300 ms, not running until asked
+    TimerC *Timer3 = nullptr; // owl body, 100 ms, not running until asked
+
+    // ---- Control events. ----
+    void StartTestButton_Action();
+    void ChooseTestButton_Action();
+    void LogoffButton_Action();
+    void ShowResultsButton_Action();
+    void ChoosePupilButton_Action();
+    void IntegrateCheckbox_Action();
+    void SpellAttempt_Open();
+    bool SpellAttempt_KeyDown(const QString &key);
+    bool OwlBodyCanvas_MouseDown(int x, int y);
+    void CorrectionCanvas_Paint(QPainter &g);
+    void AlphaButton_Action(int index);
+    void SubmitButton_Action();
+    void RepeatButton_Action();
+    void NumberWords_Change();
+    void NewPupilButton_Action();
+    void MoviePlayer1_Stop();
+    void MoviePlayer1_Play();
+    void Timer1_Action();
+    bool DonateLink_MouseDown(int x, int y);
+    void DonateLink_MouseEnter();
+    void DonateLink_MouseExit();
+    void DonateLink1_MouseEnter();
+    void DonateLink1_MouseExit();
+    bool DonateLink1_MouseDown(int x, int y);
+
+    // ---- Window events and menu binding. ----
+    void AddMenuHandlers();
+    bool Event_CancelClose(bool appQuitting);
+    void Event_EnableMenuItems();
+    void Event_Open();
+
+    // ---- Menu handlers. ----
+    bool _TestResultsMenu_Action();
+    bool _NewPupilMenu_Action();
+    bool _RepeatMenu_Action();
+    bool _EditTestMenu_Action();
+    bool _NewTestMenu_Action();
+    bool _ImportTextTestMenu_Action();
+    bool _StartTestMenu_Action();
+    bool _StopTestMenu_Action();
+    bool _ChangePupilPasswordMenu_Action();
+    bool _PupilGroupsMenu_Action();
+    bool _Unload_Action();
+    bool _HangNewGame_Action();
+    bool _TestChoose_Action();
+    bool _PupilChoose_Action();
+    bool _CreateNetworkMenu_Action();
+
+    // ---- Methods. ----
+    void NewPupilMethod();
+    void RepeatMethod();
+    void ParseLoadTest();
+    void PickWordsMethod();
+    void ImportTestTextMethod();
+    void StartTestMethod();
+    void SetNumWords(int index);
+    void LoadThePupil();
+    void ShowResultsMethod();
+    void SaveThePupil();
+    void EditTestMethod();
+    void NewTestMethod();
+    bool PasswordCheck(const QString &file);
+    void UnloadMethod();
+    void PlayHangManMethod();
+    void MakeCorrectionBase();
+    void CalcEndofDrill();
+    void PressedAlpha(const QString &key);
+
+    // ---- Owl helpers shared by the owl timer and the idle remarks. ----
+    // The idle-remark step of the owl tick.
+    void OwlIdleRemark();
+    // True when a window whose title contains "Hangman" is open.
+    static bool HangmanWindowOpen();
+    // True when the title of the program's front window begins with the first n characters
+    // of the product name (ignoring case).
+    static bool FrontWindowTitleMatches(int n);
+    // Redraws the correction board picture onto CorrectionCanvas.
+    void ShowCorrectionGraphic();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    MainWindow();
+    ~MainWindow() override;
+    void CreateControls();
+    bool m_submitPending = false; // a Submit press is waiting for the drill step
+    bool m_repeatPending = false; // a Repeat press is waiting for the repeat thread
+};
+
+namespace Module1
+{
+// Captions letter buttons 1 to 26 in the case ShiftIsDown calls for.
+void MakeAlphaButton();
+} // namespace Module1

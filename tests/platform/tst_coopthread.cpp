@@ -1,0 +1,452 @@
+#include "platform/coopthread.h"
+#include "testenv.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace {
+// A thread whose body is a function. The body is copied onto the fiber's stack, so the
+// closure outlives this object while a destroyed thread unwinds.
+class LambdaThread : public CoopThread
+{
+public:
+    explicit LambdaThread(std::function<void()> body) : m_body(std::move(body)) {}
+
+protected:
+    void Event_Run() override
+    {
+        std::function<void()> body = m_body;
+        body();
+    }
+
+private:
+    std::function<void()> m_body;
+};
+
+struct Guard {
+    bool *flag;
+    ~Guard() { *flag = true; }
+};
+
+bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000)
+{
+    return TestEnv::waitFor(cond, timeoutMs);
+}
+} // namespace
+
+class TestCoopThread : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        // Every test ends with its fibers over: then nothing waits and no timer runs.
+        QCOMPARE(Fibers::waitingFiberCount(), 0);
+        QVERIFY(!Fibers::schedulerTimerActive());
+    }
+
+    void runGoesToFirstWait()
+    {
+        QVERIFY(!Fibers::onFiber());
+        QStringList log;
+        bool onFiberInBody = false;
+        LambdaThread t([&] {
+            onFiberInBody = Fibers::onFiber();
+            log << "before";
+            Fibers::sleepMs(20);
+            log << "after";
+        });
+        QSignalSpy finished(&t, &CoopThread::finished);
+        QCOMPARE(t.State(), int(CoopThread::NotRunning));
+        t.Run();
+        QVERIFY(onFiberInBody);
+        QVERIFY(!Fibers::onFiber());
+        QCOMPARE(log, QStringList{"before"});
+        QVERIFY(t.isRunning());
+        QCOMPARE(t.State(), int(CoopThread::Sleeping));
+        QVERIFY(waitFor([&] { return !t.isRunning(); }));
+        QCOMPARE(log, (QStringList{"before", "after"}));
+        QCOMPARE(t.State(), int(CoopThread::NotRunning));
+        QCOMPARE(finished.count(), 1);
+        t.Priority = 7;
+        QCOMPARE(t.Priority, 7);
+    }
+
+    void sleepingFiberLetsEventLoopRun()
+    {
+        bool timerFired = false;
+        bool firedBeforeWake = false;
+        QElapsedTimer clock;
+        qint64 wokeAt = -1;
+        LambdaThread t([&] {
+            Fibers::sleepMs(200);
+            wokeAt = clock.elapsed();
+            firedBeforeWake = timerFired;
+        });
+        QTimer::singleShot(50, this, [&] { timerFired = true; });
+        clock.start();
+        t.Run();
+        QVERIFY2(clock.elapsed() < 150, "Run returns at the body's first wait");
+        QVERIFY(Fibers::schedulerTimerActive());
+        QCOMPARE(Fibers::waitingFiberCount(), 1);
+        QVERIFY(waitFor([&] { return !t.isRunning(); }));
+        QVERIFY(firedBeforeWake);
+        QVERIFY2(wokeAt >= 195, qPrintable(QString::number(wokeAt)));
+    }
+
+    void mainStackHandlerWaitsForFiberEnd_data()
+    {
+        QTest::addColumn<bool>("useWaitUntil");
+        QTest::newRow("waitUntil") << true;
+        QTest::newRow("sleepMs") << false;
+    }
+    void mainStackHandlerWaitsForFiberEnd()
+    {
+        QFETCH(bool, useWaitUntil);
+        int steps = 0;
+        LambdaThread t([&] {
+            for (int i = 0; i < 5; ++i) {
+                ++steps;
+                Fibers::sleepMs(20);
+            }
+        });
+        bool handlerReturned = false;
+        bool runningWhenReturned = true;
+        int stepsWhenReturned = -1;
+        t.Run();
+        QTimer::singleShot(0, this, [&] {
+            QVERIFY(!Fibers::onFiber());
+            if (useWaitUntil) {
+                Fibers::waitUntil([&] { return !t.isRunning(); }, 5);
+            } else {
+                while (t.isRunning())
+                    Fibers::sleepMs(5);
+            }
+            runningWhenReturned = t.isRunning();
+            stepsWhenReturned = steps;
+            handlerReturned = true;
+        });
+        QVERIFY(waitFor([&] { return handlerReturned; }));
+        QVERIFY(!runningWhenReturned);
+        QCOMPARE(stepsWhenReturned, 5);
+    }
+
+    void secondRunFromMainStackWaitsForFirst()
+    {
+        QStringList log;
+        int runs = 0;
+        LambdaThread t([&] {
+            const int n = ++runs;
+            log << QString("start %1").arg(n);
+            Fibers::sleepMs(50);
+            log << QString("end %1").arg(n);
+        });
+        t.Run();
+        QCOMPARE(log, QStringList{"start 1"});
+        t.Run(); // busy: waits in a local loop for the first run to end, then runs
+        QCOMPARE(log, (QStringList{"start 1", "end 1", "start 2"}));
+        QVERIFY(waitFor([&] { return !t.isRunning(); }));
+        QCOMPARE(log, (QStringList{"start 1", "end 1", "start 2", "end 2"}));
+    }
+
+    void secondRunFromFiberWaitsForFirst()
+    {
+        QStringList log;
+        int runs = 0;
+        LambdaThread worker([&] {
+            const int n = ++runs;
+            log << QString("start %1").arg(n);
+            Fibers::sleepMs(50);
+            log << QString("end %1").arg(n);
+        });
+        LambdaThread caller([&] {
+            worker.Run(); // runs on top of this fiber, yields back here at its first wait
+            log << "caller after first";
+            worker.Run(); // busy: this fiber yields until the first run ends
+            log << "caller after second";
+        });
+        caller.Run();
+        QCOMPARE(log, (QStringList{"start 1", "caller after first"}));
+        QCOMPARE(caller.State(), int(CoopThread::Waiting));
+        QVERIFY(waitFor([&] { return !caller.isRunning() && !worker.isRunning(); }));
+        QCOMPARE(log, (QStringList{"start 1", "caller after first", "end 1", "start 2",
+                                   "caller after second", "end 2"}));
+    }
+
+    void killUnwindsAtNextWait()
+    {
+        bool cleaned = false;
+        bool reached = false;
+        bool caughtAll = false;
+        LambdaThread t([&] {
+            Guard guard{&cleaned};
+            try {
+                Fibers::sleepMs(60000);
+                reached = true;
+            } catch (...) {
+                caughtAll = true;
+                throw;
+            }
+        });
+        QSignalSpy finished(&t, &CoopThread::finished);
+        t.Run();
+        QElapsedTimer clock;
+        clock.start();
+        t.Kill();
+        QVERIFY2(!cleaned, "Kill does not unwind at once, but at the next wait");
+        QVERIFY(waitFor([&] { return !t.isRunning(); }, 5000));
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(cleaned);
+        QVERIFY(caughtAll);
+        QVERIFY(!reached);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(t.State(), int(CoopThread::NotRunning));
+
+        // Harmless when not running; the thread runs again afterwards.
+        t.Kill();
+        cleaned = false;
+        t.Run();
+        QVERIFY(t.isRunning());
+        t.Kill();
+        QVERIFY(waitFor([&] { return !t.isRunning(); }, 5000));
+        QVERIFY(cleaned);
+    }
+
+    void killFromOwnBodyUnwindsAtNextWait()
+    {
+        bool cleaned = false;
+        int stepsAfterKill = 0;
+        bool reached = false;
+        CoopThread *self = nullptr;
+        LambdaThread t([&] {
+            Guard guard{&cleaned};
+            self->Kill();
+            ++stepsAfterKill; // runs on until the next wait
+            Fibers::sleepMs(10);
+            reached = true;
+        });
+        self = &t;
+        t.Run();
+        QVERIFY(!t.isRunning());
+        QVERIFY(cleaned);
+        QCOMPARE(stepsAfterKill, 1);
+        QVERIFY(!reached);
+    }
+
+    void destroyingUnfinishedThreadUnwindsIt()
+    {
+        bool cleaned = false;
+        bool reached = false;
+        bool caughtAll = false;
+        bool sleepInCleanupReturned = false;
+        {
+            LambdaThread t([&] {
+                Guard guard{&cleaned};
+                try {
+                    Fibers::waitUntil([] { return false; }, 5);
+                    reached = true;
+                } catch (...) { // Boost's forced_unwind passes through here
+                    caughtAll = true;
+                    Fibers::sleepMs(1000); // a dying fiber does not wait
+                    sleepInCleanupReturned = true;
+                    throw;
+                }
+            });
+            t.Run();
+            QTest::qWait(30);
+            QVERIFY(t.isRunning());
+        }
+        QVERIFY(cleaned);
+        QVERIFY(caughtAll);
+        QVERIFY(sleepInCleanupReturned);
+        QVERIFY(!reached);
+    }
+
+    void destroyingThreadWaitingForQuestionClosesIt()
+    {
+        QDialog dialog;
+        bool cleaned = false;
+        int result = -1;
+        {
+            LambdaThread asker([&] {
+                Guard guard{&cleaned};
+                result = Fibers::execModal(&dialog);
+            });
+            asker.Run();
+            QVERIFY(dialog.isVisible());
+        }
+        QVERIFY(cleaned);
+        QCOMPARE(result, -1);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void destroyingBusyThreadReleasesFiberWaitingInRun()
+    {
+        auto *worker = new LambdaThread([] { Fibers::sleepMs(60000); });
+        bool secondRunReturned = false;
+        LambdaThread caller([&] {
+            worker->Run();
+            worker->Run(); // busy: waits; returns when the worker is destroyed
+            secondRunReturned = true;
+        });
+        caller.Run();
+        QCOMPARE(caller.State(), int(CoopThread::Waiting));
+        delete worker;
+        QVERIFY(waitFor([&] { return !caller.isRunning(); }));
+        QVERIFY(secondRunReturned);
+    }
+
+    void modalQuestionDoesNotFreezeOtherFiber_data()
+    {
+        QTest::addColumn<bool>("windowModal");
+        QTest::newRow("application-modal") << false;
+        QTest::newRow("window-modal") << true;
+    }
+    void modalQuestionDoesNotFreezeOtherFiber()
+    {
+        QFETCH(bool, windowModal);
+        QWidget window;
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        int steps = 0;
+        bool stop = false;
+        LambdaThread stepper([&] {
+            while (!stop) {
+                ++steps;
+                Fibers::sleepMs(10);
+            }
+        });
+        QDialog dialog(&window);
+        if (windowModal)
+            dialog.setWindowModality(Qt::WindowModal);
+        new QLabel("Save your work?", &dialog);
+        int result = -1;
+        bool visibleInBody = false;
+        LambdaThread asker([&] {
+            result = Fibers::execModal(&dialog);
+            visibleInBody = dialog.isVisible();
+        });
+        int stepsAtAnswer = -1;
+        int stepsAtOpen = -1;
+        QTimer::singleShot(400, this, [&] {
+            stepsAtAnswer = steps;
+            dialog.done(42);
+        });
+        stepper.Run();
+        asker.Run();
+        stepsAtOpen = steps;
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.isModal() || dialog.windowModality() != Qt::NonModal);
+        QCOMPARE(dialog.windowModality(), windowModal ? Qt::WindowModal : Qt::ApplicationModal);
+        QCOMPARE(asker.State(), int(CoopThread::Waiting));
+        QVERIFY(waitFor([&] { return !asker.isRunning(); }));
+        QCOMPARE(result, 42);
+        QVERIFY(!visibleInBody);
+        QVERIFY2(stepsAtAnswer - stepsAtOpen >= 5,
+                 qPrintable(QString("steps during the question: %1").arg(stepsAtAnswer - stepsAtOpen)));
+        stop = true;
+        QVERIFY(waitFor([&] { return !stepper.isRunning(); }));
+    }
+
+    void killClosesPendingQuestion()
+    {
+        QDialog dialog;
+        bool cleaned = false;
+        LambdaThread asker([&] {
+            Guard guard{&cleaned};
+            Fibers::execModal(&dialog);
+        });
+        asker.Run();
+        QVERIFY(dialog.isVisible());
+        QVERIFY2(!Fibers::schedulerTimerActive(), "a fiber waiting for a dialog needs no timer");
+        asker.Kill();
+        QVERIFY(waitFor([&] { return !asker.isRunning(); }));
+        QVERIFY(cleaned);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void execModalOnMainStackIsExec()
+    {
+        QDialog dialog;
+        QTimer::singleShot(50, &dialog, [&] { dialog.done(7); });
+        QCOMPARE(Fibers::execModal(&dialog), 7);
+    }
+
+    void paintingOnFiberHasEnoughStack()
+    {
+        bool painted = false;
+        LambdaThread t([&] {
+            QDialog dialog;
+            auto *layout = new QVBoxLayout(&dialog);
+            layout->addWidget(new QLabel("Type the word you hear"));
+            layout->addWidget(new QLineEdit("spelling"));
+            layout->addWidget(new QPushButton("OK"));
+            dialog.resize(400, 300);
+            const QPixmap picture = dialog.grab();
+            painted = !picture.isNull();
+            Fibers::sleepMs(1);
+        });
+        t.Run();
+        QVERIFY(waitFor([&] { return !t.isRunning(); }));
+        QVERIFY(painted);
+    }
+
+    void twoWaitingThreadsBothProgress()
+    {
+        QString order;
+        LambdaThread a([&] {
+            for (int i = 0; i < 10; ++i) {
+                order += 'a';
+                Fibers::sleepMs(15);
+            }
+        });
+        LambdaThread b([&] {
+            for (int i = 0; i < 10; ++i) {
+                order += 'b';
+                Fibers::sleepMs(15);
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        a.Run();
+        b.Run();
+        QVERIFY(a.isRunning() && b.isRunning());
+        QCOMPARE(Fibers::waitingFiberCount(), 2);
+        QVERIFY(waitFor([&] { return !a.isRunning() && !b.isRunning(); }));
+        QCOMPARE(order.count('a'), 10);
+        QCOMPARE(order.count('b'), 10);
+        // Interleaved, not one after the other.
+        QVERIFY2(order.left(6).contains('a') && order.left(6).contains('b'), qPrintable(order));
+        QVERIFY2(order.right(6).contains('a') && order.right(6).contains('b'), qPrintable(order));
+    }
+
+    void noTimerWhileNoFiberWaits()
+    {
+        QVERIFY(!Fibers::schedulerTimerActive());
+        QCOMPARE(Fibers::waitingFiberCount(), 0);
+        LambdaThread t([&] { Fibers::sleepMs(30); });
+        t.Run();
+        QVERIFY(Fibers::schedulerTimerActive());
+        QCOMPARE(Fibers::waitingFiberCount(), 1);
+        QVERIFY(waitFor([&] { return !t.isRunning(); }));
+        QVERIFY(!Fibers::schedulerTimerActive());
+        QCOMPARE(Fibers::waitingFiberCount(), 0);
+        // Still none a while later: the scheduler does not poll.
+        QTest::qWait(50);
+        QVERIFY(!Fibers::schedulerTimerActive());
+    }
+};
+
+QV_TEST_MAIN(TestCoopThread)
+#include "tst_coopthread.moc"
