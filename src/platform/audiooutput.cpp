@@ -1,0 +1,226 @@
+#include "platform/audiooutput.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QMediaDevices>
+#include <algorithm>
+
+namespace
+{
+// The sink's played position may stop a little short of the computed length.
+constexpr qint64 kEndToleranceUSecs = 5000;
+// A sink that neither ends nor fails is given up this long after its sound should have ended.
+constexpr qint64 kWatchdogMs = 3000;
+
+QByteArray toSampleFormat(const QByteArray &pcm16, QAudioFormat::SampleFormat format)
+{
+    const auto *in = reinterpret_cast<const qint16 *>(pcm16.constData());
+    const qsizetype n = pcm16.size() / 2;
+    QByteArray out;
+    switch (format) {
+    case QAudioFormat::UInt8: {
+        out.resize(n);
+        auto *o = reinterpret_cast<quint8 *>(out.data());
+        for (qsizetype i = 0; i < n; ++i)
+            o[i] = quint8((int(in[i]) + 32768) >> 8);
+        break;
+    }
+    case QAudioFormat::Int32: {
+        out.resize(n * 4);
+        auto *o = reinterpret_cast<qint32 *>(out.data());
+        for (qsizetype i = 0; i < n; ++i)
+            o[i] = qint32(in[i]) * 65536;
+        break;
+    }
+    case QAudioFormat::Float: {
+        out.resize(n * 4);
+        auto *o = reinterpret_cast<float *>(out.data());
+        for (qsizetype i = 0; i < n; ++i)
+            o[i] = float(in[i]) / 32768.0f;
+        break;
+    }
+    default:
+        out = pcm16;
+        break;
+    }
+    return out;
+}
+} // namespace
+
+AudioOutput::AudioOutput(QObject *parent) : QObject(parent)
+{
+    m_poll.setInterval(10);
+    connect(&m_poll, &QTimer::timeout, this, &AudioOutput::poll);
+}
+
+AudioOutput::~AudioOutput()
+{
+    releaseSink();
+}
+
+QByteArray AudioOutput::convert(const QByteArray &pcm16, int fromRate, int fromChannels, int toRate,
+                                int toChannels)
+{
+    if (fromRate <= 0 || fromChannels <= 0 || toRate <= 0 || toChannels <= 0)
+        return {};
+    const auto *in = reinterpret_cast<const qint16 *>(pcm16.constData());
+    const qsizetype inFrames = pcm16.size() / 2 / fromChannels;
+    // Channels first, at the source rate: average down to mono, then copy mono up.
+    QVector<qint16> mixed(inFrames * toChannels);
+    for (qsizetype f = 0; f < inFrames; ++f) {
+        const qint16 *frame = in + f * fromChannels;
+        for (int c = 0; c < toChannels; ++c) {
+            if (fromChannels == toChannels) {
+                mixed[f * toChannels + c] = frame[c];
+            } else {
+                int sum = 0;
+                for (int k = 0; k < fromChannels; ++k)
+                    sum += frame[k];
+                mixed[f * toChannels + c] = qint16(sum / fromChannels);
+            }
+        }
+    }
+    if (fromRate == toRate || inFrames == 0)
+        return QByteArray(reinterpret_cast<const char *>(mixed.constData()), mixed.size() * 2);
+
+    const qsizetype outFrames = qsizetype((qint64(inFrames) * toRate + fromRate - 1) / fromRate);
+    QByteArray out(outFrames * toChannels * 2, Qt::Uninitialized);
+    auto *o = reinterpret_cast<qint16 *>(out.data());
+    const double step = double(fromRate) / toRate;
+    for (qsizetype f = 0; f < outFrames; ++f) {
+        const double pos = f * step;
+        const qsizetype i0 = std::min<qsizetype>(qsizetype(pos), inFrames - 1);
+        const qsizetype i1 = std::min<qsizetype>(i0 + 1, inFrames - 1);
+        const double t = pos - double(i0);
+        for (int c = 0; c < toChannels; ++c) {
+            const double v = mixed[i0 * toChannels + c] * (1.0 - t) + mixed[i1 * toChannels + c] * t;
+            o[f * toChannels + c] = qint16(std::clamp(v, -32768.0, 32767.0));
+        }
+    }
+    return out;
+}
+
+void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
+{
+    stop();
+    if (pcm16.isEmpty() || sampleRate <= 0 || channels <= 0)
+        return;
+
+    const qint64 frames = pcm16.size() / 2 / channels;
+    m_lengthUSecs = frames * 1000000 / sampleRate;
+    m_clock.start();
+    m_active = true;
+    m_silent = false;
+    m_poll.start();
+
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) {
+        fallBackToSilence();
+        Q_EMIT started();
+        return;
+    }
+
+    QAudioFormat format;
+    format.setSampleRate(sampleRate);
+    format.setChannelCount(channels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (device.isFormatSupported(format)) {
+        m_data = pcm16;
+    } else {
+        const QAudioFormat preferred = device.preferredFormat();
+        const int rate = preferred.sampleRate() > 0 ? preferred.sampleRate() : sampleRate;
+        const int chans = preferred.channelCount() > 0 ? preferred.channelCount() : channels;
+        const QByteArray converted = convert(pcm16, sampleRate, channels, rate, chans);
+        format.setSampleRate(rate);
+        format.setChannelCount(chans);
+        if (preferred.sampleFormat() != QAudioFormat::Unknown)
+            format.setSampleFormat(preferred.sampleFormat());
+        m_data = toSampleFormat(converted, format.sampleFormat());
+    }
+
+    m_buffer = std::make_unique<QBuffer>();
+    m_buffer->setData(m_data);
+    m_buffer->open(QIODevice::ReadOnly);
+    m_sink = std::make_unique<QAudioSink>(device, format);
+    m_sink->start(m_buffer.get());
+    const QAudio::Error error = m_sink->error();
+    if (error == QAudio::OpenError || error == QAudio::FatalError)
+        fallBackToSilence();
+    Q_EMIT started();
+}
+
+void AudioOutput::stop()
+{
+    const bool wasActive = m_active;
+    m_active = false;
+    m_silent = false;
+    m_poll.stop();
+    releaseSink();
+    if (wasActive)
+        Q_EMIT finished();
+}
+
+bool AudioOutput::isPlaying() const
+{
+    if (!m_active)
+        return false;
+    if (m_silent)
+        return m_clock.elapsed() < m_silentUntilMs;
+    return deviceStillPlaying();
+}
+
+bool AudioOutput::deviceStillPlaying() const
+{
+    if (!m_sink)
+        return false;
+    const qint64 lengthMs = m_lengthUSecs / 1000;
+    const QAudio::Error error = m_sink->error();
+    if (error == QAudio::OpenError || error == QAudio::FatalError)
+        return m_clock.elapsed() < lengthMs; // the poll moves this onto the silent timer
+    if (m_clock.elapsed() > lengthMs + kWatchdogMs)
+        return false;
+    const QAudio::State state = m_sink->state();
+    if (state == QAudio::ActiveState)
+        return true;
+    // Idle comes before the last samples are heard; before the stream is up the sink may
+    // still read Stopped with nothing processed. Either way the played position tells.
+    return m_sink->processedUSecs() < m_lengthUSecs - kEndToleranceUSecs;
+}
+
+void AudioOutput::poll()
+{
+    if (!m_active) {
+        m_poll.stop();
+        return;
+    }
+    if (m_sink && !m_silent) {
+        const QAudio::Error error = m_sink->error();
+        if (error == QAudio::OpenError || error == QAudio::FatalError)
+            fallBackToSilence();
+    }
+    if (!isPlaying()) {
+        m_active = false;
+        m_silent = false;
+        m_poll.stop();
+        releaseSink();
+        Q_EMIT finished();
+    }
+}
+
+void AudioOutput::fallBackToSilence()
+{
+    releaseSink();
+    m_silent = true;
+    m_silentUntilMs = m_lengthUSecs / 1000;
+}
+
+void AudioOutput::releaseSink()
+{
+    if (m_sink) {
+        m_sink->stop();
+        m_sink.reset();
+    }
+    m_buffer.reset();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// One stream of 16-bit PCM to the default sound device, pulled by a QAudioSink from a
+// QBuffer. isPlaying() is true from the moment play() returns until the last sample has been
+// heard, or until stop(). Playing again cuts the sound being played off.
+//
+// With no sound device, or when the sink fails to open or dies mid-sound, the rest of the
+// sound "plays" silently on a timer of its length, so polls of isPlaying() stay honest and
+// nothing waits forever.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+class QAudioSink;
+class QBuffer;
+
+class AudioOutput : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AudioOutput(QObject *parent = nullptr);
+    ~AudioOutput() override;
+
+    // Plays interleaved signed 16-bit samples (native byte order). Cuts off what plays now.
+    // An empty buffer only stops.
+    void play(const QByteArray &pcm16, int sampleRate, int channels);
+    void stop();
+    bool isPlaying() const;
+
+    // Length of the current (or last) sound in microseconds.
+    qint64 lengthUSecs() const { return m_lengthUSecs; }
+    // True while the current sound plays on the silent timer instead of a device.
+    bool isSilentFallback() const { return m_silent; }
+
+    // Converts interleaved 16-bit samples between rates and channel counts (linear
+    // interpolation; channels are averaged down or copied up).
+    static QByteArray convert(const QByteArray &pcm16, int fromRate, int fromChannels, int toRate,
+                              int toChannels);
+
+Q_SIGNALS:
+    void started();
+    void finished(); // the sound ended, was cut off or stopped
+
+private:
+    void poll();
+    void releaseSink();
+    void fallBackToSilence();
+    void finish();
+    bool deviceStillPlaying() const;
+
+    std::unique_ptr<QAudioSink> m_sink; // destroyed before m_buffer, which it reads
+    std::unique_ptr<QBuffer> m_buffer;
+    QByteArray m_data;
+    QTimer m_poll;
+    QElapsedTimer m_clock; // since play()
+    qint64 m_lengthUSecs = 0;
+    bool m_active = false;
+    bool m_silent = false;
+    qint64 m_silentUntilMs = 0; // on m_clock
+};

@@ -1,0 +1,163 @@
+#include "platform/soundfile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sndfile.h>
+
+namespace
+{
+// libsndfile reads from and writes to memory, so that Qt handles the file names and the
+// atomic replacement.
+struct MemoryFile {
+    QByteArray bytes;
+    sf_count_t pos = 0;
+};
+
+sf_count_t vioLength(void *user)
+{
+    return static_cast<MemoryFile *>(user)->bytes.size();
+}
+
+sf_count_t vioSeek(sf_count_t offset, int whence, void *user)
+{
+    auto *m = static_cast<MemoryFile *>(user);
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR)
+        base = m->pos;
+    else if (whence == SEEK_END)
+        base = m->bytes.size();
+    const sf_count_t target = base + offset;
+    if (target < 0)
+        return -1;
+    m->pos = target;
+    return m->pos;
+}
+
+sf_count_t vioRead(void *ptr, sf_count_t count, void *user)
+{
+    auto *m = static_cast<MemoryFile *>(user);
+    const sf_count_t available = std::max<sf_count_t>(0, m->bytes.size() - m->pos);
+    const sf_count_t n = std::min(count, available);
+    if (n > 0)
+        std::memcpy(ptr, m->bytes.constData() + m->pos, size_t(n));
+    m->pos += n;
+    return n;
+}
+
+sf_count_t vioWrite(const void *ptr, sf_count_t count, void *user)
+{
+    auto *m = static_cast<MemoryFile *>(user);
+    const sf_count_t end = m->pos + count;
+    if (end > m->bytes.size())
+        m->bytes.resize(qsizetype(end), '\0');
+    std::memcpy(m->bytes.data() + m->pos, ptr, size_t(count));
+    m->pos = end;
+    return count;
+}
+
+sf_count_t vioTell(void *user)
+{
+    return static_cast<MemoryFile *>(user)->pos;
+}
+
+SF_VIRTUAL_IO virtualIo()
+{
+    SF_VIRTUAL_IO io;
+    io.get_filelen = vioLength;
+    io.seek = vioSeek;
+    io.read = vioRead;
+    io.write = vioWrite;
+    io.tell = vioTell;
+    return io;
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+} // namespace
+
+bool SoundFile::read(const QString &path, SoundData *data, QString *error)
+{
+    *data = SoundData();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    MemoryFile memory;
+    memory.bytes = file.readAll();
+    SF_VIRTUAL_IO io = virtualIo();
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    SNDFILE *sf = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    if (!sf) {
+        setError(error, QString::fromUtf8(sf_strerror(nullptr)));
+        return false;
+    }
+    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0) {
+        sf_close(sf);
+        setError(error, QStringLiteral("not a sound"));
+        return false;
+    }
+    QVector<qint16> samples(qsizetype(info.frames) * info.channels);
+    const sf_count_t got = sf_readf_short(sf, samples.data(), info.frames);
+    sf_close(sf);
+    samples.resize(qsizetype(std::max<sf_count_t>(0, got)) * info.channels);
+    data->samples = std::move(samples);
+    data->sampleRate = info.samplerate;
+    data->channels = info.channels;
+    return true;
+}
+
+bool SoundFile::writeWav(const QString &path, const SoundData &data, QString *error)
+{
+    if (data.sampleRate <= 0 || data.channels <= 0) {
+        setError(error, QStringLiteral("no sound format"));
+        return false;
+    }
+    MemoryFile memory;
+    SF_VIRTUAL_IO io = virtualIo();
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    info.samplerate = data.sampleRate;
+    info.channels = data.channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *sf = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
+    if (!sf) {
+        setError(error, QString::fromUtf8(sf_strerror(nullptr)));
+        return false;
+    }
+    const sf_count_t frames = data.frames();
+    const sf_count_t written = frames > 0 ? sf_writef_short(sf, data.samples.constData(), frames) : 0;
+    sf_close(sf); // writes the final header sizes
+    if (written != frames) {
+        setError(error, QStringLiteral("could not encode the sound"));
+        return false;
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(memory.bytes) != memory.bytes.size() || !out.commit()) {
+        setError(error, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+void SoundFile::applyGain(QVector<qint16> &samples, double gain)
+{
+    if (gain == 1.0)
+        return;
+    for (qint16 &s : samples)
+        s = qint16(std::clamp(std::lround(s * gain), -32768L, 32767L));
+}
+
+QVector<qint16> SoundFile::withGain(const QVector<qint16> &samples, double gain)
+{
+    QVector<qint16> out = samples;
+    applyGain(out, gain);
+    return out;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Sound files through libsndfile: any format it reads comes in as interleaved 16-bit
+// samples; recordings are written as 16-bit PCM WAV, atomically.
+#include <QString>
+#include <QVector>
+
+struct SoundData {
+    QVector<qint16> samples; // interleaved
+    int sampleRate = 0;
+    int channels = 0;
+
+    bool isNull() const { return samples.isEmpty() || sampleRate <= 0 || channels <= 0; }
+    qint64 frames() const { return channels > 0 ? samples.size() / channels : 0; }
+    double durationSeconds() const { return sampleRate > 0 ? double(frames()) / sampleRate : 0.0; }
+};
+
+namespace SoundFile
+{
+// Reads path into data; false (data empty, error set) when it cannot be read.
+bool read(const QString &path, SoundData *data, QString *error = nullptr);
+// Writes data as a 16-bit PCM WAV file through QSaveFile: a failed write keeps the old file.
+bool writeWav(const QString &path, const SoundData &data, QString *error = nullptr);
+// Multiplies every sample by gain, clipping at the 16-bit limits.
+void applyGain(QVector<qint16> &samples, double gain);
+QVector<qint16> withGain(const QVector<qint16> &samples, double gain);
+} // namespace SoundFile

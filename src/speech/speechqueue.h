@@ -1,0 +1,25 @@
+#pragma once
+// The sentence queue (Module1::SayQueue) and the program's waits for silence.
+#include <QTimer>
+
+// Works off Module1::SayQueue, one sentence per tick, only while nothing is spoken and no
+// drill runs. Starts firing every 500 ms as soon as it is made.
+class SpeechTimerClass : public QTimer
+{
+    Q_OBJECT
+public:
+    explicit SpeechTimerClass(QObject *parent = nullptr);
+
+    void Event_Action();
+};
+
+namespace Module1
+{
+// True (after a short pause that lets events run) while Module1::spk is set.
+bool StillSpeaking();
+// Silences the current sentence and empties the queue.
+void KillSpeechQueue();
+// Lets pending events run, then pauses n tenths of a second; on a cooperative thread the
+// other threads and the event loop run meanwhile.
+void idleMoment(int n);
+} // namespace Module1

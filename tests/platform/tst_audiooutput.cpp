@@ -1,0 +1,178 @@
+// The audio output, sounds and movie players on whatever output this machine has: a sound
+// server (the test script starts one) or none, where sounds play silently for their length.
+#include "platform/audiooutput.h"
+#include "platform/movieplayer.h"
+#include "platform/sound.h"
+#include "platform/soundfile.h"
+#include "testenv.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <cmath>
+
+namespace
+{
+QByteArray tone(int ms, int rate = 22050, int channels = 1)
+{
+    QVector<qint16> s(qsizetype(rate) * ms / 1000 * channels);
+    for (qsizetype i = 0; i < s.size(); ++i)
+        s[i] = qint16(8000 * std::sin(double(i / channels) * 2 * M_PI * 440 / rate));
+    return QByteArray(reinterpret_cast<const char *>(s.constData()), s.size() * 2);
+}
+
+QString toneFile(const QString &name, int ms)
+{
+    SoundData d;
+    d.sampleRate = 22050;
+    d.channels = 1;
+    const QByteArray pcm = tone(ms);
+    d.samples.resize(pcm.size() / 2);
+    memcpy(d.samples.data(), pcm.constData(), size_t(pcm.size()));
+    const QString path = TestEnv::home() + "/" + name;
+    SoundFile::writeWav(path, d);
+    return path;
+}
+
+// Polls playing() every 5 ms from now; returns how long it stayed true without a break, or
+// -1 when it was false at once.
+qint64 playingFor(const std::function<bool()> &playing, int timeoutMs = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    if (!playing())
+        return -1;
+    while (playing() && t.elapsed() < timeoutMs)
+        QTest::qWait(5);
+    return t.elapsed();
+}
+} // namespace
+
+class TestAudioOutput : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void playsForItsLength_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("short mono") << 300 << 22050 << 1;
+        QTest::newRow("longer stereo") << 900 << 44100 << 2;
+    }
+    void playsForItsLength()
+    {
+        QFETCH(int, ms);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        AudioOutput out;
+        QSignalSpy started(&out, &AudioOutput::started);
+        QSignalSpy finished(&out, &AudioOutput::finished);
+        out.play(tone(ms, rate, channels), rate, channels);
+        QCOMPARE(out.lengthUSecs(), qint64(ms) * 1000);
+        QCOMPARE(started.size(), 1);
+        const bool silent = out.isSilentFallback();
+        const qint64 heard = playingFor([&] { return out.isPlaying(); });
+        qInfo("%d ms sound busy for %lld ms (%s)", ms, heard, silent ? "no device: timed" : "device");
+        // Busy from the moment play() returns until the sound has been heard; never much longer.
+        QVERIFY2(heard >= ms - 20, qPrintable(QString::number(heard)));
+        QVERIFY2(heard < ms + 2500, qPrintable(QString::number(heard)));
+        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }, 5000));
+        QVERIFY(!out.isPlaying());
+    }
+
+    void cutOffAndStop()
+    {
+        AudioOutput out;
+        QSignalSpy finished(&out, &AudioOutput::finished);
+        out.play(tone(3000), 22050, 1);
+        QTest::qWait(100);
+        QVERIFY(out.isPlaying());
+        out.play(tone(200), 22050, 1); // cuts the first sound off
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(out.isPlaying());
+        const qint64 heard = playingFor([&] { return out.isPlaying(); });
+        QVERIFY2(heard < 2500, qPrintable(QString::number(heard)));
+
+        out.play(tone(3000), 22050, 1);
+        QVERIFY(out.isPlaying());
+        out.stop();
+        QVERIFY(!out.isPlaying());
+        out.stop();                       // harmless twice
+        out.play(QByteArray(), 22050, 1); // nothing to play
+        QVERIFY(!out.isPlaying());
+    }
+
+    void manyCutOffsInARow()
+    {
+        AudioOutput out;
+        for (int i = 0; i < 20; ++i) {
+            out.play(tone(500), 22050, 1);
+            QTest::qWait(15);
+            QVERIFY(out.isPlaying());
+        }
+        QVERIFY(TestEnv::waitFor([&] { return !out.isPlaying(); }, 5000));
+    }
+
+    void soundPlaysFileWithGain()
+    {
+        Sound sound;
+        QVERIFY(sound.isNull());
+        QVERIFY(sound.load(toneFile("tone.wav", 400)));
+        QVERIFY(!sound.isNull());
+        QCOMPARE(sound.durationSeconds(), 0.4);
+        sound.setGain(2.5);
+        QCOMPARE(sound.gain(), 2.5);
+        QSignalSpy stopped(&sound, &Sound::stopped);
+        sound.Play();
+        const qint64 heard = playingFor([&] { return sound.IsPlaying(); });
+        QVERIFY2(heard >= 380 && heard < 3000, qPrintable(QString::number(heard)));
+        QVERIFY(TestEnv::waitFor([&] { return stopped.size() == 1; }, 3000));
+
+        sound.Play();
+        QVERIFY(sound.IsPlaying());
+        sound.Stop();
+        QVERIFY(!sound.IsPlaying());
+    }
+
+    void missingSoundNeverPlays()
+    {
+        Sound sound;
+        QVERIFY(sound.load(toneFile("ok.wav", 200)));
+        QVERIFY(!sound.load(TestEnv::home() + "/no such sound.wav"));
+        QVERIFY(sound.isNull());
+        sound.Play();
+        QVERIFY(!sound.IsPlaying());
+    }
+
+    void moviePlayerEvents()
+    {
+        MoviePlayer player;
+        QVERIFY(!player.hasMovie());
+        QVERIFY(!player.setMovie(QString()));
+        QVERIFY(!player.setMovie(TestEnv::home() + "/missing.wav"));
+        QVERIFY(!player.hasMovie());
+        player.Play();
+        QVERIFY(!player.isPlaying());
+
+        const QString path = toneFile("word.wav", 300);
+        QVERIFY(player.setMovie(path));
+        QCOMPARE(player.movie(), path);
+        player.setGain(2.5);
+        QCOMPARE(player.gain(), 2.5);
+        QSignalSpy play(&player, &MoviePlayer::Event_Play);
+        QSignalSpy stop(&player, &MoviePlayer::Event_Stop);
+        player.Play();
+        QCOMPARE(play.size(), 1);
+        QVERIFY(player.isPlaying());
+        QVERIFY(TestEnv::waitFor([&] { return stop.size() == 1; }, 4000));
+        QVERIFY(!player.isPlaying());
+
+        player.Play();
+        player.Stop();
+        QCOMPARE(stop.size(), 2);
+        QVERIFY(!player.isPlaying());
+    }
+};
+
+QV_TEST_MAIN(TestAudioOutput)
+#include "tst_audiooutput.moc"

@@ -1,0 +1,151 @@
+#include "platform/speechengine.h"
+#include "testenv.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+class TestSpeechEngine : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void instanceFollowsEnvironment()
+    {
+        // CTest runs every test with QV_SPEECH=silent.
+        qputenv("QV_SPEECH", "silent");
+        SpeechEngine::setInstance(nullptr);
+        QVERIFY(qobject_cast<SilentSpeechEngine *>(SpeechEngine::instance()));
+        QCOMPARE(SpeechEngine::instance(), SpeechEngine::instance());
+        QVERIFY(qobject_cast<EspeakSpeechEngine *>(SpeechEngine::create("espeak").get()));
+        QVERIFY(qobject_cast<SilentSpeechEngine *>(SpeechEngine::create("silent").get()));
+        SpeechEngine::setInstance(nullptr);
+    }
+
+    void silentBusyForComputedDuration_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("short") << "Hi." << 175;
+        QTest::newRow("sentence") << "Please spell the word garden." << 175;
+        QTest::newRow("fast") << "Please spell the word garden." << 400;
+    }
+    void silentBusyForComputedDuration()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, rate);
+        SilentSpeechEngine engine;
+        QSignalSpy finished(&engine, &SpeechEngine::finished);
+        SpeechSettings settings;
+        settings.rate = rate;
+        const int expected = SilentSpeechEngine::durationMs(text, rate);
+        QVERIFY(expected >= 200);
+        QElapsedTimer t;
+        t.start();
+        engine.say(text, settings);
+        QVERIFY(engine.isBusy());
+        while (engine.isBusy())
+            QTest::qWait(5);
+        QVERIFY2(t.elapsed() >= expected && t.elapsed() < expected + 500,
+                 qPrintable(QString::number(t.elapsed())));
+        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }, 2000));
+        QCOMPARE(engine.transcript(), QStringList{text});
+        QCOMPARE(engine.lastSettings().rate, rate);
+    }
+
+    void silentDurationGrowsWithTextAndShrinksWithRate()
+    {
+        QVERIFY(SilentSpeechEngine::durationMs(QString(100, 'a'), 175) >
+                SilentSpeechEngine::durationMs("a", 175));
+        QVERIFY(SilentSpeechEngine::durationMs(QString(100, 'a'), 350) <
+                SilentSpeechEngine::durationMs(QString(100, 'a'), 175));
+    }
+
+    void silentCutOffAndSilence()
+    {
+        SilentSpeechEngine engine;
+        QSignalSpy finished(&engine, &SpeechEngine::finished);
+        engine.say("A long sentence that takes a good while to say out loud.", {});
+        QVERIFY(engine.isBusy());
+        engine.say("Next.", {}); // cuts the first off
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(engine.isBusy());
+        engine.say(QString(), {}); // silences, is not recorded
+        QVERIFY(!engine.isBusy());
+        QCOMPARE(finished.size(), 2);
+        engine.say("Again.", {});
+        engine.stop();
+        QVERIFY(!engine.isBusy());
+        QCOMPARE(engine.transcript(), (QStringList{"A long sentence that takes a good while to say out loud.",
+                                                   "Next.", "Again."}));
+        engine.clearTranscript();
+        QVERIFY(engine.transcript().isEmpty());
+    }
+
+    void silentTimeScale()
+    {
+        SilentSpeechEngine engine;
+        engine.setTimeScale(0.01);
+        QElapsedTimer t;
+        t.start();
+        engine.say(QString(300, 'x'), {});
+        QVERIFY(engine.isBusy());
+        QVERIFY(TestEnv::waitFor([&] { return !engine.isBusy(); }, 2000));
+        QVERIFY(t.elapsed() < 1000);
+    }
+
+    void espeakListsPersonVoices()
+    {
+        EspeakSpeechEngine engine;
+        QVERIFY(engine.isAvailable());
+        QCOMPARE(engine.sampleRate(), 22050);
+        QVERIFY(engine.voiceCount() > 10);
+        QStringList names;
+        for (int i = 0; i < engine.voiceCount(); ++i) {
+            QString name;
+            QVERIFY(engine.voiceName(i, &name));
+            QVERIFY2(name.at(0).isUpper() && !name.contains(' ') && !name.contains('_'), qPrintable(name));
+            names << name;
+        }
+        QString none;
+        QVERIFY(!engine.voiceName(engine.voiceCount(), &none));
+        QVERIFY(!engine.voiceName(-1, &none));
+        // Female and male characters, and the voice the first run falls back to.
+        for (const char *expected : {"Alex", "Alicia", "Andrea", "Annie", "Linda", "Steph"})
+            QVERIFY2(names.contains(expected), expected);
+        QCOMPARE(engine.defaultVoiceName(), QString("Alex"));
+        // The silent engine's voices are real ones too.
+        for (const QString &v : SilentSpeechEngine::defaultVoices())
+            QVERIFY2(names.contains(v), qPrintable(v));
+    }
+
+    void espeakSynthesisFollowsSettings()
+    {
+        EspeakSpeechEngine engine;
+        SpeechSettings normal;
+        const QByteArray a = engine.synthesize("Please spell the word garden.", normal);
+        QVERIFY(a.size() > 22050); // more than half a second of 16-bit samples
+        SpeechSettings slow = normal;
+        slow.rate = 90;
+        const QByteArray b = engine.synthesize("Please spell the word garden.", slow);
+        QVERIFY2(b.size() > a.size() * 3 / 2, qPrintable(QString("%1 %2").arg(a.size()).arg(b.size())));
+        SpeechSettings voice = normal;
+        voice.voice = "Alicia";
+        const QByteArray c = engine.synthesize("Please spell the word garden.", voice);
+        QVERIFY(!c.isEmpty());
+        QVERIFY(c != a);
+        SpeechSettings quiet = normal;
+        quiet.volume = 20;
+        const QByteArray q = engine.synthesize("Please spell the word garden.", quiet);
+        auto peak = [](const QByteArray &pcm) {
+            const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+            int p = 0;
+            for (qsizetype i = 0; i < pcm.size() / 2; ++i)
+                p = std::max(p, std::abs(int(s[i])));
+            return p;
+        };
+        QVERIFY(peak(q) < peak(a));
+        QVERIFY(engine.synthesize(QString(), normal).isEmpty());
+    }
+};
+
+QV_TEST_MAIN(TestSpeechEngine)
+#include "tst_speechengine.moc"
