@@ -25,6 +25,9 @@ QString recordingPath(const QString &word);
 
 namespace Module1
 {
+// Loads word's recording into the main window's MoviePlayer1 (creating the window when it does
+// not exist yet), as below. Defined apart, so the look-up itself needs no main window.
+bool CheckForVoiceRecording(const QString &word);
 // Loads word's recording into player at the playback gain and returns true; otherwise leaves
 // the player without a movie and returns false.
 bool CheckForVoiceRecording(const QString &word, MoviePlayer *player);

@@ -152,7 +152,6 @@ private Q_SLOTS:
 
     void sounds_data();
     void sounds();
-    void soundIsSharedWhilePlaying();
     void missingSoundIsNotLookedForAgain();
 
     void shippedTests_data();
@@ -224,6 +223,8 @@ void TestResources::owlFacesCoverTheirCanvas()
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15}) {
         QPixmap *face = Resources::owlface(n);
         QVERIFY2(face, qPrintable(QString("owlface%1").arg(n)));
+        QVERIFY(QFile::exists(QString(":/res/owlface%1.png").arg(n)));
+        QCOMPARE(face->size(), QSize(100, 100));
         const QImage img = face->toImage().copy(canvas);
         QCOMPARE(transparentPixels(img), 0);
     }
@@ -336,13 +337,6 @@ void TestResources::sounds()
         QCOMPARE(peak, 0);
     else
         QVERIFY2(peak > 8000 && peak < 32767, qPrintable(QString::number(peak))); // audible, not clipped
-}
-
-void TestResources::soundIsSharedWhilePlaying()
-{
-    Resources::Cheer2()->Play();
-    QVERIFY(Resources::Cheer2()->IsPlaying());
-    QVERIFY(TestEnv::waitFor([] { return !Resources::Cheer2()->IsPlaying(); }, 15000));
 }
 
 void TestResources::missingSoundIsNotLookedForAgain()

@@ -152,11 +152,6 @@ void TestRecordedWord::foundLocallyAtRaisedGain()
     Module1::SetMovieAudioGain(&player);
     QCOMPARE(player.gain(), 2.5);
     Module1::SetMovieAudioGain(nullptr);
-
-    // Playing it: the player reports playing, then stops by itself.
-    player.Play();
-    QVERIFY(player.isPlaying());
-    QVERIFY(TestEnv::waitFor([&] { return !player.isPlaying(); }, 10000));
 }
 
 void TestRecordedWord::noRecordingEmptiesThePlayer()

@@ -1,0 +1,104 @@
+#include "platform/cipher.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <mutex>
+#include <sodium.h>
+
+namespace
+{
+const char *const BuiltInKeyText = "quillbank";
+const char *const BuiltInDefaultPassword = "lanterns";
+
+// Separates our derived keys from any other use of the same key text.
+const char *const KeyContext = "Quorvel password key";
+
+void initSodium()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (sodium_init() < 0)
+            qFatal("libsodium could not be initialised");
+    });
+}
+
+// One fast hash: this runs every time a pupil file is read.
+void deriveKey(const QString &keyText, unsigned char key[crypto_secretbox_KEYBYTES])
+{
+    const QByteArray text = keyText.toUtf8();
+    crypto_generichash(key, crypto_secretbox_KEYBYTES,
+                       reinterpret_cast<const unsigned char *>(text.constData()), size_t(text.size()),
+                       reinterpret_cast<const unsigned char *>(KeyContext), strlen(KeyContext));
+}
+
+QString securitySetting(const QString &name, const QString &builtIn)
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/Quorvel/Quorvel Security.ini");
+    // Read only: a missing file keeps the built-in values and is not created.
+    const QSettings settings(path, QSettings::IniFormat);
+    return settings.value(name, builtIn).toString();
+}
+} // namespace
+
+QByteArray Cipher::Encrypt(const QString &text, const QString &key, int offset)
+{
+    Q_UNUSED(offset);
+    initSodium();
+    unsigned char k[crypto_secretbox_KEYBYTES];
+    deriveKey(key, k);
+    const QByteArray plain = text.toUtf8();
+    QByteArray sealed(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(),
+                      '\0');
+    auto *out = reinterpret_cast<unsigned char *>(sealed.data());
+    randombytes_buf(out, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(out + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(plain.constData()), size_t(plain.size()),
+                          out, k);
+    sodium_memzero(k, sizeof k);
+    return sealed;
+}
+
+QString Cipher::Decrypt(const QByteArray &data, const QString &key, int offset)
+{
+    Q_UNUSED(offset);
+    initSodium();
+    const size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (size_t(data.size()) < overhead)
+        return QString();
+    unsigned char k[crypto_secretbox_KEYBYTES];
+    deriveKey(key, k);
+    const auto *in = reinterpret_cast<const unsigned char *>(data.constData());
+    QByteArray plain(data.size() - qsizetype(overhead), '\0');
+    const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()),
+                                              in + crypto_secretbox_NONCEBYTES,
+                                              size_t(data.size()) - crypto_secretbox_NONCEBYTES, in, k);
+    sodium_memzero(k, sizeof k);
+    if (rc != 0)
+        return QString();
+    return QString::fromUtf8(plain);
+}
+
+QString Cipher::Base64Encode(const QByteArray &data)
+{
+    return QString::fromLatin1(data.toBase64());
+}
+
+QByteArray Cipher::Base64Decode(const QString &text)
+{
+    // Damaged text decodes to nothing rather than to some other bytes.
+    const auto result =
+        QByteArray::fromBase64Encoding(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return result ? *result : QByteArray();
+}
+
+QString Cipher::keyText()
+{
+    return securitySetting(QStringLiteral("KeyText"), QString::fromLatin1(BuiltInKeyText));
+}
+
+QString Cipher::defaultPassword()
+{
+    return securitySetting(QStringLiteral("DefaultPassword"), QString::fromLatin1(BuiltInDefaultPassword));
+}

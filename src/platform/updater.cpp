@@ -1,0 +1,82 @@
+#include "platform/updater.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVersionNumber>
+
+QUrl Updater::configuredFeed()
+{
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                         + QStringLiteral("/Quorvel/Quorvel Update.ini");
+    QSettings settings(file, QSettings::IniFormat);
+    return QUrl(settings.value(QStringLiteral("feed/url")).toString().trimmed());
+}
+
+Updater *Updater::LoadFramework(QObject *parent)
+{
+    const QUrl feed = configuredFeed();
+    if (!feed.isValid() || feed.isEmpty())
+        return nullptr;
+    const QString scheme = feed.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http") && scheme != QLatin1String("file"))
+        return nullptr;
+    return new Updater(feed, parent);
+}
+
+Updater::Updater(const QUrl &feed, QObject *parent) : QObject(parent), m_feed(feed)
+{
+}
+
+int Updater::compareVersions(const QString &a, const QString &b)
+{
+    // "1.0" and "1.0.0" are the same version.
+    const int c = QVersionNumber::compare(QVersionNumber::fromString(a).normalized(),
+                                          QVersionNumber::fromString(b).normalized());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+Updater::Result Updater::checkForUpdates(int timeoutMs)
+{
+    Result result;
+    QNetworkAccessManager manager;
+    QNetworkRequest request(m_feed);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = manager.get(request);
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, reply, &QNetworkReply::abort);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timeout.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+    const QByteArray body = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError) {
+        result.error = reply->errorString();
+        reply->deleteLater();
+        return result;
+    }
+    reply->deleteLater();
+    const QJsonObject feed = QJsonDocument::fromJson(body.left(64 * 1024)).object();
+    result.version = feed.value(QStringLiteral("version")).toString();
+    const QUrl page(feed.value(QStringLiteral("url")).toString());
+    if (result.version.isEmpty() || QVersionNumber::fromString(result.version).isNull()) {
+        result.error = QStringLiteral("The update feed could not be read.");
+        return result;
+    }
+    result.ok = true;
+    result.newer = compareVersions(result.version, QCoreApplication::applicationVersion()) > 0;
+    // Only web pages are offered; anything else is not opened.
+    if (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http"))
+        result.downloadPage = page;
+    else
+        result.newer = false;
+    return result;
+}

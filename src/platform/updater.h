@@ -1,0 +1,40 @@
+#pragma once
+// Stands in for a software-update framework. It never downloads or runs code: it reads a small
+// JSON feed ({"version": "1.2.0", "url": "https://…"}) from the address in the settings file
+// <config>/Quorvel/Quorvel Update.ini (key feed/url), compares versions and tells the caller
+// whether a newer version's download page exists. Without an address the framework counts as
+// not loadable.
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class Updater : public QObject
+{
+    Q_OBJECT
+public:
+    struct Result {
+        bool ok = false;         // the feed was read and understood
+        bool newer = false;      // it names a version above ours
+        QString version;         // the feed's version
+        QUrl downloadPage;       // where the newer version can be fetched by the user
+        QString error;           // why the check failed
+    };
+
+    // Null when no feed address is set: the framework is not loadable.
+    static Updater *LoadFramework(QObject *parent = nullptr);
+    static QUrl configuredFeed();
+
+    explicit Updater(const QUrl &feed, QObject *parent = nullptr);
+
+    int updateCheckInterval = 86400; // seconds between automatic checks
+    QUrl feed() const { return m_feed; }
+
+    // Reads the feed now (waits in a local loop, at most timeoutMs); main stack only.
+    Result checkForUpdates(int timeoutMs = 10000);
+
+    // -1, 0 or 1 as a is older than, equal to, or newer than b ("1.10" > "1.9").
+    static int compareVersions(const QString &a, const QString &b);
+
+private:
+    QUrl m_feed;
+};

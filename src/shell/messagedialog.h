@@ -1,0 +1,53 @@
+#pragma once
+// The program's message box: a stop icon, one text and OK. Callers take the shared instance
+// (which shows it at once), set the text of StaticText1 and either wait with showModal() or
+// go on while it stays on screen. OK closes and destroys it; the next use makes a new one.
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+class MessageDialog1 : public QDialog
+{
+    Q_OBJECT
+public:
+    // The open message box, or a new one, shown at once.
+    static MessageDialog1 *shared();
+    static bool exists();
+
+    QLabel *StaticText1 = nullptr;
+    QPushButton *PushButton1 = nullptr;
+
+    // Shows the box modally and returns when OK has closed it. Works on the main stack and
+    // on a cooperative thread. The box is gone afterwards.
+    int showModal();
+
+    void PushButton1_Action();
+
+    void done(int result) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    MessageDialog1();
+    void Layout();
+    void Event_Open();
+    void Event_Paint(QPainter &painter);
+    void markClosed();
+
+    bool m_closed = false;
+    bool m_waiting = false;
+};
+
+namespace Module1
+{
+// Beeps, shows message modally and returns the support folder.
+QString DoMessageDialog(const QString &message);
+// The standard alert: message, explanation (left out when empty), icon (0 note, 1 caution,
+// 2 stop) and an optional beep first. Modal; returns when OK is pressed.
+void Alert(const QString &message, const QString &explanation, int icon, bool beep);
+} // namespace Module1
