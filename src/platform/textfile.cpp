@@ -45,7 +45,8 @@ QStringList TextFile::readLines(const QString &path, bool *ok)
 bool TextFile::writeAll(const QString &path, const QByteArray &data, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    // flush() before commit(): commit() alone can report success after a failed final write.
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;
