@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
+#include <sys/resource.h>
+
 class TestTextFile : public QObject
 {
     Q_OBJECT
@@ -35,17 +38,26 @@ private Q_SLOTS:
         QCOMPARE(TextFile::readLines(path), (QStringList{"één", "two"}));
     }
 
+    // A write that runs out of room (a file-size limit stands in for a full disk, and works
+    // even for root) is reported, and the old file stays whole.
     void failedWriteKeepsOldFile()
     {
         const QString path = TestEnv::home() + "/keep.txt";
         QVERIFY(TextFile::writeLines(path, {"old"}));
-        QFile::setPermissions(TestEnv::home(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction previousAction {};
+        sigaction(SIGXFSZ, &ignore, &previousAction);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 1024;
+        setrlimit(RLIMIT_FSIZE, &small);
         QString error;
-        const bool written = TextFile::writeLines(path, {"new"}, "\r", &error);
-        QFile::setPermissions(TestEnv::home(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (written)
-            QSKIP("running as a user who may write anywhere");
+        const bool written = TextFile::writeLines(path, {QString(4000, QChar(u'x'))}, "\r", &error);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        sigaction(SIGXFSZ, &previousAction, nullptr);
+        QVERIFY(!written);
         QVERIFY(!error.isEmpty());
         QCOMPARE(TextFile::readLines(path), QStringList{"old"});
     }
