@@ -49,7 +49,7 @@ void Thread1::PreviewSub()
         const QString word = Word.value(u);
         const QString saying = Saying.value(u);
         drawBoard(word);
-        if (useVoiceRecording && CheckForVoiceRecording(word, w->MoviePlayer1))
+        if (useVoiceRecording && CheckForVoiceRecording(word))
             w->MoviePlayer1->Play();
         else
             say(saying.isEmpty() ? word : saying);

@@ -152,7 +152,7 @@ void Thread1::RetryMethod()
         const int u = Unique.value(RetryTestWord.value(RetryCounter));
         const QString word = Word.value(u);
         const QString saying = Saying.value(u);
-        if (useVoiceRecording && CheckForVoiceRecording(word, w->MoviePlayer1)) {
+        if (useVoiceRecording && CheckForVoiceRecording(word)) {
             say(QStringLiteral("spell, "));
             waitSilence(1);
             waitModal(2);

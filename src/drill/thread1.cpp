@@ -280,7 +280,7 @@ void Thread1::presentNextWord()
     const QString word = Word.value(u);
     const QString saying = Saying.value(u);
     // The look-up loads the recording into the movie player, or empties it.
-    const bool recorded = useVoiceRecording && CheckForVoiceRecording(word, w->MoviePlayer1);
+    const bool recorded = useVoiceRecording && CheckForVoiceRecording(word);
     if (recorded && !die) {
         say(QStringLiteral("spell, "));
         waitSilence(1);

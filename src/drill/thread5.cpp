@@ -35,7 +35,7 @@ void Thread5::Event_Run()
     const QString word = Word.value(k);
     const QString saying = Saying.value(k);
 
-    if (useVoiceRecording && CheckForVoiceRecording(word, MainWindow::shared()->MoviePlayer1)) {
+    if (useVoiceRecording && CheckForVoiceRecording(word)) {
         sc->Say(QStringLiteral("spell, "), true, true);
         const int pause = Retry ? 2 : 1;
         while (StillSpeaking() && test)
