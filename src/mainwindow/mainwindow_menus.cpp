@@ -122,12 +122,6 @@ bool MainWindow::_TestResultsMenu_Action()
     return false;
 }
 
-bool MainWindow::_NewPupilMenu_Action()
-{
-    NewPupilMethod();
-    return false;
-}
-
 bool MainWindow::_RepeatMenu_Action()
 {
     RepeatButton->click();
@@ -168,16 +162,6 @@ bool MainWindow::_StopTestMenu_Action()
     return false;
 }
 
-bool MainWindow::_ChangePupilPasswordMenu_Action()
-{
-    TempPassword = PupilPassword;
-    PasswordChangeModal *dialog = PasswordChangeModal::shared();
-    dialog->setWindowTitle(QStringLiteral("Change Password for ") + LoadPupilLabel->text());
-    dialog->showModal();
-    PupilPassword = TempPassword;
-    return false;
-}
-
 bool MainWindow::_PupilGroupsMenu_Action()
 {
     if (teacherGate()) {
@@ -187,39 +171,9 @@ bool MainWindow::_PupilGroupsMenu_Action()
     return false;
 }
 
-bool MainWindow::_Unload_Action()
-{
-    if (Talkative) {
-        KillSpeechQueue();
-        if (sc)
-            sc->Say(QStringLiteral("See you next time ") +
-                        (NamePronounce.isEmpty() ? LoadPupilLabel->text() : NamePronounce) +
-                        QStringLiteral("."),
-                    true, true);
-    }
-    UnloadMethod();
-    // One pupil's fanfare never plays for the next.
-    congrats = false;
-    if (SelClassLaunch)
-        Selector = 1; // the class-and-pupil chooser opens here once it exists
-    return false;
-}
-
 bool MainWindow::_HangNewGame_Action()
 {
     PlayHangManMethod();
-    return false;
-}
-
-bool MainWindow::_TestChoose_Action()
-{
-    Selector = 2; // the unit-and-test chooser opens here once it exists
-    return false;
-}
-
-bool MainWindow::_PupilChoose_Action()
-{
-    Selector = 1; // the class-and-pupil chooser opens here once it exists
     return false;
 }
 

@@ -274,7 +274,9 @@ void BookkeepingTest::handOverSetsWindowIdle()
     DTestSelecting = denyTests;
     DNumberWords = denyWords;
     DIntegrate = denyIntegrate;
+    // No pupil loaded: the hand-over then has nothing to save.
     PupilFile.clear();
+    w->LoadPupilLabel->clear();
     // The window as a running drill leaves it.
     const QList<QWidget *> locked = {w->NewPupilButton,    w->LogoffButton,     w->ChoosePupilButton,
                                      w->ShowResultsButton, w->ChooseTestButton, w->NumberWords,
