@@ -1,6 +1,7 @@
 // The main window's menu items: which are usable when, what each does, and the teacher gate
 // in front of the teacher's commands.
 #include "mainwindow/mainwindow.h"
+#include "shell/teachergate.h"
 
 #include <QApplication>
 #include <QHash>
@@ -22,26 +23,6 @@ namespace
 
 using Handler = bool (MainWindow::*)();
 QList<QPair<QString, Handler>> g_bindings;
-
-// Asks for the teacher password unless none is required; true when the command may run.
-bool teacherGate()
-{
-    if (TeacherMode)
-        return true;
-    PasswordModal *prompt = PasswordModal::shared();
-    prompt->setWindowTitle(QStringLiteral("Please Enter Your Teacher Password"));
-    prompt->showModal();
-    // A cancelled prompt opens nothing, whatever was typed or whatever the password is.
-    if (PasswordModal::Cancelled)
-        return false;
-    if (PasswordEntry.compare(TeacherPassword, Qt::CaseInsensitive) == 0)
-        return true;
-    QApplication::beep();
-    MessageDialog1 *box = MessageDialog1::shared();
-    box->StaticText1->setText(QStringLiteral("Sorry, that's not the correct password."));
-    box->showModal();
-    return false;
-}
 
 } // namespace
 
@@ -130,21 +111,21 @@ bool MainWindow::_RepeatMenu_Action()
 
 bool MainWindow::_EditTestMenu_Action()
 {
-    if (teacherGate())
+    if (Module1::TeacherGate())
         EditTestMethod();
     return false;
 }
 
 bool MainWindow::_NewTestMenu_Action()
 {
-    if (teacherGate())
+    if (Module1::TeacherGate())
         NewTestMethod();
     return false;
 }
 
 bool MainWindow::_ImportTextTestMenu_Action()
 {
-    if (teacherGate())
+    if (Module1::TeacherGate())
         ImportTestTextMethod();
     return false;
 }
@@ -164,7 +145,7 @@ bool MainWindow::_StopTestMenu_Action()
 
 bool MainWindow::_PupilGroupsMenu_Action()
 {
-    if (teacherGate()) {
+    if (Module1::TeacherGate()) {
         Selector = 4;
         // The class chooser and the class editor open here once they exist.
     }
@@ -180,6 +161,6 @@ bool MainWindow::_HangNewGame_Action()
 bool MainWindow::_CreateNetworkMenu_Action()
 {
     // The network-folder set-up runs here once it exists.
-    teacherGate();
+    Module1::TeacherGate();
     return false;
 }
