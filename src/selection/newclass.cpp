@@ -1,6 +1,7 @@
 #include "selection/newclass.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -153,4 +154,12 @@ void NewClass::done(int result)
     m_closed = true;
     QDialog::done(result);
     deleteLater();
+}
+
+void NewClass::closeEvent(QCloseEvent *event)
+{
+    // Closing the window any way is Cancel.
+    if (!m_closed)
+        CancelButton_Action();
+    event->accept();
 }

@@ -33,6 +33,9 @@ public:
     void reject() override;
     void done(int result) override;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     NewClass();
     void CreateControls();

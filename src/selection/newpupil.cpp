@@ -1,6 +1,7 @@
 #include "selection/newpupil.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -260,4 +261,12 @@ void NewPupil::done(int result)
     m_closed = true;
     QDialog::done(result);
     deleteLater();
+}
+
+void NewPupil::closeEvent(QCloseEvent *event)
+{
+    // Closing the window any way is Cancel.
+    if (!m_closed)
+        CancelButton_Action();
+    event->accept();
 }

@@ -49,6 +49,9 @@ public:
     void reject() override;
     void done(int result) override;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     NewPupil();
     void CreateControls();
