@@ -53,12 +53,14 @@ QMainWindow *standInMain()
 
 QString HangmanMainWindow::testLabelText()
 {
-    return standInMain(), g_testLabel->text();
+    standInMain();
+    return g_testLabel->text();
 }
 
 QString HangmanMainWindow::pupilLabelText()
 {
-    return standInMain(), g_pupilLabel->text();
+    standInMain();
+    return g_pupilLabel->text();
 }
 
 void HangmanMainWindow::show()
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void wonGameByButtonsAndKeys();
     void lostGameAfterSevenMisses();
     void figureDrawnPartByPart();
+    void testWithoutWordsStartsNoGame();
     void usedLetterAndLock();
     void pressWhileSpeakingIsIgnored();
     void wordSpokenFromRecording_data();
@@ -287,12 +290,14 @@ void TestHangWin::wonGameByButtonsAndKeys()
     QCOMPARE(transcript(), QStringList({"The category is Fruit.", "Guess this 6 letter word."}));
 
     // A by its button.
+    engine()->clearTranscript();
     w->AButton[0]->click();
     QCOMPARE(w->CurrWordField->text(), QStringLiteral("-A-A-A"));
     QCOMPARE(w->UsedLtrField->text(), QStringLiteral("A"));
     QVERIFY(!w->AButton[0]->isEnabled());
     QCOMPARE(Module1::OwlMode, 3);
     QVERIFY(waitForGuess(w));
+    QCOMPARE(transcript(), QStringList({"eh, is in this word."}));
 
     // N typed.
     QTest::keyClick(w, Qt::Key_N, Qt::NoModifier);
@@ -429,6 +434,20 @@ void TestHangWin::figureDrawnPartByPart()
     }
     QVERIFY(waitForGameOver(w));
     saveScreenshot(w, "hangman-lost");
+}
+
+void TestHangWin::testWithoutWordsStartsNoGame()
+{
+    loadTest({}, {});
+    HangWin *w = openWindow();
+    w->NewGame();
+    QVERIFY(!Module1::InPlay);
+    QVERIFY(w->NewGameButton->isEnabled());
+    QVERIFY(w->CurrWordField->text().isEmpty());
+    for (QPushButton *b : w->AButton)
+        QVERIFY(!b->isEnabled());
+    QTest::qWait(300);
+    QCOMPARE(transcript(), QStringList());
 }
 
 void TestHangWin::usedLetterAndLock()
