@@ -1,0 +1,276 @@
+// The new-pupil dialog: its class list, the name checks and what it hands back.
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include "../shell/dialogdriver.h"
+#include "fixtures.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilcommands.h"
+#include "platform/speechengine.h"
+#include "selection/newclass.h"
+#include "selection/newpupil.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "speech/speechchannel.h"
+#include "testenv.h"
+
+using DialogDriver::whenShown;
+using Fixtures::rows;
+
+class TestNewPupil : public QObject
+{
+    Q_OBJECT
+
+    SilentSpeechEngine *engine = nullptr;
+    SpeechChannel *channel = nullptr;
+
+    static void selectRow(QListWidget *list, const QString &text)
+    {
+        list->setCurrentRow(rows(list).indexOf(text));
+    }
+
+    // Presses OK with the answers of every message box collected.
+    static QStringList pressOk(NewPupil *d)
+    {
+        auto messages = std::make_shared<QStringList>();
+        auto answer = std::make_shared<std::function<void()>>();
+        *answer = [messages, answer] {
+            whenShown<MessageDialog1>(
+                [messages, answer](MessageDialog1 *box) {
+                    *messages << box->StaticText1->text();
+                    box->PushButton1->click();
+                    (*answer)();
+                },
+                nullptr, QString(), 300);
+        };
+        (*answer)();
+        d->OKButton->click();
+        QTest::qWait(350); // lets the last poll give up
+        *answer = nullptr;
+        return *messages;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        MainWindow::shared();
+        engine = new SilentSpeechEngine({"Alex"});
+        channel = new SpeechChannel(engine);
+        Module1::sc = channel;
+    }
+
+    void cleanupTestCase()
+    {
+        Module1::sc = nullptr;
+        delete channel;
+        delete engine;
+    }
+
+    void init()
+    {
+        Fixtures::clear();
+        const QString p = Fixtures::pupils();
+        Fixtures::folder(p + "/Blue");
+        Fixtures::folder(p + "/Red");
+        Fixtures::folder(p + "/.attic");
+        Fixtures::file(p + "/Blue/Ann.qvp");
+        Fixtures::file(p + "/Red/Ann");
+        Fixtures::file(p + "/loose.qvp");
+        Module1::PupilFolSel = p;
+        Module1::TempPassword.clear();
+        Module1::NamePronounce = QStringLiteral("before");
+        Module1::Talkative = false;
+        MainWindow::shared()->ClassLabel->setText(QStringLiteral("kept"));
+        engine->clearTranscript();
+    }
+
+    void cleanup()
+    {
+        while (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        QVERIFY(TestEnv::waitFor([] { return !NewPupil::exists() && !MessageDialog1::exists(); }));
+    }
+
+    void form()
+    {
+        NewPupil *d = NewPupil::shared();
+        QCOMPARE(d->windowTitle(), QStringLiteral("New Pupil"));
+        QCOMPARE(d->size(), QSize(310, 437));
+        QVERIFY(d->isModal());
+        QCOMPARE(d->NameEditField->geometry(), QRect(12, 242, 286, 22));
+        QCOMPARE(d->NameEditField->maxLength(), 100);
+        QCOMPARE(d->PushButton1->text(), QStringLiteral("Say My Name"));
+        QCOMPARE(d->OKButton->geometry(), QRect(229, 403, 69, 20));
+        QVERIFY(d->OKButton->isDefault());
+        QVERIFY(!d->OKButton->isEnabled());
+        QVERIFY(d->NewPupilClassListBox->item(0)->font().italic());
+        d->close();
+    }
+
+    void classListAndPreselection_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("Pupils folder: None") << "" << "None";
+        QTest::newRow("class Blue") << "/Blue" << "Blue";
+        QTest::newRow("unlisted class: nothing") << "/.attic" << "";
+    }
+    void classListAndPreselection()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, selected);
+        Module1::PupilFolSel = Fixtures::pupils() + current;
+        NewPupil *d = NewPupil::shared();
+        QStringList classes = rows(d->NewPupilClassListBox);
+        QCOMPARE(classes.takeFirst(), QStringLiteral("None"));
+        classes.sort(); // the folder's own order: only the set is fixed
+        QCOMPARE(classes, (QStringList{"Blue", "Red"}));
+        const auto items = d->NewPupilClassListBox->selectedItems();
+        QCOMPARE(items.isEmpty() ? QString() : items.first()->text(), selected);
+        d->CancelButton->click();
+    }
+
+    void okFollowsLength()
+    {
+        NewPupil *d = NewPupil::shared();
+        QTest::keyClicks(d->NameEditField, "A");
+        QVERIFY(!d->OKButton->isEnabled());
+        QTest::keyClick(d->NameEditField, Qt::Key_Return);
+        QVERIFY(NewPupil::exists());
+        QTest::keyClicks(d->NameEditField, "/:b"); // the filter drops "/" and ":"
+        QCOMPARE(d->NameEditField->text(), QStringLiteral("Ab"));
+        QVERIFY(d->OKButton->isEnabled());
+        QTest::keyClick(d->NameEditField, Qt::Key_Backspace);
+        QVERIFY(!d->OKButton->isEnabled());
+        QTest::keyClicks(d->PronounceField, "a:b/c"); // any key
+        QCOMPARE(d->PronounceField->text(), QStringLiteral("a:b/c"));
+        d->CancelButton->click();
+    }
+
+    void accepted_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("classLabel");
+        QTest::newRow("ann is free in the Pupils folder") << "None" << "ann" << "" << "";
+        QTest::newRow("a name free in this class") << "Red" << "Bo" << "/Red" << "Red";
+        QTest::newRow("two blanks") << "Blue" << "  " << "/Blue" << "Blue";
+        QTest::newRow("no class selected counts as None") << "" << "Cy" << "" << "";
+    }
+    void accepted()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        QFETCH(QString, classLabel);
+        NewPupil *d = NewPupil::shared();
+        if (row.isEmpty())
+            d->NewPupilClassListBox->clearSelection();
+        else
+            selectRow(d->NewPupilClassListBox, row);
+        d->NameEditField->setText(name);
+        d->PronounceField->setText("Bee oh");
+        QCOMPARE(pressOk(d), QStringList());
+        QVERIFY(!NewPupil::exists());
+        QCOMPARE(Module1::PupilFolSel, Fixtures::pupils() + folder);
+        QCOMPARE(MainWindow::shared()->ClassLabel->text(), classLabel);
+        QCOMPARE(Module1::TempPassword, name);
+        QCOMPARE(Module1::NamePronounce, QStringLiteral("Bee oh"));
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("messages");
+        const QString taken = "That name is already taken. Please choose a different name.";
+        QTest::newRow("Ann.qvp in Blue") << "Blue" << "ANN" << QStringList{taken};
+        QTest::newRow("a file Ann without extension") << "Red" << "Ann" << QStringList{taken};
+        QTest::newRow("the bare file name") << "None" << "loose.qvp" << QStringList{taken};
+        QTest::newRow("climbs out") << "Blue" << "../x" << QStringList{NameChecks::UnusableNameMessage};
+        QTest::newRow("slash") << "Blue" << "a/b" << QStringList{NameChecks::UnusableNameMessage};
+        QTest::newRow("dot dot") << "None" << ".." << QStringList{NameChecks::UnusableNameMessage};
+        QTest::newRow("newline") << "None" << "Jo\nx" << QStringList{NameChecks::UnusableNameMessage};
+    }
+    void refused()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, name);
+        QFETCH(QStringList, messages);
+        const QStringList before = Fixtures::tree(Fixtures::pupils());
+        const QString folSel = Module1::PupilFolSel;
+        NewPupil *d = NewPupil::shared();
+        selectRow(d->NewPupilClassListBox, row);
+        d->NameEditField->setText(name); // as pasted
+        QCOMPARE(pressOk(d), messages);
+        QVERIFY(NewPupil::exists()); // stays open for another name
+        QCOMPARE(d->NameEditField->text(), name);
+        QCOMPARE(Module1::TempPassword, QString());
+        QCOMPARE(Module1::PupilFolSel, folSel);
+        QCOMPARE(Module1::NamePronounce, QStringLiteral("before"));
+        QCOMPARE(MainWindow::shared()->ClassLabel->text(), QStringLiteral("kept"));
+        d->CancelButton->click();
+        QVERIFY(!NewPupil::exists());
+        QCOMPARE(Module1::TempPassword, QString());
+        QCOMPARE(Module1::PupilFolSel, folSel);
+        QCOMPARE(Fixtures::tree(Fixtures::pupils()), before);
+    }
+
+    void tooShortNamesCannotBeAccepted_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << "";
+        QTest::newRow("dot") << ".";
+        QTest::newRow("one letter") << "A";
+    }
+    void tooShortNamesCannotBeAccepted()
+    {
+        QFETCH(QString, name);
+        NewPupil *d = NewPupil::shared();
+        d->NameEditField->setText(name);
+        d->OKButton_Action(); // even when reached without the button
+        QVERIFY(NewPupil::exists());
+        QCOMPARE(Module1::TempPassword, QString());
+        d->CancelButton->click();
+    }
+
+    void speech()
+    {
+        Module1::Talkative = true;
+        NewPupil *d = NewPupil::shared();
+        QCOMPARE(engine->transcript(), QStringList{"please choose a class to join and type your name."});
+        engine->clearTranscript();
+        d->NameEditField->setText("Jo");
+        d->PushButton1->click();
+        d->PronounceField->setText("Joe");
+        d->PushButton1->click();
+        QCOMPARE(engine->transcript(), (QStringList{"Hello Jo", "Hello Joe"}));
+        d->CancelButton->click();
+
+        Module1::Talkative = false;
+        engine->clearTranscript();
+        d = NewPupil::shared();
+        d->PushButton1->click();
+        QCOMPARE(engine->transcript(), QStringList{"Hello "});
+        d->CancelButton->click();
+    }
+
+    void commandIsInstalled()
+    {
+        // The application's start-up puts the dialog behind the main window's new-pupil command.
+        QVERIFY(bool(PupilCommands::showNewPupil));
+        whenShown<NewPupil>([](NewPupil *d) {
+            d->NameEditField->setText("Dee");
+            d->OKButton->click();
+        });
+        PupilCommands::showNewPupil();
+        QCOMPARE(Module1::TempPassword, QStringLiteral("Dee"));
+    }
+};
+
+QV_TEST_MAIN(TestNewPupil)
+#include "tst_newpupil.moc"
