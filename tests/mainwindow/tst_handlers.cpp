@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +21,8 @@
 #include "shell/module1.h"
 #include "shell/preferencesfile.h"
 #include "speech/speechchannel.h"
+#include "platform/textfile.h"
+#include "shell/datafolders.h"
 #include "testenv.h"
 
 namespace
@@ -261,10 +265,14 @@ private Q_SLOTS:
         Module1::SelClassLaunch = chooser;
         Module1::SayQueue = QStringList{QString(), "queued"};
         mw->LoadPupilLabel->setText(QStringLiteral("Ada"));
+        // A loaded pupil has a file; logging off saves it.
+        Module1::PupilFolSel = TestEnv::home();
+        Module1::PupilFile = TestEnv::home() + "/Ada"; // just made: no extension yet
         ModalCloser closer;
         if (chooser)
             closer.arm();
         mw->LogoffButton_Action();
+        QVERIFY(QFile::exists(TestEnv::home() + "/Ada.qvp"));
         QCOMPARE(spoken(), talkative ? QStringList{QStringLiteral("See you next time Ada.")} : QStringList());
         if (talkative)
             QCOMPARE(Module1::SayQueue, QStringList(1));
@@ -364,7 +372,9 @@ private Q_SLOTS:
 
     void alreadyDonated()
     {
-        const int saved = Module1::savedPrefs;
+        QDir().mkpath(Module1::QVPrefsFolder());
+        const QString prefs = Module1::QVPrefsFolder() + "/Quorvel Preferences";
+        QFile::remove(prefs);
         ModalCloser closer;
         closer.arm();
         QCOMPARE(mw->DonateLink1_MouseDown(3, 3), false);
@@ -373,7 +383,10 @@ private Q_SLOTS:
         QVERIFY(!mw->DonateLabel->isVisible());
         QVERIFY(!mw->DonateLink->isVisible());
         QVERIFY(!mw->DonateLink1->isVisible());
-        QCOMPARE(Module1::savedPrefs, saved + 1);
+        // The choice is kept: the preferences file now says the prompt is hidden.
+        const QStringList lines = TextFile::readLines(prefs);
+        QCOMPARE(lines.size(), 30);
+        QCOMPARE(lines.last(), QStringLiteral("DonateVisible=False"));
     }
 
     // The set-up event applies the teacher's switches and places the window.
