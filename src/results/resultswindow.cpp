@@ -423,8 +423,7 @@ void ResultsWindow::Event_Open()
     // Centred across; down from the top by the main screen's height.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
-        const int top = s.height() == 480 ? 42 : (s.height() - 430) / 2;
-        move(s.x() + (s.width() - width()) / 2, s.y() + top);
+        move(s.x() + (s.width() - width()) / 2, s.y() + TopFor(s.height()));
     }
 
     if (Module1::DHistoryClearing) {
@@ -440,6 +439,11 @@ void ResultsWindow::Event_Open()
         b->setEnabled(false);
 
     update();
+}
+
+int ResultsWindow::TopFor(int screenHeight)
+{
+    return screenHeight == 480 ? 42 : (screenHeight - 430) / 2;
 }
 
 void ResultsWindow::ComputeStatistics()

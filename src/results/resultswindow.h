@@ -132,6 +132,8 @@ public:
     void OpenSoundFile();
     void OpenSoundFileT();
 
+    // The window's top on a main screen of that height.
+    static int TopFor(int screenHeight);
     // The word whose recording a Last Drill row stands for.
     static QString LastDrillWord(const QString &spelled, const QString &firstTry, const QString &correction);
     // The drill statistics and mastery status of the opening.

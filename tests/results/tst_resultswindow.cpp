@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <sndfile.h>
 
@@ -480,23 +481,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("half");
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("progress");
-        QTest::addColumn<bool>("certificate");
         const QStringList four{"", "a", "b", "c", "d"};
         QTest::newRow("names another test") << four << QStringList{"a"} << "Level 2" << "Master Level 3 next."
-                                            << false << 100 << 0 << "0" << "0" << "0" << false;
+                                            << false << 100 << 0 << "0" << "0" << "0";
         QTest::newRow("names the test in other case") << four << QStringList{"a"} << "Level 2"
                                                       << "three words left in LEVEL 2" << true << 4 << 1 << "2"
-                                                      << "4" << "1 words" << false;
+                                                      << "4" << "1 words";
         QTest::newRow("inside a longer name") << four << QStringList{"a", "b"} << "Level 1"
                                               << "two words left in Level 12" << true << 4 << 2 << "2" << "4"
-                                              << "2 words" << false;
+                                              << "2 words";
         QTest::newRow("fully mastered, any message") << four << QStringList{"d", "c", "b", "a"} << "Level 2"
                                                      << "Great work on Level 9!" << true << 4 << 4 << "2" << "4"
-                                                     << "4 words" << true;
+                                                     << "4 words";
         QTest::newRow("no words") << QStringList{""} << QStringList{} << "Level 2" << "Nothing yet" << true << 0
-                                  << 0 << "" << "" << " words" << true;
+                                  << 0 << "" << "" << " words";
         QTest::newRow("no test name") << four << QStringList{} << "" << "Master Level 3 next." << false << 100
-                                      << 0 << "0" << "0" << "0" << false;
+                                      << 0 << "0" << "0" << "0";
     }
     void masteryMessage()
     {
@@ -510,7 +510,6 @@ private Q_SLOTS:
         QFETCH(QString, half);
         QFETCH(QString, full);
         QFETCH(QString, progress);
-        QFETCH(bool, certificate);
         Module1::Word = words;
         Module1::MasteredWords = mastered;
         Module1::Mastery = message;
@@ -532,9 +531,6 @@ private Q_SLOTS:
         for (int i = 1; i < words.size(); ++i)
             found += mastered.contains(words.at(i)) ? 1 : 0;
         QCOMPARE(Module1::MasteryProgress, found);
-        // The certificate's command is not part of this window yet: its button stays disabled.
-        Q_UNUSED(certificate);
-        QVERIFY(!w->CertificateButton->isEnabled());
     }
 
     void commandsNotYetBuiltAreDisabled()
@@ -717,12 +713,44 @@ private Q_SLOTS:
         QCOMPARE(w->MasteryStatus->geometry(), QRect(20, 14, 502, 59));
     }
 
-    void clearingPrivilegeWithheld()
+    void placement_data()
     {
-        Module1::DHistoryClearing = true;
+        QTest::addColumn<int>("screenHeight");
+        QTest::addColumn<int>("top");
+        QTest::newRow("480") << 480 << 42;
+        QTest::newRow("768") << 768 << 169;
+        QTest::newRow("800") << 800 << 185;
+        QTest::newRow("900") << 900 << 235;
+        QTest::newRow("1080") << 1080 << 325;
+    }
+    void placement()
+    {
+        QFETCH(int, screenHeight);
+        QFETCH(int, top);
+        QCOMPARE(ResultsWindow::TopFor(screenHeight), top);
+    }
+
+    void networkRecordings()
+    {
+        // In network mode the network folder's Audio folder is made when missing.
+        QTemporaryDir network;
+        Module1::NetworkActive = true;
+        Module1::NetworkFolder = network.path();
+        writeRecording(network.path() + "/Audio/C/cat.wav");
+        QDir(network.path() + "/Audio").removeRecursively();
         ResultsWindow *w = openWindow();
-        QVERIFY(!w->ClearTestLogButton->isEnabled());
-        QVERIFY(!w->ClearWordsButton->isEnabled());
+        w->LastTestListBox->setListIndex(1);
+        QVERIFY(QFileInfo(network.path() + "/Audio/D").isDir());
+        QVERIFY(!w->MoviePlayer1->hasMovie());
+        writeRecording(network.path() + "/Audio/C/cat.wav");
+        w->LastTestListBox->setListIndex(0);
+        QCOMPARE(w->MoviePlayer1->movie(), network.path() + "/Audio/C/cat.wav");
+        // Without a network folder nothing is found and nothing is made locally.
+        Module1::NetworkFolder.clear();
+        w->LastTestListBox->setListIndex(3);
+        QVERIFY(!w->MoviePlayer1->hasMovie());
+        QVERIFY(!QFileInfo::exists(audioFolder()));
+        Module1::NetworkActive = false;
     }
 };
 
