@@ -205,6 +205,16 @@ ResultsWindow::~ResultsWindow()
 {
     if (g_shared == this)
         g_shared = nullptr;
+    // The controls outlive this part of the window while they are torn down: their events must
+    // no longer reach its handlers.
+    for (ResultsListBox *list : findChildren<ResultsListBox *>()) {
+        list->blockSignals(true);
+        list->CellBackgroundPaint = nullptr;
+        list->CellClick = nullptr;
+        list->SortColumn = nullptr;
+    }
+    MoviePlayer1->disconnect(this);
+    GraphCanvas->Paint = nullptr;
 }
 
 void ResultsWindow::CreateControls()
