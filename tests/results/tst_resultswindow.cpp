@@ -344,9 +344,20 @@ private Q_SLOTS:
         w->TroubListbox_DoubleClick();
         QCOMPARE(spoken(), (QStringList{"The cat sat.", "color"}));
 
-        // A click below the last row takes the selection away.
-        w->ResultsPanel->setValue(ResultsWindow::TroublersTab);
+        // The pupil's own clicks: the tab, then a double-click on a row.
+        QTabBar *tabs = w->ResultsPanel->tabBar();
         QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ResultsWindow::TroublersTab).center());
+        QCOMPARE(w->ResultsPanel->Value(), int(ResultsWindow::TroublersTab));
+        QVERIFY(w->TroubListbox->isVisible());
+        QVERIFY(!w->LastTestListBox->isVisible());
+        const QRect dogRow = w->TroubListbox->visualRect(w->TroubListbox->model()->index(1, 0));
+        QTest::mouseDClick(w->TroubListbox->viewport(), Qt::LeftButton, {}, dogRow.center());
+        QCOMPARE(w->TroubListbox->ListIndex(), 1);
+        QCOMPARE(w->TroubleWordsCounter->text(), QStringLiteral("2 of 3 Words"));
+        QCOMPARE(spoken().last(), QStringLiteral("My dog barks."));
+
+        // A click below the last row takes the selection away.
         QTest::mouseClick(w->TroubListbox->viewport(), Qt::LeftButton, {}, QPoint(50, 250));
         QCOMPARE(w->TroubListbox->ListIndex(), -1);
         QCOMPARE(w->TroubleWordsCounter->text(), QStringLiteral("0 of 3 Words"));
