@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -359,6 +360,8 @@ void ResultsWindow::CreateControls()
     HistoryListBox->setHeadings({QStringLiteral("Test Name"), QStringLiteral("Words"), QStringLiteral("% Correct"),
                                  QStringLiteral("Date"), QStringLiteral("Time")});
     HistoryListBox->setColumnWidths({165, 55, 60, 120});
+    // Rows as high as the list's font needs.
+    HistoryListBox->setRowHeight(QFontMetrics(HistoryListBox->font()).height() + 4);
     TroubListbox->setHeadings({QStringLiteral("Your Misspelling"), QStringLiteral("Correct Spelling")});
     TroubListbox->setColumnWidths({275});
     TroubListbox->setRowHeight(18);
