@@ -1,6 +1,7 @@
 // The deferred main-window action (TimerB): the chooser at launch, or the drill screen set idle,
 // the results shown and the pupil saved after a finished drill.
 #include "mainwindow/mainwindow.h"
+#include "results/resultswindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,7 +60,10 @@ void TimerB::Event_Action()
 void MainWindow::ShowResultsMethod()
 {
     if (!LoadPupilLabel->text().isEmpty()) {
-        // The results window opens here (and hides this window) once it exists.
+        ResultsWindow *results = ResultsWindow::shared();
+        results->setWindowTitle(QStringLiteral("History for ") + LoadPupilLabel->text());
+        results->show();
+        hide();
         return;
     }
     QApplication::beep();

@@ -9,6 +9,7 @@
 #include "platform/textfile.h"
 #include "platform/ticks.h"
 #include "shell/messagedialog.h"
+#include "results/resultswindow.h"
 #include "testenv.h"
 
 using namespace Module1;
@@ -332,6 +333,10 @@ void BookkeepingTest::handOverSavesWhatWasBooked()
     w->Timer2->setPeriod(300);
     w->Timer2->setMode(1);
     QVERIFY(TestEnv::waitFor([] { return QFile::exists(PupilFile); }));
+    // The results window took over the screen, and its opening ended the drill.
+    QVERIFY(ResultsWindow::exists() && ResultsWindow::shared()->isVisible());
+    QVERIFY(!w->isVisible());
+    QVERIFY(!test);
     const QStringList lines = TextFile::readLines(PupilFile);
     const QString row = lines.value(int(lines.indexOf(QStringLiteral("EndHistoryStartLastTest"))) - 1);
     QVERIFY2(row.startsWith(QStringLiteral("Animals\\15\\73\\")), qPrintable(row));
@@ -343,6 +348,10 @@ void BookkeepingTest::handOverSavesWhatWasBooked()
 
 void BookkeepingTest::historyWithoutPupil()
 {
+    QuitWindowClose = true; // as after start-up: windows may close
+    if (ResultsWindow::exists())
+        ResultsWindow::shared()->close(); // shows the drill screen again
+    QVERIFY(TestEnv::waitFor([this] { return w->isVisible(); }));
     w->LoadPupilLabel->clear();
     w->ShowResultsMethod();
     QVERIFY(MessageDialog1::exists()); // shown without waiting
