@@ -133,6 +133,11 @@ public:
     bool MenuItemAction(const QString &name) override;
     void Event_Open();
 
+    // Menu items whose windows (test editor, class editor, network set-up) are not in this build.
+    static inline const QStringList ItemsAwaitingWindows = {
+        QStringLiteral("NewTestMenu"), QStringLiteral("EditTestMenu"), QStringLiteral("ImportTextTestMenu"),
+        QStringLiteral("PupilGroupsMenu"), QStringLiteral("CreateNetworkMenu")};
+
     // ---- Menu handlers. ----
     bool _TestResultsMenu_Action();
     bool _NewPupilMenu_Action();

@@ -90,6 +90,10 @@ void MainWindow::Event_EnableMenuItems()
         bar->enable(QStringLiteral("EditTestMenu"));
     if (!NetworkActive)
         bar->enable(QStringLiteral("CreateNetworkMenu"));
+    // The test editor, the class editor and the network set-up are not in this build: their
+    // commands stay off rather than pass the gate and do nothing.
+    for (const QString &item : ItemsAwaitingWindows)
+        bar->item(item)->setEnabled(false);
 }
 
 bool MainWindow::_TestResultsMenu_Action()

@@ -146,10 +146,9 @@ bool Class1::event(QEvent *event)
 void Class1::Event_EnableMenuItems()
 {
     MenuBar1 *bar = MenuBar1::shared();
-    bar->enable(QStringLiteral("PreferencesMenu"));
+    // The preferences and pupil-options windows are not in this build: Preferences and Pupil
+    // Options stay off until they are.
     bar->enable(QStringLiteral("HelpCheckforUpdate"));
-    if (!Module1::DUserPrefs && MainWindow::exists() && !MainWindow::shared()->LoadPupilLabel->text().isEmpty())
-        bar->enable(QStringLiteral("PupilOptions"));
 }
 
 bool Class1::MenuItemAction(const QString &name)

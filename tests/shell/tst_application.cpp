@@ -11,6 +11,7 @@
 #include "testenv.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -37,6 +38,19 @@ void answerQuitQuestion(const char *button)
     poll->start(20);
 }
 } // namespace
+
+// Stands in for the browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UrlCatcher(QList<QUrl> *seen) : m_seen(seen) {}
+public Q_SLOTS:
+    void open(const QUrl &url) { m_seen->append(url); }
+
+private:
+    QList<QUrl> *m_seen;
+};
 
 class TestApplication : public QObject
 {
@@ -75,23 +89,28 @@ private Q_SLOTS:
         QVERIFY(!silent()->transcript().contains("Welcome to quorvel."));
     }
 
-    void enablesApplicationItems_data()
-    {
-        QTest::addColumn<bool>("denyOptions");
-        QTest::addColumn<bool>("optionsEnabled");
-        QTest::newRow("pupil options allowed") << false << true;
-        QTest::newRow("pupil options denied") << true << false;
-    }
+    // Check for Update is always on; the windows not in this build keep their items off.
     void enablesApplicationItems()
     {
-        QFETCH(bool, denyOptions);
-        QFETCH(bool, optionsEnabled);
-        Module1::DUserPrefs = denyOptions;
         MenuBar1::shared()->updateEnabling();
-        QVERIFY(MenuBar1::shared()->item("PreferencesMenu")->isEnabled());
         QVERIFY(MenuBar1::shared()->item("HelpCheckforUpdate")->isEnabled());
-        QCOMPARE(MenuBar1::shared()->item("PupilOptions")->isEnabled(), optionsEnabled);
-        Module1::DUserPrefs = false;
+        QVERIFY(!MenuBar1::shared()->item("PreferencesMenu")->isEnabled());
+        QVERIFY(!MenuBar1::shared()->item("PupilOptions")->isEnabled());
+        QVERIFY(!MenuBar1::shared()->item("EditTestMenu")->isEnabled());
+        QVERIFY(MenuBar1::shared()->item("FileQuit")->isEnabled());
+    }
+
+    // Help opens the help page from the support folder in the browser.
+    void helpOpensPage()
+    {
+        QList<QUrl> opened;
+        UrlCatcher catcher(&opened);
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        QVERIFY(MenuBar1::shared()->dispatch("InfoMenu"));
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.first().toLocalFile().endsWith("/index.htm"));
+        QVERIFY(QFile::exists(opened.first().toLocalFile()));
     }
 
     void refusesDocuments()
