@@ -129,6 +129,8 @@ void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
 
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
+        // Asking for the device can take a while without a server: time the sound from now.
+        m_clock.start();
         fallBackToSilence();
         Q_EMIT started();
         return;
