@@ -1,9 +1,18 @@
-#include <QApplication>
+#include "shell/class1.h"
+#include "shell/benchprobe.h"
+
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
-    return 0;
+    Class1 app(argc, argv);
+    // There is no command line: anything handed over is a document the file manager opened.
+    const QStringList documents = app.arguments().mid(1);
+    QTimer::singleShot(0, &app, [&app, documents] {
+        app.Event_Open();
+        for (const QString &doc : documents)
+            app.Event_OpenDocument(doc);
+        BenchProbe::installIfAsked();
+    });
+    return app.exec();
 }

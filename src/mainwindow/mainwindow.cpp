@@ -248,6 +248,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
     setWindowTitle(QString());
     CreateControls();
+    MenuBar1::shared()->installOn(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->geometry();
@@ -361,7 +362,14 @@ void MainWindow::CreateControls()
             continue;
         w->setObjectName(row.name);
         w->setGeometry(g);
-        w->setFont(formFont(row.face, row.size, row.bold, row.underline));
+        QFont font = formFont(row.face, row.size, row.bold, row.underline);
+        // Our sans-serif runs wider than the form's fonts: shrink a label's font until its
+        // caption fits the label's width, so no caption is cut off.
+        if (row.kind == Kind::Label && !row.text.trimmed().isEmpty()) {
+            while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(row.text) > g.width())
+                font.setPixelSize(font.pixelSize() - 1);
+        }
+        w->setFont(font);
         w->setEnabled(row.enabled);
         w->setVisible(row.visible);
         if (row.kind != Kind::Letter)

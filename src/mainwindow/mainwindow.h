@@ -16,9 +16,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 #include "mainwindow/formcontrols.h"
 #include "mainwindow/timers.h"
+#include "shell/menubar1.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,7 +30,7 @@ class QPushButton;
 class QTimer;
 class MoviePlayer;
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public MenuHandler
 {
     Q_OBJECT
 public:
@@ -126,7 +128,9 @@ public:
     // ---- Window events and menu binding. ----
     void AddMenuHandlers();
     bool Event_CancelClose(bool appQuitting);
-    void Event_EnableMenuItems();
+    void Event_EnableMenuItems() override;
+    // The menu bar's way in: runs the handler named after the item; false when there is none.
+    bool MenuItemAction(const QString &name) override;
     void Event_Open();
 
     // ---- Menu handlers. ----
@@ -174,6 +178,13 @@ public:
     // True when the title of the program's front window begins with the first n characters
     // of the product name (ignoring case).
     static bool FrontWindowTitleMatches(int n);
+    // The sentence of idle-remark slot r (0 to 18) and of poke slot r (0 to 9), as things stand.
+    QString IdleRemarkText(int r) const;
+    static QString PokeReplyText(int r);
+    // The program's front window: the active one, else the one active last; nullptr when none.
+    static QWidget *FrontWindow();
+    // The Shift key's state as the owl tick reads it; tests replace it (empty: the keyboard).
+    static inline std::function<bool()> ShiftKeySource;
     // Redraws the correction board picture onto CorrectionCanvas.
     void ShowCorrectionGraphic();
 

@@ -14,6 +14,16 @@ constexpr qint64 kEndToleranceUSecs = 5000;
 // A sink that neither ends nor fails is given up this long after its sound should have ended.
 constexpr qint64 kWatchdogMs = 3000;
 
+// The sink's source. Qt's PulseAudio sink answers a source at its end by asking the server
+// for a drain whose reply calls back into the sink on the server's thread, and that reply can
+// come after the sink has been destroyed. A source that never reports its end is never drained:
+// the sink still goes idle when a read returns nothing, and everything written is still heard.
+class PcmSource : public QBuffer
+{
+public:
+    bool atEnd() const override { return false; }
+};
+
 QByteArray toSampleFormat(const QByteArray &pcm16, QAudioFormat::SampleFormat format)
 {
     const auto *in = reinterpret_cast<const qint16 *>(pcm16.constData());
@@ -57,7 +67,9 @@ AudioOutput::AudioOutput(QObject *parent) : QObject(parent)
 
 AudioOutput::~AudioOutput()
 {
-    releaseSink();
+    m_active = false;
+    m_poll.stop();
+    takeSink();
 }
 
 QByteArray AudioOutput::convert(const QByteArray &pcm16, int fromRate, int fromChannels, int toRate,
@@ -140,7 +152,7 @@ void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
         m_data = toSampleFormat(converted, format.sampleFormat());
     }
 
-    m_buffer = std::make_unique<QBuffer>();
+    m_buffer = std::make_unique<PcmSource>();
     m_buffer->setData(m_data);
     m_buffer->open(QIODevice::ReadOnly);
     m_sink = std::make_unique<QAudioSink>(device, format);
@@ -157,7 +169,7 @@ void AudioOutput::stop()
     m_active = false;
     m_silent = false;
     m_poll.stop();
-    releaseSink();
+    const RetiredSink old = takeSink();
     if (wasActive)
         Q_EMIT finished();
 }
@@ -204,23 +216,24 @@ void AudioOutput::poll()
         m_active = false;
         m_silent = false;
         m_poll.stop();
-        releaseSink();
+        const RetiredSink old = takeSink();
         Q_EMIT finished();
     }
 }
 
 void AudioOutput::fallBackToSilence()
 {
-    releaseSink();
     m_silent = true;
     m_silentUntilMs = m_lengthUSecs / 1000;
+    takeSink();
 }
 
-void AudioOutput::releaseSink()
+AudioOutput::RetiredSink AudioOutput::takeSink()
 {
-    if (m_sink) {
-        m_sink->stop();
-        m_sink.reset();
-    }
-    m_buffer.reset();
+    RetiredSink old;
+    old.buffer = std::move(m_buffer);
+    old.sink = std::move(m_sink);
+    if (old.sink)
+        old.sink->stop();
+    return old;
 }

@@ -43,13 +43,22 @@ Q_SIGNALS:
     void finished(); // the sound ended, was cut off or stopped
 
 private:
+    // A sink taken out of play, silent already, and the buffer it read.
+    struct RetiredSink {
+        std::unique_ptr<QBuffer> buffer;
+        std::unique_ptr<QAudioSink> sink; // declared last: destroyed first
+    };
+
     void poll();
-    void releaseSink();
+    // Stops the sink and empties the members; the caller destroys what it gets after its own
+    // state and signals are settled, as destroying Qt's sink runs pending events, and one of
+    // them may start the next sound here.
+    RetiredSink takeSink();
     void fallBackToSilence();
     void finish();
     bool deviceStillPlaying() const;
 
-    std::unique_ptr<QAudioSink> m_sink; // destroyed before m_buffer, which it reads
+    std::unique_ptr<QAudioSink> m_sink; // always destroyed before m_buffer, which it reads
     std::unique_ptr<QBuffer> m_buffer;
     QByteArray m_data;
     QTimer m_poll;

@@ -1,5 +1,7 @@
 #include "speech/speechqueue.h"
 
+#include "results/resultswindow.h"
+
 #include "platform/coopthread.h"
 #include "platform/sound.h"
 #include "shell/module1.h"
@@ -48,7 +50,7 @@ void SpeechTimerClass::Event_Action()
             Module1::congrats = false;
             if (Sound *fanfare = Resources::Fanfare2())
                 fanfare->Play();
-            // The results window's turn to its mastery tab belongs here once that window exists.
+            ResultsWindow::ShowMasteryStatus();
             return;
         }
         if (fanfarePlaying())

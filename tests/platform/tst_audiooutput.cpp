@@ -7,7 +7,9 @@
 #include "testenv.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTimer>
 #include <cmath>
 
 namespace
@@ -111,6 +113,57 @@ private Q_SLOTS:
             QVERIFY(out.isPlaying());
         }
         QVERIFY(TestEnv::waitFor([&] { return !out.isPlaying(); }, 5000));
+    }
+
+    // Short sounds heard to their end, cut off at random moments, and outputs destroyed right
+    // after play: every way a sink can go while the sound server still answers for it.
+    void shortSoundsEndedCutAndDestroyed()
+    {
+        QRandomGenerator rng(20261213);
+        AudioOutput out;
+        QSignalSpy finished(&out, &AudioOutput::finished);
+        for (int i = 0; i < 60; ++i) {
+            const int ms = 5 + int(rng.bounded(60));
+            out.play(tone(ms), 22050, 1);
+            QVERIFY(out.isPlaying());
+            if (i % 3 == 0)
+                QTest::qWait(int(rng.bounded(ms + 20))); // cut off by the next sound, or not
+            else
+                QVERIFY2(TestEnv::waitFor([&] { return !out.isPlaying(); }, ms + 3500),
+                         qPrintable(QString("%1 ms sound").arg(ms)));
+        }
+        // Each sound ends once, whether heard out or cut off.
+        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 60; }, 5000));
+        QVERIFY(!out.isPlaying());
+        QTest::qWait(100);
+        QCOMPARE(finished.size(), 60);
+
+        for (int i = 0; i < 40; ++i) {
+            auto doomed = std::make_unique<AudioOutput>();
+            doomed->play(tone(5 + int(rng.bounded(40))), 22050, 1);
+            QVERIFY(doomed->isPlaying());
+            QTest::qWait(int(rng.bounded(50)));
+            doomed.reset();
+        }
+    }
+
+    // Destroying a sink may run pending events; a sound started from one of them plays whole.
+    void soundStartedWhileTheOldSinkGoes()
+    {
+        AudioOutput out;
+        QStringList events;
+        connect(&out, &AudioOutput::started, this, [&] { events << "started"; });
+        connect(&out, &AudioOutput::finished, this, [&] { events << "finished"; });
+        out.play(tone(3000), 22050, 1);
+        QTest::qWait(100);
+        QTimer::singleShot(0, &out, [&] { out.play(tone(400), 22050, 1); });
+        out.stop();
+        QVERIFY(TestEnv::waitFor([&] { return events.size() == 3; }, 3000));
+        const qint64 heard = playingFor([&] { return out.isPlaying(); });
+        QVERIFY2(heard >= 250 && heard < 3000, qPrintable(QString::number(heard)));
+        QVERIFY(TestEnv::waitFor([&] { return events.size() == 4; }, 3000));
+        // The first sound is over before the second begins.
+        QCOMPARE(events, QStringList({"started", "finished", "started", "finished"}));
     }
 
     void soundPlaysFileWithGain()

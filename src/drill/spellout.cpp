@@ -1,0 +1,220 @@
+// Spelling a word out letter by letter on the correction board, with the type-along mode.
+#include "drill/drilltexts.h"
+#include "drill/thread1.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/movieplayer.h"
+#include "shell/module1.h"
+#include "speech/speechchannel.h"
+#include "speech/speechqueue.h"
+
+#include <QPainter>
+
+using namespace Module1;
+
+namespace
+{
+// QLineEdit's own default: no practical limit.
+constexpr int NoLengthLimit = 32767;
+} // namespace
+
+void Thread1::drawBoard(const QString &text)
+{
+    MainWindow *w = win();
+    if (!w->correctiongraphic.isNull()) {
+        QPainter g(&w->correctiongraphic);
+        g.drawImage(0, 0, w->correctionbase);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setStyleHint(QFont::Monospace);
+        font.setPixelSize(42);
+        g.setFont(font);
+        g.setPen(QColor(0, 0, 154));
+        g.drawText(spelloutX, spelloutY, text);
+    }
+    w->ShowCorrectionGraphic();
+}
+
+void Thread1::ClearCanvas()
+{
+    MainWindow *w = win();
+    if (!w->correctiongraphic.isNull()) {
+        QPainter g(&w->correctiongraphic);
+        g.drawImage(0, 0, w->correctionbase);
+    }
+    w->ShowCorrectionGraphic();
+}
+
+void Thread1::SpellOutSub()
+{
+    MainWindow *w = win();
+    w->SpellAttempt->setReadOnly(true);
+    if (!test) {
+        if (sc)
+            sc->Stop();
+        w->MoviePlayer1->Stop();
+        KillSpeechQueue();
+        return;
+    }
+    waitSilence(1);
+    waitModal(2);
+
+    const int u = Unique.value(Counter);
+    const QString word = Word.value(u);
+    const QString saying = Saying.value(u);
+    const int n = int(word.size());
+    const QString intro = TypeCorrection ? QStringLiteral("Type with me the correct spelling of ")
+                                         : QStringLiteral("The correct spelling of ");
+    if (useVoiceRecording && w->MoviePlayer1->hasMovie()) {
+        say(intro);
+        waitSilence(1);
+        w->MoviePlayer1->Play();
+        waitMovie(1);
+    } else {
+        say(intro + (saying.isEmpty() ? word : saying));
+        waitSilence(1);
+    }
+
+    owlBody(2);
+    waitModal(2);
+    if (test && !TypeCorrection)
+        say(QStringLiteral("is"));
+    waitSilence(1);
+
+    if (TypeCorrection) {
+        w->SpellAttempt->setText(QString());
+        w->SpellAttempt->setReadOnly(false);
+        SpellingOut = true;
+    }
+
+    QString soFar;
+    for (int i = 1; i <= n; ++i) {
+        if (!test) {
+            owlBody(4);
+            ClearCanvas();
+            w->SpellAttempt->setText(QString());
+            continue;
+        }
+        const QChar c = word.at(i - 1);
+        if (TypeCorrection)
+            w->SpellAttempt->setMaxLength(i);
+        soFar += c;
+        say(DrillTexts::letterName(c));
+        drawBoard(soFar);
+        playSilence(1);
+        playSilence(1);
+        waitSilence(1);
+        if (TypeCorrection) {
+            // The pupil types the letter named; a wrong one holds the spelling until erased.
+            Fibers::waitUntil([w, &soFar] {
+                return !test || w->SpellAttempt->text().compare(soFar, Qt::CaseInsensitive) == 0;
+            });
+            pauseTicks(25);
+        }
+        Fibers::sleepMs(0);
+    }
+
+    w->SpellAttempt->setMaxLength(NoLengthLimit);
+    SpellingOut = false;
+    w->SpellAttempt->setReadOnly(true);
+    owlBody(4);
+    pauseTicks(50);
+}
+
+void Thread1::RetrySpellOutSub()
+{
+    MainWindow *w = win();
+    w->SpellAttempt->setReadOnly(true);
+    if (!test) {
+        if (sc)
+            sc->Stop();
+        w->MoviePlayer1->Stop();
+        return;
+    }
+    waitSilenceAlways(2);
+
+    const int u = Unique.value(RetryTestWord.value(RetryCounter));
+    const QString word = Word.value(u);
+    const QString saying = Saying.value(u);
+    const int n = int(word.size());
+    const QString intro = QStringLiteral("The correct spelling of ");
+    if (useVoiceRecording && w->MoviePlayer1->hasMovie()) {
+        say(intro);
+        waitSilence(2);
+        w->MoviePlayer1->Play();
+        waitMovie(2);
+    } else {
+        say(intro + (saying.isEmpty() ? word : saying));
+        waitSilence(2);
+    }
+
+    owlBody(2);
+    if (test)
+        say(QStringLiteral("is"));
+    waitSilence(2);
+
+    QString soFar;
+    for (int i = 1; i <= n; ++i) {
+        if (!test) {
+            owlBody(4);
+            ClearCanvas();
+            w->SpellAttempt->setText(QString());
+            continue;
+        }
+        const QChar c = word.at(i - 1);
+        soFar += c;
+        say(DrillTexts::letterName(c));
+        drawBoard(soFar);
+        playSilence(2);
+        playSilence(2);
+        waitSilence(2);
+        Fibers::sleepMs(0);
+    }
+
+    pauseTicks(50);
+    owlBody(4);
+    playSilence(2);
+    playSilence(2);
+}
+
+void Thread1::SpellOutAlt()
+{
+    MainWindow *w = win();
+    w->SpellAttempt->setReadOnly(true);
+    if (!test) {
+        if (sc)
+            sc->Stop();
+        return;
+    }
+    waitSilence(1);
+    waitModal(2);
+
+    const QString word = AltWordTemp;
+    const int n = int(word.size());
+    say(QStringLiteral("It can also be spelled, "));
+    waitSilence(1);
+
+    owlBody(2);
+    ClearCanvas();
+
+    QString soFar;
+    for (int i = 1; i <= n; ++i) {
+        if (!test) {
+            owlBody(4);
+            ClearCanvas();
+            w->SpellAttempt->setText(QString());
+            continue;
+        }
+        const QChar c = word.at(i - 1);
+        soFar += c;
+        say(DrillTexts::letterName(c));
+        drawBoard(soFar);
+        playSilence(1);
+        playSilence(1);
+        waitSilence(1);
+        waitModal(2);
+        Fibers::sleepMs(0);
+    }
+
+    owlBody(4);
+    if (FirstTry.value(Counter) == DrillTexts::checkMark())
+        pauseTicks(50);
+}

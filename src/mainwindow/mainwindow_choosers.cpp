@@ -1,0 +1,48 @@
+// Choose Test, Choose Pupil and Log Off: the chooser over the main window.
+#include <QLabel>
+
+#include "mainwindow/mainwindow.h"
+#include "platform/coopthread.h"
+#include "selection/subgroup.h"
+#include "shell/module1.h"
+#include "speech/speechchannel.h"
+#include "speech/speechqueue.h"
+
+namespace
+{
+
+// The chooser over the main window, in the mode the caller sets; waits until it closes.
+void showChooser(int selector, const QString &caption)
+{
+    // The chooser builds its lists from Selector when it opens, so it is set first.
+    Module1::Selector = selector;
+    SubGroup *chooser = SubGroup::shared();
+    chooser->desc->setText(caption);
+    Fibers::execModal(chooser);
+}
+
+} // namespace
+
+void MainWindow::ChooseTestButton_Action()
+{
+    showChooser(2, QStringLiteral("Choose a Unit and a Test"));
+}
+
+void MainWindow::ChoosePupilButton_Action()
+{
+    showChooser(1, QStringLiteral("Choose a Class and a Pupil"));
+}
+
+void MainWindow::LogoffButton_Action()
+{
+    using namespace Module1;
+    if (Talkative) {
+        KillSpeechQueue();
+        if (sc)
+            sc->Say(QStringLiteral("See you next time ") + LoadPupilLabel->text() + QStringLiteral("."), true,
+                    true);
+    }
+    UnloadMethod();
+    if (SelClassLaunch)
+        showChooser(1, QStringLiteral("Choose a Class and a Pupil"));
+}

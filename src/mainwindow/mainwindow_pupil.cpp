@@ -1,0 +1,427 @@
+// The pupil file on the main window: checking, loading, saving, unloading and making pupils,
+// and the Pupil menu's commands.
+#include "mainwindow/mainwindow.h"
+
+#include "mainwindow/pupilcommands.h"
+#include "mainwindow/pupilfile.h"
+#include "platform/cipher.h"
+#include "platform/coopthread.h"
+#include "platform/textfile.h"
+#include "platform/ticks.h"
+#include "settings/newpassword.h"
+#include "settings/passwordchangemodal.h"
+#include "settings/passwordmodal.h"
+#include "shell/datafolders.h"
+#include "shell/filetypes.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "shell/useroptionsfile.h"
+#include "speech/speechchannel.h"
+#include "speech/speechqueue.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace PupilFileFormat;
+
+namespace
+{
+
+const QString kNoEntry = QStringLiteral("no entry made");
+
+void showMessage(const QString &text)
+{
+    QApplication::beep();
+    MessageDialog1 *box = MessageDialog1::shared();
+    box->StaticText1->setText(text);
+    box->showModal();
+}
+
+QString quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+// The default pupil password as new pupil files hold it: capitalised.
+QString capitalisedDefault()
+{
+    QString word = Cipher::defaultPassword().toLower();
+    if (!word.isEmpty())
+        word[0] = word[0].toUpper();
+    return word;
+}
+
+// Opens a pupil file for reading, pausing up to a second after each failed attempt: 6
+// attempts in all, 31 in network mode. The lines are read at once and the file closed.
+bool readPupilLines(const QString &path, QStringList *lines)
+{
+    const int limit = Module1::NetworkActive ? 30 : 5;
+    int failures = 0;
+    for (;;) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            *lines = TextFile::splitLines(QString::fromUtf8(file.readAll()));
+            return true;
+        }
+        const int deadline = Ticks() + int(60 * Platform::random().generateDouble());
+        Fibers::waitUntil([deadline] { return Ticks() >= deadline; });
+        if (++failures > limit)
+            return false;
+    }
+}
+
+// The file's name with its first ".qvp" taken out, for dialog titles.
+QString titleName(const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    const int at = name.indexOf(Extension, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        name.remove(at, Extension.size());
+    return name;
+}
+
+// True when folder holds an item named name or name + ".qvp", letter case ignored.
+bool nameTaken(const QDir &folder, const QString &name)
+{
+    const QStringList entries =
+        folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 ||
+            entry.compare(name + Extension, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isTestFile(const QString &path)
+{
+    return QFileInfo(path).isFile() &&
+           (FileTypes::pTextPlain.matches(path) || FileTypes::pQuorvelTest.matches(path));
+}
+
+} // namespace
+
+bool MainWindow::PasswordCheck(const QString &file)
+{
+    jcp = false;
+    Module1::PasswordEntry.clear();
+    Module1::TempPassword.clear();
+
+    const QString path = resolvePupilItem(file);
+    if (path.isEmpty())
+        return false;
+
+    QStringList lines;
+    if (!readPupilLines(path, &lines)) {
+        Module1::Alert(QStringLiteral("Unable to open Pupil file"),
+                       QStringLiteral("Please check that access permissions are read/write"), 0, true);
+        return false;
+    }
+    if (!isHeader(lines.value(0))) {
+        showMessage(QStringLiteral("That pupil file appears to be corrupted. Please create a new pupil."));
+        return false;
+    }
+    if (!Module1::RequirePupilPasswords) {
+        Module1::PasswordEntry = Module1::TempPassword;
+        return true;
+    }
+
+    Module1::TempPassword = passwordFromLine(lines.value(4));
+    bool cancelled = false;
+    if (Module1::TempPassword.compare(Cipher::defaultPassword(), Qt::CaseInsensitive) == 0) {
+        if (Module1::Talkative)
+            Module1::SayQueue << QStringLiteral("Please enter a new password.");
+        NewPassword *dialog = NewPassword::shared();
+        dialog->setWindowTitle(QStringLiteral("Enter New Password For ") + titleName(path));
+        dialog->showModal();
+        jcp = true;
+        cancelled = Module1::TempPassword.isEmpty();
+        Module1::PasswordEntry = cancelled ? kNoEntry : Module1::TempPassword;
+    } else {
+        PasswordModal *prompt = PasswordModal::shared();
+        prompt->setWindowTitle(QStringLiteral("Please Enter Password For ") + titleName(path));
+        prompt->showModal();
+        cancelled = PasswordModal::Cancelled;
+    }
+    // A cancelled dialog opens nothing, whatever the stored password is.
+    if (cancelled)
+        return false;
+    const QString &entry = Module1::PasswordEntry;
+    if (entry.compare(Module1::TempPassword, Qt::CaseInsensitive) == 0 ||
+        entry.compare(Module1::TeacherPassword, Qt::CaseInsensitive) == 0)
+        return true;
+    showMessage(QStringLiteral("Sorry, that's not the correct password."));
+    return false;
+}
+
+void MainWindow::LoadThePupil()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() &&
+            window->windowTitle().left(7).compare(QStringLiteral("History"), Qt::CaseInsensitive) == 0)
+            window->close();
+    }
+
+    if (Module1::IndividualAccountMode && !QFileInfo(Module1::PupilFile).isFile())
+        SaveThePupil();
+
+    const QString path = resolvePupilItem(Module1::PupilFile);
+    if (path.isEmpty())
+        return;
+    Module1::PupilFile = path;
+
+    const QFileInfo info(path);
+    if (!info.isWritable()) {
+        Module1::Alert(
+            QStringLiteral("The file ") + quoted(info.fileName()) +
+                QStringLiteral(" couldn't be opened for writing."),
+            QStringLiteral("The existing file appears to be read-only. Make sure access permissions are "
+                           "set correctly for this file and the folder ") +
+                quoted(QFileInfo(Module1::PupilFolSel).fileName()) + u'.',
+            0, true);
+        return;
+    }
+
+    QStringList lines;
+    if (!readPupilLines(path, &lines)) {
+        Module1::Alert(QStringLiteral("Unable to open Pupil file"),
+                       QStringLiteral("Please check that access permissions are read/write"), 0, true);
+        return;
+    }
+    PupilData data;
+    const bool newPassword = jcp;
+    jcp = false; // the password just chosen serves this load only
+    if (parse(lines, data) != ReadResult::Ok) {
+        // A damaged file loads nothing: the records stay as they were.
+        Module1::Alert(QStringLiteral("Ooops! A file was moved since I last looked."),
+                       QStringLiteral("Please try again."), 1, true);
+        return;
+    }
+
+    PupilRecords::apply(data);
+    if (newPassword) // it replaces the default the file holds
+        Module1::PupilPassword = Module1::TempPassword;
+    NumberWords->setCurrentIndex(data.numberWordsIndex);
+    SetNumWords(data.numberWordsIndex);
+    IntegrateCheckbox->setChecked(data.integrate);
+    Module1::Integrate = data.integrate;
+
+    if (data.testReference.compare(NoTest, Qt::CaseInsensitive) == 0) {
+        LoadTestLabel->clear();
+    } else {
+        Module1::TestFile = resolveTestReference(data.testReference, Module1::NetActiveFol(false));
+        if (isTestFile(Module1::TestFile))
+            ParseLoadTest();
+        else
+            LoadTestLabel->clear();
+    }
+
+    if (!Module1::IndividualAccountMode) {
+        LoadPupilLabel->setText(pupilNameOf(path));
+        LogoffButton->setEnabled(true);
+    } else {
+        NewPupilButton->setEnabled(false);
+        LogoffButton->setEnabled(false);
+    }
+    ShowResultsButton->setEnabled(true);
+
+    if (Module1::Talkative) {
+        const QString name =
+            Module1::NamePronounce.isEmpty() ? LoadPupilLabel->text() : Module1::NamePronounce;
+        Module1::SayQueue << QStringLiteral("Hello ") + name;
+        const bool hasTest = !LoadTestLabel->text().isEmpty();
+        if (hasTest && !Module1::DNumberWords)
+            Module1::SayQueue << QStringLiteral(
+                "You may now select the number of words you want and start the drill.");
+        else if (!hasTest && !Module1::DTestSelecting)
+            Module1::SayQueue << QStringLiteral("You may now choose a test.");
+        else if (!hasTest)
+            Module1::SayQueue << QStringLiteral(
+                "tell your teacher to assign you a test or turn test selection back on in the preferences");
+        else
+            Module1::SayQueue << QStringLiteral("You may now start the drill");
+    }
+}
+
+void MainWindow::SaveThePupil()
+{
+    const QString label = LoadPupilLabel->text();
+    if (label.isEmpty())
+        return;
+    if (Module1::PupilFile.isEmpty()) {
+        showMessage(QStringLiteral("Sorry. The file ") + quoted(label) +
+                    QStringLiteral(" couldn't be found because it has been moved or deleted."));
+        LoadPupilLabel->clear();
+        return;
+    }
+
+    if (Module1::IndividualAccountMode) {
+        Module1::PupilFile = QDir(Module1::QVPrefsFolder()).filePath(AccountFileName);
+    } else if (!QFileInfo(Module1::PupilFile).isFile()) {
+        // A pupil just made is named without the extension.
+        const QFileInfo item(Module1::PupilFile);
+        const QString folder = Module1::PupilFolSel.isEmpty() ? item.absolutePath() : Module1::PupilFolSel;
+        Module1::PupilFile = QDir(folder).filePath(item.fileName() + Extension);
+    }
+
+    const int words = NumberWords->currentIndex();
+    const QString reference =
+        testReference(!Module1::TestFile.isEmpty(), CategoryLabel->text(), LoadTestLabel->text());
+    const PupilData data = PupilRecords::capture(words >= 0 && words < WordChoices ? words : 0, reference);
+    if (writeFile(Module1::PupilFile, data) && Module1::SaveUserPrefs())
+        return;
+
+    const QString folder = quoted(QFileInfo(Module1::PupilFolSel).fileName());
+    if (Module1::NetworkActive)
+        showMessage(QStringLiteral("Sorry. The file ") + quoted(label) +
+                    QStringLiteral(
+                        " couldn't be saved. Make sure Access Privileges are set correctly for the folder ") +
+                    folder + u'.');
+    else
+        showMessage(QStringLiteral("Sorry. The file ") + quoted(label) +
+                    QStringLiteral(" couldn't be saved. Make sure the folder ") + folder +
+                    QStringLiteral(" is not locked."));
+}
+
+void MainWindow::UnloadMethod()
+{
+    SaveThePupil();
+    LoadPupilLabel->clear();
+    LoadTestLabel->clear();
+    CategoryLabel->clear();
+    ClassLabel->clear();
+    Module1::PupilFolSel = Module1::NetActiveFol(true);
+    ShowResultsButton->setEnabled(false);
+    LogoffButton->setEnabled(false);
+    Module1::PupilFile.clear();
+    Module1::TestFile.clear();
+    PupilRecords::clearEntries();
+    Module1::NamePronounce.clear();
+    Module1::HangManWins = 0;
+    Module1::HangManLoses = 0;
+    // One pupil's mastery fanfare never plays for the next.
+    Module1::congrats = false;
+}
+
+void MainWindow::NewPupilMethod()
+{
+    if (Module1::test)
+        return;
+    SaveThePupil();
+
+    // The dialog sets these on OK; they go back if no pupil comes of it.
+    const QString keptFolder = Module1::PupilFolSel;
+    const QString keptClass = ClassLabel->text();
+    const QString keptPronounce = Module1::NamePronounce;
+    auto restore = [&] {
+        Module1::PupilFolSel = keptFolder;
+        ClassLabel->setText(keptClass);
+        Module1::NamePronounce = keptPronounce;
+    };
+
+    Module1::TempPassword.clear();
+    if (PupilCommands::showNewPupil)
+        PupilCommands::showNewPupil();
+    const QString name = Module1::TempPassword;
+    if (name.isEmpty())
+        return;
+    const QDir folder(Module1::PupilFolSel);
+    if (!isSafeName(name) || nameTaken(folder, name)) {
+        // Never write over a pupil, nor outside the class folder.
+        restore();
+        Module1::TempPassword.clear();
+        showMessage(QStringLiteral("That name is already taken. Please choose a different name."));
+        return;
+    }
+
+    QString password;
+    if (Module1::RequirePupilPasswords) {
+        if (Module1::Talkative && Module1::sc)
+            Module1::sc->Say(QStringLiteral("please enter a password."), true, true);
+        NewPassword *dialog = NewPassword::shared();
+        dialog->setWindowTitle(QStringLiteral("Password for ") + name);
+        dialog->showModal();
+        if (Module1::TempPassword.isEmpty()) {
+            restore();
+            return;
+        }
+        password = Module1::TempPassword;
+    } else {
+        password = capitalisedDefault();
+    }
+    Module1::TempPassword.clear();
+
+    Module1::PupilFile = folder.filePath(name);
+    PupilRecords::resetForNewPupil(password);
+    Module1::congrats = false;
+    LoadPupilLabel->setText(name);
+    ShowResultsButton->setEnabled(true);
+    LogoffButton->setEnabled(true);
+    if (Module1::Talkative)
+        Module1::SayQueue << QStringLiteral("Welcome ") +
+                                 (Module1::NamePronounce.isEmpty() ? name : Module1::NamePronounce);
+    IntegrateCheckbox->setChecked(false);
+    Module1::Integrate = false;
+    LoadTestLabel->clear();
+    CategoryLabel->clear();
+    Module1::TestFile.clear();
+    NumberWords->setCurrentIndex(0);
+    SetNumWords(0);
+    SaveThePupil();
+    if (Module1::Talkative)
+        Module1::SayQueue << (Module1::DTestSelecting
+                                  ? QStringLiteral(
+                                        "tell your teacher to assign you a test or turn test selection "
+                                        "back on in the preferences")
+                                  : QStringLiteral("You may now choose a test."));
+}
+
+bool MainWindow::_NewPupilMenu_Action()
+{
+    NewPupilMethod();
+    return true;
+}
+
+bool MainWindow::_ChangePupilPasswordMenu_Action()
+{
+    Module1::TempPassword = Module1::PupilPassword;
+    PasswordChangeModal *dialog = PasswordChangeModal::shared();
+    dialog->setWindowTitle(QStringLiteral("Change Password for ") + LoadPupilLabel->text());
+    dialog->showModal();
+    Module1::PupilPassword = Module1::TempPassword;
+    return true;
+}
+
+bool MainWindow::_Unload_Action()
+{
+    if (Module1::Talkative) {
+        Module1::KillSpeechQueue();
+        const QString name =
+            Module1::NamePronounce.isEmpty() ? LoadPupilLabel->text() : Module1::NamePronounce;
+        if (Module1::sc)
+            Module1::sc->Say(QStringLiteral("See you next time ") + name + u'.', true, true);
+    }
+    UnloadMethod();
+    if (Module1::SelClassLaunch)
+        ChoosePupilButton_Action(); // the class-and-pupil chooser, as the button opens it
+    return true;
+}
+
+// The chooser commands open the chooser exactly as the main window's buttons do.
+bool MainWindow::_TestChoose_Action()
+{
+    ChooseTestButton_Action();
+    return true;
+}
+
+bool MainWindow::_PupilChoose_Action()
+{
+    ChoosePupilButton_Action();
+    return true;
+}

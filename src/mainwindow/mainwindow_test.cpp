@@ -1,0 +1,137 @@
+// Loading the test named by TestFile, importing words from a text file, and the entries of the
+// test editor (which fill the shared word list).
+#include "mainwindow/mainwindow.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStandardPaths>
+
+#include "mainwindow/testimport.h"
+#include "platform/coopthread.h"
+#include "platform/textfile.h"
+#include "shell/datafolders.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "testeditor/testfile.h"
+
+using namespace Module1;
+
+namespace
+{
+
+TestImport::Chooser g_chooser;
+
+QString chooseImportFile(QWidget *parent)
+{
+    if (g_chooser)
+        return g_chooser(parent);
+    // Also safe on a cooperative thread: no nested event loop there.
+    auto *dialog = new QFileDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setMimeTypeFilters({QStringLiteral("text/plain"), QStringLiteral("application/octet-stream")});
+    dialog->setDirectory(Module1::NetActiveFol(false));
+    QString chosen;
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [&chosen](const QString &file) { chosen = file; });
+    if (Fibers::execModal(dialog) != QDialog::Accepted)
+        return QString();
+    return chosen;
+}
+
+void setWords(const TestFileFormat::TestWords &t)
+{
+    Word = t.Word;
+    AltWord = t.AltWord;
+    FullWord = t.FullWord;
+    Saying = t.Saying;
+    EntireLine = t.EntireLine;
+}
+
+} // namespace
+
+void TestImport::setChooserForTests(Chooser chooser)
+{
+    g_chooser = std::move(chooser);
+}
+
+void MainWindow::ParseLoadTest()
+{
+    // Test references are stored without their extension.
+    if (!TestFile.isEmpty() && !QFileInfo::exists(TestFile))
+        TestFile += TestFileFormat::Extension;
+
+    TestFileFormat::TestWords words;
+    switch (TestFileFormat::read(TestFile, words)) {
+    case TestFileFormat::ReadResult::Missing:
+    case TestFileFormat::ReadResult::Empty:
+        LoadTestLabel->clear();
+        return;
+    case TestFileFormat::ReadResult::CannotRead:
+        // The labels and the words keep showing the test that was loaded, so that they agree.
+        QApplication::beep();
+        MessageDialog1::shared()->StaticText1->setText(
+            QStringLiteral("Ooops! A file was moved since I last looked. Please try again."));
+        return;
+    case TestFileFormat::ReadResult::Ok:
+        break;
+    }
+    LoadTestLabel->setText(TestFileFormat::testNameOf(TestFile));
+    CategoryLabel->setText(TestFileFormat::unitOf(TestFile));
+    setWords(words);
+}
+
+void MainWindow::ImportTestTextMethod()
+{
+    const QString path = chooseImportFile(this);
+    if (path.isEmpty())
+        return;
+    bool ok = false;
+    const QString text = TextFile::readAll(path, &ok);
+    if (!ok || QFileInfo(path).isDir()) {
+        Module1::DoMessageDialog(QStringLiteral("The file \"") + QFileInfo(path).fileName() +
+                                 QStringLiteral("\" could not be read. No words were imported."));
+        return;
+    }
+
+    const int s = LoadTestLabel->text().isEmpty() ? 0 : ubound(EntireLine);
+    const QChar separator = TestFileFormat::importSeparator(text);
+    int i = s;
+    for (const QString &line : TestFileFormat::importLines(text)) {
+        ++i;
+        for (QStringList *a : {&Word, &AltWord, &FullWord, &Saying, &EntireLine})
+            redim(*a, i);
+        TestFileFormat::importLine(line, separator, FullWord[i], Saying[i], Word[i], AltWord[i],
+                                   EntireLine[i]);
+    }
+    // Every entry, old and new, gets its first ";" turned into the field separator.
+    for (int j = 1; j <= ubound(FullWord); ++j) {
+        const qsizetype at = EntireLine[j].indexOf(TestFileFormat::PlainTextSeparator);
+        if (at >= 0)
+            EntireLine[j][at] = TestFileFormat::FieldSeparator;
+    }
+    changed = true;
+}
+
+void MainWindow::EditTestMethod()
+{
+    changed = false;
+}
+
+void MainWindow::NewTestMethod()
+{
+    TestFile.clear();
+    for (QStringList *a : {&Word, &AltWord, &FullWord, &Saying, &EntireLine})
+        *a = QStringList(1);
+    const QString placeholder = QStringLiteral("New Word");
+    EntireLine << placeholder + TestFileFormat::FieldSeparator;
+    FullWord << placeholder;
+    Word << placeholder;
+    AltWord << QString();
+    Saying << QString();
+    changed = true;
+    LoadTestLabel->clear();
+}

@@ -1,0 +1,466 @@
+#include "mainwindow/pupilfile.h"
+
+#include "platform/cipher.h"
+#include "platform/textfile.h"
+#include "shell/module1_pupil.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace PupilFileFormat
+{
+
+namespace
+{
+const QChar kSep17(17);
+const QString kScrambled = QStringLiteral("EncryptedB:");
+const QString kOlderScrambled = QStringLiteral("Encrypted");
+
+Writer &writerOverride()
+{
+    static Writer writer;
+    return writer;
+}
+
+// Drops line ends and the given separators from free text.
+QString clean(const QString &text, const QString &separators = QString())
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\r' || c == u'\n' || separators.contains(c))
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+QString fieldOf(const QStringList &fields, int index)
+{
+    return index < fields.size() ? fields.at(index) : QString();
+}
+} // namespace
+
+PupilData::PupilData() : mastery(DefaultMastery), troublers(TroublerSlots) {}
+
+PupilData newPupil(const QString &password)
+{
+    PupilData data;
+    data.password = password;
+    return data;
+}
+
+QString passwordLine(const QString &password)
+{
+    return kScrambled + Cipher::Base64Encode(Cipher::Encrypt(password, Cipher::keyText(), 0));
+}
+
+QString passwordFromLine(const QString &line)
+{
+    const QString field2 = line.section(u':', 1, 1);
+    if (line.contains(kScrambled, Qt::CaseInsensitive))
+        return Cipher::Decrypt(Cipher::Base64Decode(field2), Cipher::keyText(), 0);
+    if (line.contains(kOlderScrambled, Qt::CaseInsensitive))
+        return Cipher::Decrypt(field2.toUtf8(), Cipher::keyText(), 0);
+    return line;
+}
+
+bool isHeader(const QString &line1)
+{
+    return line1.section(u'|', 0, 0).compare(Magic, Qt::CaseInsensitive) == 0;
+}
+
+QString pronunciationFromHeader(const QString &line1)
+{
+    if (!line1.contains(u'|'))
+        return QString();
+    return line1.section(u'|', 1, 1);
+}
+
+int numberAtStart(const QString &line)
+{
+    int i = 0;
+    const int n = int(line.size());
+    while (i < n && (line.at(i) == u' ' || line.at(i) == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < n && (line.at(i) == u'-' || line.at(i) == u'+')) {
+        negative = line.at(i) == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < n && line.at(i).isDigit() && line.at(i).unicode() < 128; ++i) {
+        value = value * 10 + (line.at(i).unicode() - u'0');
+        if (value > std::numeric_limits<int>::max())
+            value = std::numeric_limits<int>::max();
+    }
+    return int(negative ? -value : value);
+}
+
+QStringList compose(const PupilData &d)
+{
+    QStringList lines;
+    lines << Magic + u'|' + clean(d.namePronounce, QStringLiteral("|"));
+    QString mastery = d.mastery;
+    mastery.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
+    mastery.replace(u'\r', u'|');
+    mastery.replace(u'\n', u'|');
+    lines << mastery;
+    lines << QString::number(d.masteryProgress) << QString::number(d.masteryQuota);
+    lines << passwordLine(d.password);
+    lines << QString::number(d.hangManWins) + u'/' + QString::number(d.hangManLoses);
+    lines << QString::number(d.numberWordsIndex);
+    lines << (d.integrate ? QStringLiteral("True") : QStringLiteral("False"));
+    const QString reference = clean(d.testReference);
+    lines << (reference.isEmpty() ? NoTest : reference);
+    for (int i = 0; i < TroublerSlots; ++i)
+        lines << clean(fieldOf(d.troublers, i));
+    int rows = 0;
+    for (const HistoryRow &row : d.history) {
+        if (rows == HistoryRows)
+            break;
+        const QString test = clean(row.test, QStringLiteral("\\"));
+        if (test.isEmpty())
+            continue;
+        const QString sep = QStringLiteral("\\");
+        lines << test + sep + clean(row.words, sep) + sep + clean(row.percent, sep) + sep +
+                     clean(row.date, sep) + sep + clean(row.time, sep);
+        ++rows;
+    }
+    lines << HistoryEndMarker << QString::number(d.ltPercent);
+    for (int a = 0; a < d.lastDrill.size() && a < LastDrillRows; ++a) {
+        const LastDrillRow &row = d.lastDrill.at(a);
+        const QString sep = QStringLiteral("\\");
+        const QString attempt = clean(row.attempt, sep);
+        if (attempt.isEmpty())
+            break; // readers stop at the first empty attempt
+        lines << attempt + sep + clean(row.firstTry, sep) + sep + clean(row.secondTry, sep) + sep +
+                     clean(row.saying, sep);
+    }
+    lines << MasteredMarker;
+    for (const QString &word : d.mastered)
+        lines << clean(word);
+    return lines;
+}
+
+ReadResult parse(const QStringList &lines, PupilData &out)
+{
+    int next = 0;
+    // Past the end a file reads as empty lines.
+    auto read = [&]() -> QString { return next < lines.size() ? lines.at(next++) : (++next, QString()); };
+    auto atEnd = [&]() { return next >= lines.size(); };
+
+    PupilData d;
+    d.namePronounce = pronunciationFromHeader(read());
+    d.mastery = read();
+    d.mastery.replace(u'|', u'\r');
+    d.masteryProgress = numberAtStart(read());
+    d.masteryQuota = numberAtStart(read());
+    d.password = passwordFromLine(read());
+    const QStringList score = read().split(u'/');
+    d.hangmanRead = score.size() == 2;
+    if (d.hangmanRead) {
+        d.hangManWins = numberAtStart(score.at(0));
+        d.hangManLoses = numberAtStart(score.at(1));
+    }
+    d.numberWordsIndex = numberAtStart(read());
+    if (d.numberWordsIndex < 0 || d.numberWordsIndex >= WordChoices)
+        d.numberWordsIndex = 0;
+    d.integrate = read().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
+    d.testReference = read();
+    for (int i = 0; i < TroublerSlots; ++i)
+        d.troublers[i] = read();
+
+    for (;;) {
+        if (atEnd())
+            return ReadResult::Damaged; // the drill log never ended
+        const QString line = read();
+        if (line.compare(HistoryEndMarker, Qt::CaseInsensitive) == 0)
+            break;
+        const QStringList f = line.split(u'\\');
+        HistoryRow row{fieldOf(f, 0), fieldOf(f, 1), fieldOf(f, 2), fieldOf(f, 3), fieldOf(f, 4)};
+        if (row.test.isEmpty())
+            continue; // an unused row; used rows follow each other
+        if (d.history.size() == HistoryRows)
+            return ReadResult::Damaged;
+        d.history << row;
+    }
+    d.ltPercent = numberAtStart(read());
+
+    while (!atEnd()) {
+        const QString line = read();
+        if (line.compare(MasteredMarker, Qt::CaseInsensitive) == 0)
+            break;
+        if (d.lastDrill.size() == LastDrillRows)
+            return ReadResult::Damaged;
+        const QStringList f = line.split(u'\\');
+        d.lastDrill << LastDrillRow{fieldOf(f, 0), fieldOf(f, 1), fieldOf(f, 2), fieldOf(f, 3)};
+    }
+    while (!atEnd()) {
+        const QString word = read();
+        if (!word.isEmpty())
+            d.mastered << word;
+    }
+    out = d;
+    return ReadResult::Ok;
+}
+
+ReadResult readFile(const QString &path, PupilData &data)
+{
+    bool ok = false;
+    const QStringList lines = TextFile::readLines(path, &ok);
+    if (!ok)
+        return ReadResult::CannotOpen;
+    return parse(lines, data);
+}
+
+bool writeFile(const QString &path, const PupilData &data, QString *error)
+{
+    const QStringList lines = compose(data);
+    if (writerOverride())
+        return writerOverride()(path, lines, error);
+    return TextFile::writeLines(path, lines, QStringLiteral("\r"), error);
+}
+
+void setWriterForTests(Writer writer)
+{
+    writerOverride() = std::move(writer);
+}
+
+QString resolvePupilItem(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    QString item = path;
+    if (!QFileInfo::exists(item))
+        item += Extension;
+    QFileInfo info(item);
+    if (info.isDir())
+        item = info.dir().filePath(info.fileName() + Extension);
+    info = QFileInfo(item);
+    if (!info.exists() || info.isDir())
+        return QString();
+    return info.absoluteFilePath();
+}
+
+QString pupilNameOf(const QString &path)
+{
+    return QFileInfo(path).fileName().section(u'.', 0, 0);
+}
+
+bool isSafeName(const QString &name)
+{
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    for (const QChar c : name) {
+        if (c == u'/' || c.unicode() < 32 || c.unicode() == 127 || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QString resolveTestReference(const QString &reference, const QString &testsFolder)
+{
+    if (reference.compare(NoTest, Qt::CaseInsensitive) == 0 || testsFolder.isEmpty())
+        return QString();
+    const QDir tests(testsFolder);
+    auto childOf = [](const QDir &folder, const QString &name) -> QString {
+        if (!isSafeName(name))
+            return QString();
+        const QString item = folder.filePath(name);
+        if (QFileInfo::exists(item))
+            return item;
+        return folder.filePath(name + QStringLiteral(".txt"));
+    };
+    QString item;
+    if (!reference.contains(u':')) {
+        item = childOf(tests, reference);
+    } else {
+        // File names here may hold ":" themselves: the unit ends at the first one, and a
+        // reference without such a unit may be a test of the Tests folder.
+        const QString unit = reference.section(u':', 0, 0);
+        const QString test = reference.section(u':', 1);
+        if (isSafeName(unit) && QFileInfo(tests.filePath(unit)).isDir())
+            item = childOf(QDir(tests.filePath(unit)), test);
+        else
+            item = childOf(tests, reference);
+    }
+    if (item.isEmpty() || !QFileInfo(item).isFile())
+        return QString();
+    return item;
+}
+
+QString testReference(bool hasTestFile, const QString &unit, const QString &testName)
+{
+    if (!hasTestFile || testName.isEmpty())
+        return NoTest;
+    return unit.isEmpty() ? testName : unit + u':' + testName;
+}
+
+} // namespace PupilFileFormat
+
+namespace PupilRecords
+{
+using namespace PupilFileFormat;
+
+namespace
+{
+void keepSize(QStringList &list, int bound)
+{
+    if (ubound(list) != bound)
+        redim(list, bound);
+}
+
+void keepRecordSizes()
+{
+    for (QStringList *list : {&Module1::TIncorrect, &Module1::TWord, &Module1::TAltWord, &Module1::TFullWord,
+                              &Module1::TSaying, &Module1::TEntireLine, &Module1::SpellAtmpt,
+                              &Module1::FirstTry, &Module1::SecondTry, &Module1::LTSaying})
+        keepSize(*list, TroublerSlots);
+    if (Module1::History.ubound(1) < 5 || Module1::History.ubound(2) < HistoryRows)
+        Module1::History.redim(5, HistoryRows);
+}
+} // namespace
+
+void addTroubler(const QString &incorrect, const QString &fullWord, const QString &word,
+                 const QString &altWord, const QString &saying)
+{
+    keepRecordSizes();
+    const QString entire = incorrect + kSep17 + fullWord + kSep17 + saying;
+    const QVector<std::pair<QStringList *, QString>> values = {
+        {&Module1::TIncorrect, incorrect}, {&Module1::TFullWord, fullWord}, {&Module1::TWord, word},
+        {&Module1::TAltWord, altWord},     {&Module1::TSaying, saying},     {&Module1::TEntireLine, entire}};
+    for (const auto &[list, value] : values) {
+        list->insert(1, value);
+        list->removeAt(TroublerSlots + 1);
+    }
+}
+
+void bookDrill(const QString &test, const QString &words, const QString &percent, const QString &date,
+               const QString &time)
+{
+    keepRecordSizes();
+    auto &h = Module1::History;
+    int row = 1;
+    while (row <= HistoryRows && !h(1, row).isEmpty())
+        ++row;
+    if (row > HistoryRows) {
+        for (int r = 1; r < HistoryRows; ++r)
+            for (int f = 1; f <= 5; ++f)
+                h(f, r) = h(f, r + 1);
+        row = HistoryRows;
+    }
+    h(1, row) = test;
+    h(2, row) = words;
+    h(3, row) = percent;
+    h(4, row) = date;
+    h(5, row) = time;
+}
+
+void clearEntries()
+{
+    keepRecordSizes();
+    for (QStringList *list : {&Module1::TIncorrect, &Module1::TWord, &Module1::TAltWord, &Module1::TFullWord,
+                              &Module1::TSaying, &Module1::TEntireLine, &Module1::SpellAtmpt,
+                              &Module1::FirstTry, &Module1::SecondTry, &Module1::LTSaying})
+        for (int i = 1; i <= TroublerSlots; ++i)
+            (*list)[i].clear();
+    for (int r = 1; r <= HistoryRows; ++r)
+        for (int f = 1; f <= 5; ++f)
+            Module1::History(f, r).clear();
+}
+
+PupilData capture(int numberWordsIndex, const QString &testReference)
+{
+    keepRecordSizes();
+    PupilData d;
+    d.namePronounce = Module1::NamePronounce;
+    d.mastery = Module1::Mastery;
+    d.masteryProgress = Module1::MasteryProgress;
+    d.masteryQuota = Module1::MasteryQuota;
+    d.password = Module1::PupilPassword;
+    d.hangManWins = Module1::HangManWins;
+    d.hangManLoses = Module1::HangManLoses;
+    d.numberWordsIndex = numberWordsIndex;
+    d.integrate = Module1::Integrate;
+    d.testReference = testReference;
+    for (int i = 1; i <= TroublerSlots; ++i)
+        d.troublers[i - 1] = Module1::TEntireLine.at(i);
+    for (int r = 1; r <= HistoryRows; ++r) {
+        const auto &h = Module1::History;
+        if (!h(1, r).isEmpty())
+            d.history << HistoryRow{h(1, r), h(2, r), h(3, r), h(4, r), h(5, r)};
+    }
+    d.ltPercent = Module1::LTPercent;
+    for (int a = 1; a <= LastDrillRows && !Module1::SpellAtmpt.at(a).isEmpty(); ++a)
+        d.lastDrill << LastDrillRow{Module1::SpellAtmpt.at(a), Module1::FirstTry.at(a),
+                                    Module1::SecondTry.at(a), Module1::LTSaying.at(a)};
+    d.mastered = Module1::MasteredWords;
+    return d;
+}
+
+void apply(const PupilData &d)
+{
+    clearEntries();
+    Module1::NamePronounce = d.namePronounce;
+    Module1::Mastery = d.mastery;
+    Module1::MasteryProgress = d.masteryProgress;
+    Module1::MasteryQuota = d.masteryQuota;
+    Module1::PupilPassword = d.password;
+    Module1::Integrate = d.integrate;
+    if (d.hangmanRead) {
+        Module1::HangManWins = d.hangManWins;
+        Module1::HangManLoses = d.hangManLoses;
+    }
+    for (int i = 1; i <= TroublerSlots; ++i) {
+        const QString line = d.troublers.value(i - 1);
+        Module1::TEntireLine[i] = line;
+        const QStringList f = line.split(kSep17);
+        Module1::TIncorrect[i] = f.value(0);
+        Module1::TFullWord[i] = f.value(1);
+        if (f.size() == 3)
+            Module1::TSaying[i] = f.at(2);
+        const QStringList w = Module1::TFullWord.at(i).split(u'/');
+        if (w.size() == 2) {
+            Module1::TWord[i] = w.at(0);
+            Module1::TAltWord[i] = w.at(1);
+        } else {
+            Module1::TWord[i] = Module1::TFullWord.at(i);
+        }
+    }
+    for (int r = 0; r < d.history.size() && r < HistoryRows; ++r) {
+        const HistoryRow &row = d.history.at(r);
+        auto &h = Module1::History;
+        h(1, r + 1) = row.test;
+        h(2, r + 1) = row.words;
+        h(3, r + 1) = row.percent;
+        h(4, r + 1) = row.date;
+        h(5, r + 1) = row.time;
+    }
+    Module1::LTPercent = d.ltPercent;
+    for (int a = 0; a < d.lastDrill.size() && a < LastDrillRows; ++a) {
+        Module1::SpellAtmpt[a + 1] = d.lastDrill.at(a).attempt;
+        Module1::FirstTry[a + 1] = d.lastDrill.at(a).firstTry;
+        Module1::SecondTry[a + 1] = d.lastDrill.at(a).secondTry;
+        Module1::LTSaying[a + 1] = d.lastDrill.at(a).saying;
+    }
+    Module1::MasteredWords = d.mastered;
+}
+
+void resetForNewPupil(const QString &password)
+{
+    for (QStringList *list : {&Module1::TIncorrect, &Module1::TWord, &Module1::TAltWord, &Module1::TFullWord,
+                              &Module1::TSaying, &Module1::TEntireLine, &Module1::SpellAtmpt,
+                              &Module1::FirstTry, &Module1::SecondTry, &Module1::LTSaying})
+        *list = QStringList(TroublerSlots + 1);
+    Module1::History = StringGrid(5, HistoryRows);
+    Module1::MasteredWords.clear();
+    Module1::PupilPassword = password;
+    Module1::LTPercent = 0;
+    Module1::HangManWins = Module1::HangManLoses = 0;
+    Module1::MasteryQuota = Module1::MasteryProgress = 0;
+    Module1::Mastery = DefaultMastery;
+    Module1::Integrate = false;
+}
+
+} // namespace PupilRecords

@@ -1,0 +1,134 @@
+#pragma once
+// The pupil file: its text layout, reading and writing, apart from any window. The main
+// window's LoadThePupil / SaveThePupil / PasswordCheck move the values between this record
+// and the shared module and its own controls.
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+namespace PupilFileFormat
+{
+
+inline const QString Magic = QStringLiteral("Quorvel 3.5 Pupil File Format2");
+inline const QString HistoryEndMarker = QStringLiteral("EndHistoryStartLastTest");
+inline const QString MasteredMarker = QStringLiteral("StartMastered");
+inline const QString Extension = QStringLiteral(".qvp");
+inline const QString AccountFileName = QStringLiteral("Quorvel History");
+inline const QString NoTest = QStringLiteral("None");
+inline const QString DefaultMastery = QStringLiteral(
+    "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.");
+
+constexpr int TroublerSlots = 50;
+constexpr int HistoryRows = 200;
+constexpr int LastDrillRows = 50;
+constexpr int WordChoices = 7; // pop-up indexes 0..6: 10, 15, 20, 25, 30, 40, 50 words
+
+struct HistoryRow {
+    QString test, words, percent, date, time;
+};
+
+struct LastDrillRow {
+    QString attempt, firstTry, secondTry, saying;
+};
+
+// Everything a pupil file holds.
+struct PupilData {
+    QString namePronounce;
+    QString mastery; // lines separated by carriage returns
+    int masteryProgress = 0;
+    int masteryQuota = 0;
+    QString password;        // plain text; scrambled only in the file
+    bool hangmanRead = true; // line 6 held two fields (otherwise the score keeps its values)
+    int hangManWins = 0;
+    int hangManLoses = 0;
+    int numberWordsIndex = 0; // always 0..6
+    bool integrate = false;
+    QString testReference = NoTest; // "None", "Unit:Test" or "Test"
+    QStringList troublers;          // TEntireLine(1..50): element i-1 is entry i; 50 elements
+    QVector<HistoryRow> history;    // used rows, oldest first, at most 200
+    int ltPercent = 0;
+    QVector<LastDrillRow> lastDrill; // positions 1..m, at most 50
+    QStringList mastered;            // in list order
+
+    PupilData();
+};
+
+// The record of a pupil just made (also what a new file made by the class editor holds,
+// but with the password given here).
+PupilData newPupil(const QString &password);
+
+// The whole file as lines (without line ends). Free text loses the separators of its field
+// and line ends, so that the file always reads back as written.
+QStringList compose(const PupilData &data);
+
+enum class ReadResult {
+    Ok,
+    CannotOpen, // the file could not be opened for reading
+    Damaged,    // no drill-log end marker, more than 200 drill-log rows or 50 last-drill rows
+};
+
+// Reads a whole pupil file from its lines. Damaged files leave data as it was.
+ReadResult parse(const QStringList &lines, PupilData &data);
+ReadResult readFile(const QString &path, PupilData &data);
+// Writes the file atomically; a failure leaves the old file whole. error says why.
+bool writeFile(const QString &path, const PupilData &data, QString *error = nullptr);
+
+// Line 5 in its three forms: "EncryptedB:" + Base64, the older "Encrypted" form, plain.
+QString passwordFromLine(const QString &line);
+QString passwordLine(const QString &password);
+
+// True when line 1 starts with the magic (the text before its first "|", letter case ignored).
+bool isHeader(const QString &line1);
+// The pronunciation in line 1: between its first and second "|".
+QString pronunciationFromHeader(const QString &line1);
+
+// The number at the start of a line; 0 when there is none.
+int numberAtStart(const QString &line);
+
+// A chosen pupil item, as the chooser or the remembered pupil name it, resolved to its
+// file: "Tom" becomes "Tom.qvp" when there is no Tom, or when Tom is a folder. Empty when
+// no file results.
+QString resolvePupilItem(const QString &path);
+
+// The pupil's display name: the file name up to its first ".".
+QString pupilNameOf(const QString &path);
+
+// A name that becomes part of a path: not empty, not "." or "..", no "/" and no control
+// character, so it can never climb out of its folder.
+bool isSafeName(const QString &name);
+
+// The test a test reference names, inside testsFolder: the item of that name, or of that
+// name followed by ".txt"; empty when the reference is "None" or names no usable item.
+QString resolveTestReference(const QString &reference, const QString &testsFolder);
+// The reference written for a test: "None", the test name, or unit ":" test name.
+QString testReference(bool hasTestFile, const QString &unit, const QString &testName);
+
+// Tests replace the writer to simulate a failing disk; an empty function restores it.
+using Writer = std::function<bool(const QString &path, const QStringList &lines, QString *error)>;
+void setWriterForTests(Writer writer);
+
+} // namespace PupilFileFormat
+
+// The shared records of the loaded pupil (Module1), kept to their sizes.
+namespace PupilRecords
+{
+// A new troubler at entry 1 of all six arrays; the oldest of 50 drops out.
+void addTroubler(const QString &incorrect, const QString &fullWord, const QString &word,
+                 const QString &altWord, const QString &saying);
+// Books a drill into the first free drill-log row, or, when all 200 are used, moves rows
+// 2..200 up and books into row 200.
+void bookDrill(const QString &test, const QString &words, const QString &percent, const QString &date,
+               const QString &time);
+// Entries 1..50 of the troublers and of the last drill's texts, and every drill-log row,
+// emptied; the arrays keep their sizes.
+void clearEntries();
+// The shared records (not the main window's controls) as a file record; the words-per-drill
+// index and test reference come from the main window.
+PupilFileFormat::PupilData capture(int numberWordsIndex, const QString &testReference);
+// Copies a file record into the shared records. The words-per-drill index and the test
+// reference are the main window's to apply.
+void apply(const PupilFileFormat::PupilData &data);
+// A new pupil's record values (all but identity, test and controls).
+void resetForNewPupil(const QString &password);
+} // namespace PupilRecords

@@ -1,0 +1,42 @@
+#pragma once
+// The password-change dialog: the old password, then the new one twice. Callers put the
+// current password into Module1::TempPassword; a successful OK replaces it with the new
+// password, anything else leaves it as it was.
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class PasswordChangeModal : public QDialog
+{
+    Q_OBJECT
+public:
+    static PasswordChangeModal *shared();
+    static bool exists();
+
+    QLabel *StaticText1 = nullptr;
+    QLineEdit *OldPasswordField = nullptr;
+    QLabel *StaticText2 = nullptr;
+    QLineEdit *NewPasswordField = nullptr;
+    QLabel *StaticText3 = nullptr;
+    QLineEdit *NewPasswordAgainField = nullptr;
+    QLabel *StaticText4 = nullptr;
+    QPushButton *CancelButton = nullptr;
+    QPushButton *OKButton = nullptr;
+
+    // Shows the dialog modally (also from a cooperative thread); it is gone afterwards.
+    void showModal();
+
+    void OKButton_Action();
+    void CancelButton_Action();
+    void Event_Open();
+
+    void done(int result) override;
+
+private:
+    PasswordChangeModal();
+    ~PasswordChangeModal() override;
+    void Layout();
+    void CreateControls();
+};

@@ -1,0 +1,305 @@
+#include "shell/class1.h"
+
+#include "drill/thread1.h"
+#include "drill/thread5.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/updater.h"
+#include "platform/userlogin.h"
+#include "settings/passwordmodal.h"
+#include "shell/aboutwindow.h"
+#include "shell/backwindow.h"
+#include "shell/datafolders.h"
+#include "shell/helppage.h"
+#include "shell/install.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "shell/reallyquit.h"
+#include "shell/startupconfig.h"
+#include "shell/teachergate.h"
+#include "platform/ticks.h"
+#include "shell/useroptionsfile.h"
+#include "speech/speechchannel.h"
+#include "speech/speechqueue.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrlQuery>
+
+Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Quorvel"));
+    setApplicationVersion(QStringLiteral(QV_VERSION));
+    setQuitOnLastWindowClosed(false); // only the Quit command ends the program
+    MenuBar1::shared()->setApplicationHandler(this);
+    connect(this, &QCoreApplication::aboutToQuit, this, &Class1::Event_Close);
+}
+
+Class1::~Class1()
+{
+    if (MenuBar1::exists())
+        MenuBar1::shared()->setApplicationHandler(nullptr);
+}
+
+Class1 *Class1::App()
+{
+    return qobject_cast<Class1 *>(QCoreApplication::instance());
+}
+
+void Class1::Event_Open()
+{
+    Module1::idlecount = Ticks() + 4000;
+    Module1::vchr13 = QString(QChar(13));
+    Module1::vchr17 = QString(QChar(17));
+    Module1::vchr47 = QString(QChar(47));
+
+    Module1::Threader = new Thread1(this);
+    Module1::Threader->Priority = 1;
+    Module1::Threadz = new Thread5(this);
+    Module1::sc = new SpeechChannel();
+
+    // Without speech the folders and settings are still set up; only speaking is skipped.
+    Module1::InstallMyself();
+    Module1::CheckRegistration();
+    if (Module1::HideDesktop) {
+        BackWindow *back = BackWindow::shared();
+        back->setBackgroundColor(Module1::bcolor);
+        back->repaintErased();
+    }
+    if (Module1::sc->SpeechAvailable()) {
+        Module1::SpeechTimer = new SpeechTimerClass(this);
+        Module1::SpeechTimer->setInterval(500);
+        Module1::SpeechTimer->start();
+    }
+    MainWindow::shared()->show();
+
+    supdater = Updater::LoadFramework(this);
+    if (supdater)
+        supdater->updateCheckInterval = 86400;
+
+    Module1::QuitWindowClose = true;
+    Module1::TestWindowClose = true;
+
+    MainWindow *main = MainWindow::shared();
+    const QString user = Platform::userLoginName().section(QChar(0), 0, 0);
+    if (Module1::IndividualAccountMode && !user.isEmpty()) {
+        Module1::FindUserOption();
+        main->NewPupilButton->setEnabled(false);
+        main->ChoosePupilButton->setEnabled(false);
+        main->LogoffButton->setEnabled(false);
+        main->LoadPupilLabel->setText(user);
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        main->ClassLabel->setText(QFileInfo(QFileInfo(documents).absolutePath()).fileName());
+        Module1::PupilFile = Module1::QVPrefsFolder() + QStringLiteral("/Quorvel History");
+        main->LoadThePupil();
+    } else if (Module1::FindUserOption() && Module1::RememberUser) {
+        Module1::IndividualAccountMode = false;
+        // The remembered pupil passes the same password check as a chosen one.
+        if (main->PasswordCheck(Module1::PupilFile))
+            main->LoadThePupil();
+        else
+            Module1::PupilFile.clear();
+    } else {
+        Module1::IndividualAccountMode = false;
+        if (Module1::SelClassLaunch) {
+            Module1::stater = 2;
+            main->Timer2->setPeriod(300);
+            main->Timer2->setMode(1);
+        }
+    }
+
+    if (Module1::Talkative && main->LoadPupilLabel->text().isEmpty())
+        Module1::sc->Say(QStringLiteral("Welcome to quorvel."));
+}
+
+void Class1::Event_Close()
+{
+    if (Module1::Threader)
+        Module1::Threader->Kill();
+    if (Module1::Threadz)
+        Module1::Threadz->Kill();
+}
+
+void Class1::Event_OpenDocument(const QString &)
+{
+    QApplication::beep();
+    // The box comes up without waiting.
+    MessageDialog1::shared()->StaticText1->setText(
+        QStringLiteral("Please choose your Pupil or Test from within Quorvel."));
+}
+
+bool Class1::event(QEvent *event)
+{
+    if (event->type() == QEvent::FileOpen) {
+        Event_OpenDocument(static_cast<QFileOpenEvent *>(event)->file());
+        return true;
+    }
+    return QApplication::event(event);
+}
+
+void Class1::Event_EnableMenuItems()
+{
+    MenuBar1 *bar = MenuBar1::shared();
+    bar->enable(QStringLiteral("PreferencesMenu"));
+    bar->enable(QStringLiteral("HelpCheckforUpdate"));
+    if (!Module1::DUserPrefs && MainWindow::exists() && !MainWindow::shared()->LoadPupilLabel->text().isEmpty())
+        bar->enable(QStringLiteral("PupilOptions"));
+}
+
+bool Class1::MenuItemAction(const QString &name)
+{
+    if (name == QLatin1String("InfoMenu"))
+        return _InfoMenu_Action();
+    if (name == QLatin1String("PreferencesMenu"))
+        return _PreferencesMenu_Action();
+    if (name == QLatin1String("AboutQuorvelMenu"))
+        return _AboutQuorvelMenu_Action();
+    if (name == QLatin1String("PupilOptions"))
+        return _PupilOptions_Action();
+    if (name == QLatin1String("HelpCheckforUpdate"))
+        return _HelpCheckforUpdate_Action();
+    if (name == QLatin1String("FileQuit"))
+        return _FileQuit_Action();
+    if (name == QStringLiteral("EditDonate…"))
+        return _EditDonate_Action();
+    return false;
+}
+
+bool Class1::_InfoMenu_Action()
+{
+    OpenHelp();
+    return true;
+}
+
+bool Class1::_PreferencesMenu_Action()
+{
+    OpenPreferences();
+    return true;
+}
+
+bool Class1::_AboutQuorvelMenu_Action()
+{
+    AboutBox *about = AboutBox::shared();
+    about->show();
+    about->raise();
+    about->activateWindow();
+    return true;
+}
+
+bool Class1::_PupilOptions_Action()
+{
+    OpenPupilOptions();
+    return true;
+}
+
+bool Class1::_HelpCheckforUpdate_Action()
+{
+    if (Module1::TeacherGate())
+        CheckForUpdate();
+    return true;
+}
+
+bool Class1::_EditDonate_Action()
+{
+    QDesktopServices::openUrl(donationUrl());
+    return true;
+}
+
+QUrl Class1::donationUrl()
+{
+    QUrl url(QStringLiteral("https://quorvel.example.org/store"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("area"), QStringLiteral("app"));
+    query.addQueryItem(QStringLiteral("app"), QStringLiteral("quorvel"));
+    query.addQueryItem(QStringLiteral("pg"), QStringLiteral("purchase"));
+    url.setQuery(query);
+    return url;
+}
+
+void Class1::OpenPreferences()
+{
+    // The preferences window is not part of this build yet; its menu item stays disabled.
+}
+
+void Class1::OpenPupilOptions()
+{
+    // The pupil's options window is not part of this build yet; its menu item stays disabled.
+}
+
+void Class1::CheckForUpdate()
+{
+    if (!supdater)
+        return;
+    const Updater::Result result = supdater->checkForUpdates();
+    if (!result.ok) {
+        QMessageBox::information(nullptr, QStringLiteral("Check for Update"), result.error);
+        return;
+    }
+    if (!result.newer || result.downloadPage.isEmpty()) {
+        QMessageBox::information(nullptr, QStringLiteral("Check for Update"),
+                                 QStringLiteral("Quorvel %1 is the newest version.").arg(applicationVersion()));
+        return;
+    }
+    const auto answer = QMessageBox::question(
+        nullptr, QStringLiteral("Check for Update"),
+        QStringLiteral("Quorvel %1 is available. Open its download page?").arg(result.version));
+    if (answer == QMessageBox::Yes)
+        QDesktopServices::openUrl(result.downloadPage);
+}
+
+void Class1::OpenHelp()
+{
+    const QString page = Resources::helpPagePath();
+    if (!page.isEmpty() && QFileInfo::exists(page))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+bool Class1::_FileQuit_Action()
+{
+    // Don't Quit must leave the flags as they were before the question.
+    const bool savedQuitWindow = Module1::quitwindow;
+    const bool savedQuitWindowClose = Module1::QuitWindowClose;
+    Module1::quitwindow = false;
+    Module1::waitingForModal = true;
+    ReallyQuit *question = ReallyQuit::shared();
+    question->exec();
+    Module1::waitingForModal = false;
+    if (!Module1::quitwindow) {
+        Module1::quitwindow = savedQuitWindow;
+        Module1::QuitWindowClose = savedQuitWindowClose;
+        return true;
+    }
+    if (Module1::Talkative && !Module1::TestEditorOpen) {
+        const bool pupilLoaded = MainWindow::exists() && !MainWindow::shared()->LoadPupilLabel->text().isEmpty();
+        if (pupilLoaded) {
+            const QString name = Module1::NamePronounce.isEmpty() ? MainWindow::shared()->LoadPupilLabel->text()
+                                                                  : Module1::NamePronounce;
+            Module1::sc->Say(QStringLiteral("See you next time ") + name);
+        } else {
+            Module1::sc->Say(QStringLiteral("bye bye."));
+        }
+    }
+    if (MainWindow::exists())
+        MainWindow::shared()->SaveThePupil();
+    while (ubound(Module1::SayQueue) > 0) {
+        Module1::SayQueue.removeAt(1);
+        QCoreApplication::processEvents();
+    }
+    while (Module1::StillSpeaking())
+        Module1::idleMoment(2);
+    Module1::QuitWindowClose = true;
+    closeAllWindows();
+    // A window that refused to close keeps the program running.
+    for (QWidget *w : topLevelWidgets()) {
+        if (w->isVisible() && w->objectName() != QLatin1String("BackWindow"))
+            return true;
+    }
+    quit();
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The preferences file "Quorvel Preferences": the teacher's settings, 30 lines in fixed order.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+namespace Module1
+{
+// Writes all 30 lines into the network folder in network mode, else into the support folder.
+// False (the old file whole) when the file cannot be written.
+bool SavePreferences();
+// Reads the file at path into the settings, applies the voice, sets the main window's title,
+// PrefsRead and PupilFolSel. False, with nothing changed, when the file cannot be opened.
+bool ReadPreferences(const QString &path);
+// Applies Voice to the speech object, falling back to voices this system has.
+void InitSpeech();
+} // namespace Module1
+
+namespace PreferencesFile
+{
+// The default background colour: hue 0.66, saturation 0.9, value 0.48.
+QColor defaultColor();
+// "h,s,v" with a point as decimal separator.
+QString colorText(const QColor &color);
+// The reader's rule: empty gives the default colour; missing or bad numbers count as 0.
+QColor colorFromText(const QString &text);
+// The 30 lines for the current settings.
+QStringList preferenceLines();
+// The stored password line, and back (a line that does not decipher gives the default password).
+QString scramblePassword(const QString &password);
+QString unscramblePassword(const QString &line);
+// The voices tried, in order, when the chosen one is not installed.
+QStringList fallbackVoices();
+// The voice a first run chooses.
+QString firstRunVoice();
+} // namespace PreferencesFile

@@ -1,0 +1,27 @@
+#include "shell/teachergate.h"
+
+#include "settings/passwordmodal.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+
+#include <QApplication>
+#include <QLabel>
+
+bool Module1::TeacherGate()
+{
+    if (TeacherMode)
+        return true;
+    PasswordModal *prompt = PasswordModal::shared();
+    prompt->setWindowTitle(QStringLiteral("Please Enter Your Teacher Password"));
+    prompt->showModal();
+    // Cancel is told by its own flag, never by what was typed.
+    if (PasswordModal::Cancelled)
+        return false;
+    if (PasswordEntry.compare(TeacherPassword, Qt::CaseInsensitive) == 0)
+        return true;
+    QApplication::beep();
+    MessageDialog1 *box = MessageDialog1::shared();
+    box->StaticText1->setText(QStringLiteral("Sorry, that's not the correct password."));
+    box->showModal();
+    return false;
+}

@@ -1,0 +1,90 @@
+#include "shell/useroptionsfile.h"
+
+#include "platform/textfile.h"
+#include "shell/datafolders.h"
+#include "shell/module1.h"
+#include "shell/preferencesfile.h"
+#include "shell/startupconfig.h"
+
+#include <QFileInfo>
+
+namespace
+{
+QString word(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+bool is(const QString &line, const char *keyword)
+{
+    return line.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+}
+
+QString optionsPath()
+{
+    return Module1::QVPrefsFolder() + u'/' + DataFolders::kUserOptionsName;
+}
+} // namespace
+
+QStringList UserOptionsFile::userOptionLines()
+{
+    using namespace Module1;
+    QStringList l;
+    l << SettingsUi::hooks().classLabel();
+    l << (PupilFile.isEmpty() ? QString() : QFileInfo(PupilFile).fileName());
+    l << word(IncorrectSound) << word(Talkative) << word(CaseSensitive) << word(HideDesktop);
+    l << PreferencesFile::colorText(bcolor);
+    l << Voice;
+    l << (useVoiceRecording ? QStringLiteral("UseVoiceRecording") : QStringLiteral("NoVoiceRecording"));
+    l << (PreviewWordList ? QStringLiteral("UsePreview") : QStringLiteral("NoPreview"));
+    return l;
+}
+
+bool Module1::SaveUserPrefs()
+{
+    return TextFile::writeLines(optionsPath(), UserOptionsFile::userOptionLines(), QStringLiteral("\r"));
+}
+
+bool Module1::FindUserOption()
+{
+    const QString path = optionsPath();
+    if (!QFileInfo::exists(path))
+        return false;
+    bool ok = false;
+    const QStringList lines = TextFile::readLines(path, &ok);
+    if (!ok)
+        return false;
+    auto line = [&lines](int n) { return n <= lines.size() ? lines.at(n - 1) : QString(); };
+
+    const QString className = line(1);
+    if (!IndividualAccountMode) {
+        // Both names come from a file: each must stay inside its folder.
+        const QString fileName = line(2);
+        const QString pupils = NetActiveFol(true);
+        QString folder = pupils;
+        bool found = DataFolders::isSafeName(fileName);
+        if (found && !className.isEmpty()) {
+            found = DataFolders::isSafeName(className) && QFileInfo(pupils + u'/' + className).isDir();
+            folder = pupils + u'/' + className;
+        }
+        PupilFile = found ? folder + u'/' + fileName : QString();
+    }
+
+    if (!DUserPrefs) {
+        IncorrectSound = !is(line(3), "False");
+        Talkative = !is(line(4), "False");
+        CaseSensitive = !is(line(5), "False");
+        HideDesktop = is(line(6), "True");
+        bcolor = PreferencesFile::colorFromText(line(7));
+        Voice = line(8);
+        InitSpeech();
+        useVoiceRecording = is(line(9), "UseVoiceRecording");
+        PreviewWordList = !is(line(10), "NoPreview");
+    }
+
+    if (!PupilFile.isEmpty() && !IndividualAccountMode && QFileInfo(PupilFile).isFile() && RememberUser) {
+        SettingsUi::hooks().setClassLabel(className);
+        return true;
+    }
+    return false;
+}

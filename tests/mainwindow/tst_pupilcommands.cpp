@@ -1,0 +1,1006 @@
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilcommands.h"
+#include "mainwindow/pupilfile.h"
+#include "platform/speechengine.h"
+#include "platform/textfile.h"
+#include "platform/ticks.h"
+#include "settings/newpassword.h"
+#include "settings/passwordchangemodal.h"
+#include "settings/passwordmodal.h"
+#include "shell/datafolders.h"
+#include "shell/module1.h"
+#include "speech/speechchannel.h"
+#include "testenv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <memory>
+
+using namespace PupilFileFormat;
+
+namespace
+{
+const QChar S17(17);
+
+// Answers modal dialogs as they come, in order, and logs every one it sees (title and label
+// texts). A dialog nobody expected is logged and rejected, so a test never hangs on it.
+class ModalDriver
+{
+public:
+    using Act = std::function<void(QDialog *)>;
+    ModalDriver() : m_alive(std::make_shared<bool>(true)) { poll(); }
+    ~ModalDriver() { *m_alive = false; }
+
+    void then(Act act) { m_acts.push_back(std::move(act)); }
+    // Presses OK on the next dialog (a message box or an alert).
+    void thenOk()
+    {
+        then([](QDialog *d) { d->accept(); });
+    }
+    QStringList seen;
+
+private:
+    void poll()
+    {
+        auto alive = m_alive;
+        QTimer::singleShot(5, [this, alive] {
+            if (!*alive)
+                return;
+            QDialog *dialog = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *d = qobject_cast<QDialog *>(w);
+                if (d && d->isVisible() && !m_handled.contains(d))
+                    dialog = d;
+            }
+            if (dialog) {
+                m_handled << dialog;
+                QString text = dialog->windowTitle();
+                for (const QLabel *label : dialog->findChildren<QLabel *>())
+                    if (!label->text().isEmpty())
+                        text += " | " + label->text();
+                if (m_acts.empty()) {
+                    seen << "unexpected: " + text;
+                    dialog->reject();
+                } else {
+                    seen << text;
+                    Act act = m_acts.front();
+                    m_acts.pop_front();
+                    act(dialog);
+                }
+            }
+            poll();
+        });
+    }
+    std::shared_ptr<bool> m_alive;
+    std::deque<Act> m_acts;
+    QList<QPointer<QDialog>> m_handled;
+};
+
+bool anyContains(const QStringList &seen, const QString &text)
+{
+    for (const QString &s : seen)
+        if (s.contains(text))
+            return true;
+    return false;
+}
+
+QString pupilsFolder()
+{
+    return Module1::NetActiveFol(true);
+}
+
+QString testsFolder()
+{
+    return Module1::NetActiveFol(false);
+}
+
+QStringList fileLines(const QString &path)
+{
+    return TextFile::readLines(path);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A pupil file with a few records, a test reference and the given password line.
+QStringList samplePupil(const QString &passwordLine, const QString &test = "Animals:Spring")
+{
+    PupilData d = newPupil("unused");
+    d.namePronounce = "Tommy";
+    d.masteryProgress = 3;
+    d.masteryQuota = 10;
+    d.hangManWins = 4;
+    d.hangManLoses = 2;
+    d.numberWordsIndex = 2;
+    d.integrate = true;
+    d.testReference = test;
+    d.troublers[0] = QString("kat") + S17 + "cat/kitten" + S17 + "A cat sat.";
+    d.history << HistoryRow{"Spring", "10", "80", "13 Dec 2026", "08:00"};
+    d.ltPercent = 80;
+    d.lastDrill << LastDrillRow{"cat", QString(QChar(0x221A)), "", "A cat sat."};
+    d.mastered << "cat";
+    QStringList lines = compose(d);
+    lines[4] = passwordLine;
+    return lines;
+}
+
+void writePupil(const QString &path, const QStringList &lines)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(TextFile::writeLines(path, lines));
+}
+} // namespace
+
+class TestPupilCommands : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Module1::sc = new SpeechChannel();
+        Module1::QuitWindowClose = true;
+        QDir().mkpath(testsFolder() + "/Animals");
+        QVERIFY(TextFile::writeLines(testsFolder() + "/Animals/Spring.txt", {QString("cat") + S17}));
+        QVERIFY(TextFile::writeLines(testsFolder() + "/Spring.txt", {QString("dog") + S17}));
+        MainWindow::shared();
+    }
+
+    void init()
+    {
+        MainWindow *w = MainWindow::shared();
+        w->LoadPupilLabel->clear();
+        w->LoadTestLabel->clear();
+        w->CategoryLabel->clear();
+        w->ClassLabel->clear();
+        w->jcp = false;
+        w->LogoffButton->setEnabled(false);
+        w->ShowResultsButton->setEnabled(false);
+        Module1::PupilFile.clear();
+        Module1::TestFile.clear();
+        Module1::PupilFolSel = pupilsFolder();
+        Module1::RequirePupilPasswords = false;
+        Module1::Talkative = false;
+        Module1::DTestSelecting = false;
+        Module1::DNumberWords = false;
+        Module1::SelClassLaunch = false;
+        Module1::IndividualAccountMode = false;
+        Module1::NetworkActive = false;
+        Module1::test = false;
+        Module1::congrats = false;
+        Module1::TeacherPassword = "Owl42";
+        Module1::SayQueue = QStringList(1);
+        PupilRecords::resetForNewPupil("");
+        Module1::NamePronounce.clear();
+        PupilCommands::showNewPupil = nullptr;
+        SpeechEngine::instance()->clearTranscript();
+        QDir(pupilsFolder()).removeRecursively();
+        QDir().mkpath(pupilsFolder());
+    }
+
+    // ---- Loading and saving ----
+
+    void loadThenSaveKeepsTheRecord()
+    {
+        MainWindow *w = MainWindow::shared();
+        const QString file = pupilsFolder() + "/Blue/Tom.qvp";
+        writePupil(file, samplePupil(passwordLine("Tiger7")));
+        Module1::PupilFolSel = pupilsFolder() + "/Blue";
+        Module1::PupilFile = pupilsFolder() + "/Blue/Tom"; // as the chooser names it
+        w->LoadThePupil();
+
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Tom"));
+        QCOMPARE(Module1::PupilFile, file);
+        QCOMPARE(Module1::PupilPassword, QString("Tiger7"));
+        QCOMPARE(Module1::NamePronounce, QString("Tommy"));
+        QCOMPARE(Module1::HangManWins, 4);
+        QCOMPARE(w->NumberWords->currentIndex(), 2);
+        QCOMPARE(Module1::NumWrds, 20);
+        QVERIFY(w->IntegrateCheckbox->isChecked());
+        QCOMPARE(Module1::TestFile, testsFolder() + "/Animals/Spring.txt");
+        QCOMPARE(w->LoadTestLabel->text(), QString("Spring"));
+        QCOMPARE(w->CategoryLabel->text(), QString("Animals"));
+        QCOMPARE(Module1::TWord[1], QString("cat"));
+        QCOMPARE(Module1::TAltWord[1], QString("kitten"));
+        QCOMPARE(Module1::History(1, 1), QString("Spring"));
+        QCOMPARE(Module1::MasteredWords, QStringList{"cat"});
+        QVERIFY(w->LogoffButton->isEnabled());
+        QVERIFY(w->ShowResultsButton->isEnabled());
+
+        const QByteArray before = fileBytes(file);
+        w->ClassLabel->setText("Blue");
+        w->SaveThePupil();
+        // The save also remembers this pupil in the user options.
+        const QStringList options = fileLines(Module1::QVPrefsFolder() + "/Quorvel User Options");
+        QCOMPARE(options.mid(0, 2), (QStringList{"Blue", "Tom.qvp"}));
+        QStringList a = TextFile::splitLines(QString::fromUtf8(before));
+        QStringList b = fileLines(file);
+        QCOMPARE(passwordFromLine(b[4]), QString("Tiger7"));
+        a[4] = b[4] = "sealed";
+        QCOMPARE(b, a);
+    }
+
+    void loadResolvesNamesLikeTheChooser()
+    {
+        MainWindow *w = MainWindow::shared();
+        writePupil(pupilsFolder() + "/Tom.Smith.qvp", samplePupil("pw", "None"));
+        QDir().mkpath(pupilsFolder() + "/Tom.Smith");
+        Module1::PupilFile = pupilsFolder() + "/Tom.Smith";
+        w->LoadThePupil();
+        QCOMPARE(Module1::PupilFile, pupilsFolder() + "/Tom.Smith.qvp");
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Tom"));
+        QCOMPARE(w->LoadTestLabel->text(), QString());
+    }
+
+    void loadTestReferences_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("unit and test") << "Animals:Spring"
+                                       << "Spring"
+                                       << "Animals";
+        QTest::newRow("test in the Tests folder") << "Spring"
+                                                  << "Spring"
+                                                  << "";
+        QTest::newRow("none in small letters") << "none"
+                                               << ""
+                                               << "";
+        QTest::newRow("missing test") << "Animals:Winter"
+                                      << ""
+                                      << "";
+        QTest::newRow("outside the Tests folder") << "..:Quorvel User Options"
+                                                  << ""
+                                                  << "";
+    }
+    void loadTestReferences()
+    {
+        QFETCH(QString, reference);
+        QFETCH(QString, label);
+        QFETCH(QString, unit);
+        MainWindow *w = MainWindow::shared();
+        writePupil(pupilsFolder() + "/Tom.qvp", samplePupil("pw", reference));
+        Module1::PupilFile = pupilsFolder() + "/Tom";
+        w->LoadThePupil();
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Tom"));
+        QCOMPARE(w->LoadTestLabel->text(), label);
+        QCOMPARE(w->CategoryLabel->text(), unit);
+    }
+
+    void loadSpeaksAGreetingAndAHint_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<bool>("noNumberWords");
+        QTest::addColumn<bool>("noTestSelecting");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("test, may choose words")
+            << "Spring" << false << false
+            << "You may now select the number of words you want and start the drill.";
+        QTest::newRow("no test, may choose") << "None" << false << false << "You may now choose a test.";
+        QTest::newRow("no test, may not choose")
+            << "None" << false << true
+            << "tell your teacher to assign you a test or turn test selection back on in the preferences";
+        QTest::newRow("test, words fixed") << "Spring" << true << false << "You may now start the drill";
+    }
+    void loadSpeaksAGreetingAndAHint()
+    {
+        QFETCH(QString, reference);
+        QFETCH(bool, noNumberWords);
+        QFETCH(bool, noTestSelecting);
+        QFETCH(QString, hint);
+        Module1::Talkative = true;
+        Module1::DNumberWords = noNumberWords;
+        Module1::DTestSelecting = noTestSelecting;
+        QStringList lines = samplePupil("pw", reference);
+        lines[0] = Magic + "|"; // no pronunciation: the label's text is used
+        writePupil(pupilsFolder() + "/Tom.qvp", lines);
+        Module1::PupilFile = pupilsFolder() + "/Tom.qvp";
+        MainWindow::shared()->LoadThePupil();
+        QCOMPARE(Module1::SayQueue, (QStringList{"", "Hello Tom", hint}));
+    }
+
+    void badFilesAreNotLoaded_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        const QByteArray good = samplePupil("pw").join('\r').toUtf8() + '\r';
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not a pupil file") << QByteArray("Shopping list\rmilk\reggs\r");
+        QTest::newRow("truncated in the troublers") << good.left(good.indexOf("kat") + 20);
+        QTest::newRow("drill log without its end") << good.left(good.indexOf("EndHistory"));
+        QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe\x01\x02\r\x80", 7);
+    }
+    void badFilesAreNotLoaded()
+    {
+        QFETCH(QByteArray, contents);
+        MainWindow *w = MainWindow::shared();
+        const QString path = pupilsFolder() + "/Tom.qvp";
+        QVERIFY(TextFile::writeAll(path, contents));
+        Module1::PupilPassword = "kept";
+        Module1::MasteredWords = QStringList{"kept"};
+        Module1::PupilFile = path;
+        ModalDriver driver;
+        driver.thenOk();
+        w->LoadThePupil();
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY2(driver.seen[0].contains("Ooops! A file was moved since I last looked.") &&
+                     driver.seen[0].contains("Please try again."),
+                 qPrintable(driver.seen[0]));
+        QCOMPARE(w->LoadPupilLabel->text(), QString());
+        QVERIFY(!w->LogoffButton->isEnabled());
+        QCOMPARE(Module1::PupilPassword, QString("kept"));
+        QCOMPARE(Module1::MasteredWords, QStringList{"kept"});
+        QCOMPARE(fileBytes(path), contents); // left as it was
+        w->SaveThePupil();                   // not loaded: nothing is written
+        QCOMPARE(fileBytes(path), contents);
+    }
+
+    void loadClosesThePreviousResults()
+    {
+        QWidget results;
+        results.setWindowTitle("History for Ben");
+        results.show();
+        QWidget other;
+        other.setWindowTitle("Hangman");
+        other.show();
+        writePupil(pupilsFolder() + "/Tom.qvp", samplePupil("pw", "None"));
+        Module1::PupilFile = pupilsFolder() + "/Tom.qvp";
+        MainWindow::shared()->LoadThePupil();
+        QVERIFY(!results.isVisible());
+        QVERIFY(other.isVisible());
+    }
+
+    void missingFileLoadsNothingQuietly()
+    {
+        MainWindow *w = MainWindow::shared();
+        Module1::PupilFile = pupilsFolder() + "/Nobody";
+        ModalDriver driver;
+        w->LoadThePupil();
+        QTest::qWait(30);
+        QVERIFY(driver.seen.isEmpty());
+        QCOMPARE(w->LoadPupilLabel->text(), QString());
+    }
+
+    // An item that exists but cannot be opened (a socket, which even root cannot open) is
+    // retried, then reported; the clock runs fast so the pauses cost nothing.
+    void unopenableFile_data()
+    {
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<bool>("network");
+        QTest::newRow("check") << true << false;
+        QTest::newRow("load") << false << false;
+        QTest::newRow("load, network mode") << false << true;
+    }
+    void unopenableFile()
+    {
+        QFETCH(bool, check);
+        QFETCH(bool, network);
+        MainWindow *w = MainWindow::shared();
+        QLocalServer server;
+        QVERIFY(server.listen(pupilsFolder() + "/Tom.qvp"));
+        int now = 0;
+        Platform::setTicksSource([&now] { return now += 30; });
+        const QString item = pupilsFolder() + "/Tom";
+        Module1::PupilFile = item;
+        Module1::NetworkActive = network;
+        ModalDriver driver;
+        driver.thenOk();
+        if (check)
+            QVERIFY(!w->PasswordCheck(item));
+        else
+            w->LoadThePupil();
+        Platform::setTicksSource(nullptr);
+        Module1::NetworkActive = false;
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY2(driver.seen[0].contains("Unable to open Pupil file") &&
+                     driver.seen[0].contains("Please check that access permissions are read/write"),
+                 qPrintable(driver.seen[0]));
+        QCOMPARE(w->LoadPupilLabel->text(), QString());
+    }
+
+    void saveWithoutAPupilWritesNothing()
+    {
+        const QString path = pupilsFolder() + "/Tom.qvp";
+        QVERIFY(TextFile::writeAll(path, "untouched"));
+        Module1::PupilFile = path;
+        MainWindow::shared()->SaveThePupil();
+        QCOMPARE(fileBytes(path), QByteArray("untouched"));
+    }
+
+    void saveWithoutAFileSaysSo()
+    {
+        MainWindow *w = MainWindow::shared();
+        w->LoadPupilLabel->setText("Ann");
+        Module1::PupilFile.clear();
+        ModalDriver driver;
+        driver.thenOk();
+        w->SaveThePupil();
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY2(driver.seen[0].contains(
+                     "Sorry. The file \"Ann\" couldn't be found because it has been moved or deleted."),
+                 qPrintable(driver.seen[0]));
+        QCOMPARE(w->LoadPupilLabel->text(), QString());
+    }
+
+    void failedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("local") << false << " couldn't be saved. Make sure the folder \"Blue\" is not locked.";
+        QTest::newRow("network")
+            << true
+            << " couldn't be saved. Make sure Access Privileges are set correctly for the folder \"Blue\".";
+    }
+    void failedSaveKeepsTheOldFile()
+    {
+        QFETCH(bool, network);
+        QFETCH(QString, message);
+        MainWindow *w = MainWindow::shared();
+        // A name too long for the save's temporary file fails for every user, root included,
+        // while the pupil file itself exists.
+        const QString name = QString(250, 'n');
+        const QString path = pupilsFolder() + "/Blue/" + name + ".qvp";
+        writePupil(path, {"old contents"});
+        Module1::PupilFolSel = pupilsFolder() + "/Blue";
+        Module1::PupilFile = path;
+        w->LoadPupilLabel->setText(name);
+        Module1::NetworkActive = network;
+        ModalDriver driver;
+        driver.thenOk();
+        w->SaveThePupil();
+        Module1::NetworkActive = false;
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY2(driver.seen[0].contains("Sorry. The file \"" + name + "\"" + message),
+                 qPrintable(driver.seen[0]));
+        QCOMPARE(fileLines(path), QStringList{"old contents"});
+        QCOMPARE(w->LoadPupilLabel->text(), name); // still loaded, a later save may work
+    }
+
+    void failedUserOptionsWriteIsReported()
+    {
+        MainWindow *w = MainWindow::shared();
+        const QString options = Module1::QVPrefsFolder() + "/Quorvel User Options";
+        QFile::remove(options);
+        QVERIFY(QDir().mkpath(options)); // a folder in its place cannot be replaced by a file
+        Module1::PupilFolSel = pupilsFolder();
+        Module1::PupilFile = pupilsFolder() + "/Ann";
+        w->LoadPupilLabel->setText("Ann");
+        ModalDriver driver;
+        driver.thenOk();
+        w->SaveThePupil();
+        QDir(options).removeRecursively();
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY2(driver.seen[0].contains(
+                     "Sorry. The file \"Ann\" couldn't be saved. Make sure the folder \"Pupils\" "
+                     "is not locked."),
+                 qPrintable(driver.seen[0]));
+        QVERIFY(QFile::exists(pupilsFolder() + "/Ann.qvp")); // the pupil file itself was written
+    }
+
+    void failedSaveInALockedFolder()
+    {
+        MainWindow *w = MainWindow::shared();
+        const QString folder = pupilsFolder() + "/Red";
+        writePupil(folder + "/Ann.qvp", {"old contents"});
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        Module1::PupilFolSel = folder;
+        Module1::PupilFile = folder + "/Ann.qvp";
+        w->LoadPupilLabel->setText("Ann");
+        ModalDriver driver;
+        driver.thenOk();
+        w->SaveThePupil();
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (driver.seen.isEmpty())
+            QSKIP("running as a user who may write into a read-only folder");
+        QVERIFY(driver.seen[0].contains("Make sure the folder \"Red\" is not locked."));
+        QCOMPARE(fileLines(folder + "/Ann.qvp"), QStringList{"old contents"});
+    }
+
+    // ---- The password check ----
+
+    void passwordCheck_data()
+    {
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<QString>("stored"); // line 5 as stored
+        QTest::addColumn<QString>("typed");  // "cancel" presses Cancel
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("message"); // shown after the prompt, or ""
+        QTest::newRow("not required") << false << passwordLine("Tiger7") << "" << true << "";
+        QTest::newRow("right password") << true << passwordLine("Tiger7") << "Tiger7" << true << "";
+        QTest::newRow("letter case ignored") << true << passwordLine("Tiger7") << "tIGER7" << true << "";
+        QTest::newRow("plain stored password") << true << "Tiger7"
+                                               << "tiger7" << true << "";
+        QTest::newRow("teacher password") << true << passwordLine("Tiger7") << "owl42" << true << "";
+        QTest::newRow("wrong password") << true << passwordLine("Tiger7") << "Tiger8" << false
+                                        << "Sorry, that's not the correct password.";
+        QTest::newRow("cancel") << true << passwordLine("Tiger7") << "cancel" << false << "";
+        QTest::newRow("cancel whatever the password is") << true << "no entry made"
+                                                         << "cancel" << false << "";
+        QTest::newRow("marker typed as a password") << true << passwordLine("Tiger7") << "no entry made"
+                                                    << false << "Sorry, that's not the correct password.";
+        QTest::newRow("undecipherable: pupil cannot")
+            << true << "EncryptedB:Z2FyYmFnZQ=="
+            << "xx" << false << "Sorry, that's not the correct password.";
+        QTest::newRow("undecipherable: teacher can") << true << "EncryptedB:Z2FyYmFnZQ=="
+                                                     << "Owl42" << true << "";
+        QTest::newRow("no password line") << true << ""
+                                          << "Owl42" << true << "";
+    }
+    void passwordCheck()
+    {
+        QFETCH(bool, required);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QString, message);
+        MainWindow *w = MainWindow::shared();
+        Module1::RequirePupilPasswords = required;
+        QStringList lines = samplePupil(stored);
+        if (stored.isEmpty())
+            lines = lines.mid(0, 4); // the file ends before its password line
+        writePupil(pupilsFolder() + "/Blue/Tom.qvp", lines);
+        QDir().mkpath(pupilsFolder() + "/Blue/Tom"); // a folder beside the file changes nothing
+
+        ModalDriver driver;
+        if (required) {
+            driver.then([typed](QDialog *d) {
+                auto *prompt = qobject_cast<PasswordModal *>(d);
+                QVERIFY(prompt);
+                if (typed == "cancel") {
+                    prompt->CancelButton_Action();
+                } else {
+                    prompt->PasswordField->setText(typed);
+                    prompt->OKButton_Action();
+                }
+            });
+        }
+        if (!message.isEmpty())
+            driver.thenOk();
+        QCOMPARE(w->PasswordCheck(pupilsFolder() + "/Blue/Tom"), accepted);
+        QTest::qWait(20);
+        QCOMPARE(driver.seen.size(), int(required) + int(!message.isEmpty()));
+        if (required)
+            QVERIFY2(driver.seen[0].startsWith("Please Enter Password For Tom"), qPrintable(driver.seen[0]));
+        if (!message.isEmpty())
+            QVERIFY2(driver.seen.last().contains(message), qPrintable(driver.seen.last()));
+        QVERIFY(!w->jcp);
+    }
+
+    void passwordCheckRefusesOtherFiles_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not a pupil file") << QByteArray("Quorvel 3.5 Test File|x\r");
+        QTest::newRow("magic without bar but more text")
+            << QByteArray("Quorvel 3.5 Pupil File Format2 and more\r");
+    }
+    void passwordCheckRefusesOtherFiles()
+    {
+        QFETCH(QByteArray, contents);
+        QVERIFY(TextFile::writeAll(pupilsFolder() + "/Tom.qvp", contents));
+        ModalDriver driver;
+        driver.thenOk();
+        QVERIFY(!MainWindow::shared()->PasswordCheck(pupilsFolder() + "/Tom"));
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY(
+            driver.seen[0].contains("That pupil file appears to be corrupted. Please create a new pupil."));
+    }
+
+    void passwordCheckHeaderForms()
+    {
+        QStringList lines = samplePupil("Tiger7");
+        lines[0] = "QUORVEL 3.5 pupil file format2|";
+        writePupil(pupilsFolder() + "/Tom.qvp", lines);
+        QVERIFY(MainWindow::shared()->PasswordCheck(pupilsFolder() + "/Tom"));
+        lines[0] = "Quorvel 3.5 Pupil File Format2";
+        writePupil(pupilsFolder() + "/Tom.qvp", lines);
+        QVERIFY(MainWindow::shared()->PasswordCheck(pupilsFolder() + "/Tom"));
+        ModalDriver quiet;
+        QVERIFY(!MainWindow::shared()->PasswordCheck(pupilsFolder() + "/Nobody"));
+        QTest::qWait(20);
+        QVERIFY(quiet.seen.isEmpty());
+    }
+
+    // A stored default password makes the pupil choose one; the load takes it, once.
+    void defaultPasswordAsksForANewOne_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << "Lanterns";
+        QTest::newRow("scrambled, small letters") << passwordLine("lanterns");
+    }
+    void defaultPasswordAsksForANewOne()
+    {
+        QFETCH(QString, stored);
+        MainWindow *w = MainWindow::shared();
+        Module1::RequirePupilPasswords = true;
+        Module1::Talkative = true;
+        const QString path = pupilsFolder() + "/Tom.qvp";
+        writePupil(path, samplePupil(stored));
+        ModalDriver driver;
+        driver.then([](QDialog *d) {
+            auto *dialog = qobject_cast<NewPassword *>(d);
+            QVERIFY(dialog);
+            dialog->NewPasswordField->setText("rocket");
+            dialog->NewPasswordAgainField->setText("rocket");
+            dialog->OKButton_Action();
+        });
+        QVERIFY(w->PasswordCheck(pupilsFolder() + "/Tom"));
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY(driver.seen[0].startsWith("Enter New Password For Tom"));
+        QCOMPARE(Module1::SayQueue, (QStringList{"", "Please enter a new password."}));
+        QVERIFY(w->jcp);
+        QCOMPARE(Module1::TempPassword, QString("rocket"));
+
+        Module1::Talkative = false;
+        Module1::PupilFile = pupilsFolder() + "/Tom";
+        w->LoadThePupil();
+        QCOMPARE(Module1::PupilPassword, QString("rocket"));
+        QVERIFY(!w->jcp); // used once
+        w->SaveThePupil();
+        QCOMPARE(passwordFromLine(fileLines(path)[4]), QString("rocket"));
+
+        // The next load reads the file again.
+        w->UnloadMethod();
+        Module1::TempPassword = "stale";
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        QCOMPARE(Module1::PupilPassword, QString("rocket"));
+    }
+
+    void defaultPasswordCancelled()
+    {
+        MainWindow *w = MainWindow::shared();
+        Module1::RequirePupilPasswords = true;
+        writePupil(pupilsFolder() + "/Tom.qvp", samplePupil("LANTERNS"));
+        ModalDriver driver;
+        driver.then([](QDialog *d) { qobject_cast<NewPassword *>(d)->CancelButton_Action(); });
+        QVERIFY(!w->PasswordCheck(pupilsFolder() + "/Tom"));
+        QTest::qWait(20);
+        QCOMPARE(driver.seen.size(), 1); // no message after a cancel
+        QVERIFY(w->jcp);
+        QCOMPARE(Module1::PasswordEntry, QString("no entry made"));
+
+        // A damaged file after a chosen password: the password is not kept for a later load.
+        w->jcp = true;
+        Module1::TempPassword = "rocket";
+        QVERIFY(TextFile::writeAll(pupilsFolder() + "/Tom.qvp", "damaged"));
+        Module1::PupilFile = pupilsFolder() + "/Tom.qvp";
+        ModalDriver alert;
+        alert.thenOk();
+        w->LoadThePupil();
+        QVERIFY(!w->jcp);
+        writePupil(pupilsFolder() + "/Tom.qvp", samplePupil("Tiger7"));
+        w->LoadThePupil();
+        QCOMPARE(Module1::PupilPassword, QString("Tiger7"));
+    }
+
+    // ---- Pupil commands ----
+
+    void newPupil_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<bool>("noTestSelecting");
+        QTest::newRow("in a class") << "Blue" << false;
+        QTest::newRow("without a class") << "" << true;
+    }
+    void newPupil()
+    {
+        QFETCH(QString, className);
+        QFETCH(bool, noTestSelecting);
+        MainWindow *w = MainWindow::shared();
+        Module1::Talkative = true;
+        Module1::DTestSelecting = noTestSelecting;
+        const QString folder = className.isEmpty() ? pupilsFolder() : pupilsFolder() + "/" + className;
+        QDir().mkpath(folder);
+        // What a previous pupil's drill left behind.
+        PupilRecords::bookDrill("Old", "10", "50", "d", "t");
+        PupilRecords::addTroubler("x", "y", "y", "", "");
+        Module1::SpellAtmpt[1] = "old";
+        Module1::LTPercent = 50;
+        Module1::MasteredWords = QStringList{"old"};
+        Module1::congrats = true;
+        w->NumberWords->setCurrentIndex(3);
+        PupilCommands::showNewPupil = [&] {
+            Module1::PupilFolSel = folder;
+            w->ClassLabel->setText(className);
+            Module1::NamePronounce = "";
+            Module1::TempPassword = "Anna";
+        };
+        w->NewPupilMethod();
+
+        const QString path = folder + "/Anna.qvp";
+        QCOMPARE(Module1::PupilFile, path);
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Anna"));
+        QCOMPARE(w->NumberWords->currentIndex(), 0);
+        QCOMPARE(Module1::NumWrds, 10);
+        QCOMPARE(w->LoadTestLabel->text(), QString());
+        QVERIFY(!Module1::congrats);
+        const QStringList lines = fileLines(path);
+        QCOMPARE(lines.size(), 59 + 2 + 1);
+        QCOMPARE(lines[0], Magic + "|");
+        QCOMPARE(lines[1], DefaultMastery);
+        QCOMPARE(passwordFromLine(lines[4]), QString("Lanterns"));
+        QCOMPARE(lines.mid(5, 4), (QStringList{"0/0", "0", "False", "None"}));
+        QCOMPARE(lines.mid(9, 50), QStringList(50));
+        QCOMPARE(lines.mid(59), (QStringList{HistoryEndMarker, "0", MasteredMarker}));
+        const QString hint =
+            noTestSelecting
+                ? "tell your teacher to assign you a test or turn test selection back on in the preferences"
+                : "You may now choose a test.";
+        QCOMPARE(Module1::SayQueue, (QStringList{"", "Welcome Anna", hint}));
+    }
+
+    void newPupilNameTaken()
+    {
+        MainWindow *w = MainWindow::shared();
+        const QString blue = pupilsFolder() + "/Blue";
+        writePupil(blue + "/Anna.qvp", {"Anna's own file"});
+        // Ben is loaded, in the class Green.
+        writePupil(pupilsFolder() + "/Green/Ben.qvp", samplePupil("pw", "None"));
+        Module1::PupilFolSel = pupilsFolder() + "/Green";
+        Module1::PupilFile = pupilsFolder() + "/Green/Ben.qvp";
+        w->LoadThePupil();
+        w->ClassLabel->setText("Green");
+        PupilCommands::showNewPupil = [&] {
+            Module1::PupilFolSel = blue;
+            w->ClassLabel->setText("Blue");
+            Module1::NamePronounce = "Ah-na";
+            Module1::TempPassword = "anna";
+        };
+        ModalDriver driver;
+        driver.thenOk();
+        w->NewPupilMethod();
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY(driver.seen[0].contains("That name is already taken. Please choose a different name."));
+        QCOMPARE(fileLines(blue + "/Anna.qvp"), QStringList{"Anna's own file"});
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Ben"));
+        QCOMPARE(w->ClassLabel->text(), QString("Green"));
+        QCOMPARE(Module1::NamePronounce, QString("Tommy"));
+        QCOMPARE(Module1::PupilFolSel, pupilsFolder() + "/Green");
+    }
+
+    void newPupilWithPassword_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("chosen") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void newPupilWithPassword()
+    {
+        QFETCH(bool, cancel);
+        MainWindow *w = MainWindow::shared();
+        Module1::RequirePupilPasswords = true;
+        Module1::Talkative = true;
+        writePupil(pupilsFolder() + "/Ben.qvp", samplePupil("pw", "None"));
+        Module1::PupilFile = pupilsFolder() + "/Ben.qvp";
+        w->LoadThePupil();
+        Module1::SayQueue = QStringList(1);
+        PupilCommands::showNewPupil = [&] {
+            Module1::PupilFolSel = pupilsFolder() + "/Blue";
+            QDir().mkpath(Module1::PupilFolSel);
+            w->ClassLabel->setText("Blue");
+            Module1::NamePronounce = "Ah-na";
+            Module1::TempPassword = "Anna";
+        };
+        ModalDriver driver;
+        driver.then([cancel](QDialog *d) {
+            auto *dialog = qobject_cast<NewPassword *>(d);
+            QVERIFY(dialog);
+            if (cancel) {
+                dialog->CancelButton_Action();
+                return;
+            }
+            dialog->NewPasswordField->setText("Sunny");
+            dialog->NewPasswordAgainField->setText("sunny");
+            dialog->OKButton_Action();
+        });
+        w->NewPupilMethod();
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY(driver.seen[0].startsWith("Password for Anna"));
+        QCOMPARE(SpeechEngine::instance()->transcript(), QStringList{"please enter a password."});
+        const QString path = pupilsFolder() + "/Blue/Anna.qvp";
+        if (cancel) {
+            QVERIFY(!QFile::exists(path));
+            QCOMPARE(w->LoadPupilLabel->text(), QString("Ben"));
+            QCOMPARE(Module1::NamePronounce, QString("Tommy"));
+            QCOMPARE(w->ClassLabel->text(), QString());
+            QCOMPARE(Module1::PupilFolSel, pupilsFolder());
+            QCOMPARE(Module1::SayQueue, QStringList(1));
+            return;
+        }
+        QCOMPARE(passwordFromLine(fileLines(path)[4]), QString("Sunny"));
+        QCOMPARE(fileLines(path)[0], Magic + "|Ah-na");
+        QCOMPARE(Module1::SayQueue, (QStringList{"", "Welcome Ah-na", "You may now choose a test."}));
+    }
+
+    void newPupilSavedBeforeItsFolderIsKnown()
+    {
+        // The first save gives a pupil made without the extension its ".qvp", next to it.
+        MainWindow *w = MainWindow::shared();
+        QDir().mkpath(pupilsFolder() + "/Blue");
+        Module1::PupilFolSel.clear();
+        Module1::PupilFile = pupilsFolder() + "/Blue/Cara";
+        w->LoadPupilLabel->setText("Cara");
+        w->SaveThePupil();
+        QCOMPARE(Module1::PupilFile, pupilsFolder() + "/Blue/Cara.qvp");
+        QVERIFY(QFile::exists(Module1::PupilFile));
+    }
+
+    void newPupilDoesNothingDuringADrill()
+    {
+        bool asked = false;
+        PupilCommands::showNewPupil = [&] { asked = true; };
+        Module1::test = true;
+        MainWindow::shared()->NewPupilMethod();
+        Module1::test = false;
+        QVERIFY(!asked);
+    }
+
+    void newPupilCancelled()
+    {
+        PupilCommands::showNewPupil = [] {};
+        MainWindow::shared()->NewPupilMethod();
+        QCOMPARE(MainWindow::shared()->LoadPupilLabel->text(), QString());
+        QCOMPARE(QDir(pupilsFolder()).entryList(QDir::Files), QStringList());
+    }
+
+    void logoff_data()
+    {
+        QTest::addColumn<QString>("pronunciation");
+        QTest::addColumn<bool>("chooser");
+        QTest::addColumn<QString>("farewell");
+        QTest::newRow("pronounced, chooser after") << "Tommy" << true << "See you next time Tommy.";
+        QTest::newRow("label, no chooser") << "" << false << "See you next time Tom.";
+    }
+    void logoff()
+    {
+        QFETCH(QString, pronunciation);
+        QFETCH(bool, chooser);
+        QFETCH(QString, farewell);
+        MainWindow *w = MainWindow::shared();
+        Module1::Talkative = true;
+        Module1::SelClassLaunch = chooser;
+        QStringList lines = samplePupil("pw");
+        lines[0] = Magic + "|" + pronunciation;
+        const QString path = pupilsFolder() + "/Blue/Tom.qvp";
+        writePupil(path, lines);
+        Module1::PupilFolSel = pupilsFolder() + "/Blue";
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        w->ClassLabel->setText("Blue");
+        Module1::HangManWins = 7; // changed since the load: the logoff saves it
+        Module1::congrats = true;
+        ModalDriver driver;
+        int selector = 0;
+        if (chooser)
+            driver.then([&selector](QDialog *d) {
+                selector = Module1::Selector;
+                d->reject();
+            });
+
+        w->_Unload_Action();
+        QTest::qWait(20);
+        QCOMPARE(SpeechEngine::instance()->transcript(), QStringList{farewell});
+        QCOMPARE(ubound(Module1::SayQueue), 0);
+        QCOMPARE(fileLines(path)[5], QString("7/2"));
+        QCOMPARE(w->LoadPupilLabel->text(), QString());
+        QCOMPARE(w->ClassLabel->text(), QString());
+        QCOMPARE(w->LoadTestLabel->text(), QString());
+        QCOMPARE(Module1::PupilFile, QString());
+        QCOMPARE(Module1::TestFile, QString());
+        QCOMPARE(Module1::PupilFolSel, pupilsFolder());
+        QVERIFY(!w->LogoffButton->isEnabled());
+        QVERIFY(!w->ShowResultsButton->isEnabled());
+        QCOMPARE(Module1::TEntireLine, QStringList(51));
+        QCOMPARE(Module1::SpellAtmpt, QStringList(51));
+        QCOMPARE(Module1::History(1, 1), QString());
+        QCOMPARE(Module1::History.ubound(2), 200);
+        QCOMPARE(Module1::HangManWins, 0);
+        QCOMPARE(Module1::NamePronounce, QString());
+        QVERIFY(!Module1::congrats);
+        QCOMPARE(Module1::MasteredWords, QStringList{"cat"}); // left until the next load
+        QCOMPARE(driver.seen.size(), int(chooser));
+        if (chooser) {
+            QVERIFY2(driver.seen[0].contains("Choose a Class and a Pupil"), qPrintable(driver.seen[0]));
+            QCOMPARE(selector, 1);
+        }
+    }
+
+    void chooserCommands()
+    {
+        MainWindow *w = MainWindow::shared();
+        ModalDriver driver;
+        QList<int> selectors;
+        for (int i = 0; i < 2; ++i)
+            driver.then([&selectors](QDialog *d) {
+                selectors << Module1::Selector;
+                d->reject();
+            });
+        w->_TestChoose_Action();
+        w->_PupilChoose_Action();
+        QCOMPARE(driver.seen.size(), 2);
+        QVERIFY(driver.seen[0].contains("Choose a Unit and a Test"));
+        QVERIFY(driver.seen[1].contains("Choose a Class and a Pupil"));
+        QCOMPARE(selectors, (QList<int>{2, 1}));
+    }
+
+    void changePassword_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("changed") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void changePassword()
+    {
+        QFETCH(bool, cancel);
+        MainWindow *w = MainWindow::shared();
+        const QString path = pupilsFolder() + "/Tom.qvp";
+        writePupil(path, samplePupil(passwordLine("Tiger7")));
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        ModalDriver driver;
+        driver.then([cancel](QDialog *d) {
+            auto *dialog = qobject_cast<PasswordChangeModal *>(d);
+            QVERIFY(dialog);
+            if (cancel) {
+                dialog->CancelButton_Action();
+                return;
+            }
+            dialog->OldPasswordField->setText("tiger7");
+            dialog->NewPasswordField->setText("Zebra9");
+            dialog->NewPasswordAgainField->setText("Zebra9");
+            dialog->OKButton_Action();
+        });
+        w->_ChangePupilPasswordMenu_Action();
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY(driver.seen[0].startsWith("Change Password for Tom"));
+        const QString expected = cancel ? "Tiger7" : "Zebra9";
+        QCOMPARE(Module1::PupilPassword, expected);
+        QCOMPARE(passwordFromLine(fileLines(path)[4]), QString("Tiger7")); // nothing saved yet
+        w->SaveThePupil();
+        QCOMPARE(passwordFromLine(fileLines(path)[4]), expected);
+    }
+
+    void accountModeUsesOneHistoryFile()
+    {
+        MainWindow *w = MainWindow::shared();
+        Module1::IndividualAccountMode = true;
+        w->NewPupilButton->setEnabled(true);
+        w->LoadPupilLabel->setText("alice"); // the caller shows the account name
+        const QString history = Module1::QVPrefsFolder() + "/Quorvel History";
+        QFile::remove(history);
+        Module1::PupilFile = history;
+        w->LoadThePupil();
+        QVERIFY(QFile::exists(history));
+        QCOMPARE(fileLines(history)[0], Magic + "|");
+        QCOMPARE(w->LoadPupilLabel->text(), QString("alice"));
+        QVERIFY(!w->NewPupilButton->isEnabled());
+        QVERIFY(!w->LogoffButton->isEnabled());
+        QVERIFY(w->ShowResultsButton->isEnabled());
+
+        // Whatever PupilFile names, the account's file is written.
+        PupilRecords::bookDrill("Spring", "10", "90", "d", "t");
+        Module1::PupilFile = pupilsFolder() + "/Elsewhere.qvp";
+        w->SaveThePupil();
+        QCOMPARE(Module1::PupilFile, history);
+        QVERIFY(!QFile::exists(pupilsFolder() + "/Elsewhere.qvp"));
+        QVERIFY(fileLines(history).contains("Spring\\10\\90\\d\\t"));
+        Module1::IndividualAccountMode = false;
+        w->NewPupilButton->setEnabled(true);
+    }
+};
+
+QV_TEST_MAIN(TestPupilCommands)
+#include "tst_pupilcommands.moc"

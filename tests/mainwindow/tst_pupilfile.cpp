@@ -1,0 +1,575 @@
+#include "mainwindow/pupilfile.h"
+#include "platform/cipher.h"
+#include "platform/textfile.h"
+#include "shell/module1_pupil.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace PupilFileFormat;
+
+namespace PupilFileFormat
+{
+bool operator==(const HistoryRow &a, const HistoryRow &b)
+{
+    return a.test == b.test && a.words == b.words && a.percent == b.percent && a.date == b.date &&
+           a.time == b.time;
+}
+bool operator==(const LastDrillRow &a, const LastDrillRow &b)
+{
+    return a.attempt == b.attempt && a.firstTry == b.firstTry && a.secondTry == b.secondTry &&
+           a.saying == b.saying;
+}
+} // namespace PupilFileFormat
+
+namespace
+{
+const QChar S17(17);
+const QString Check = QString(QChar(0x221A));
+
+QString fixture(const QString &name)
+{
+    return TestEnv::sourceDir() + "/tests/mainwindow/fixtures/" + name;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// The record the golden file full.qvp holds, built field by field.
+PupilData fullRecord()
+{
+    PupilData d;
+    d.namePronounce = "Ann-ah";
+    d.mastery = "Line one.\rLine two.";
+    d.masteryProgress = 7;
+    d.masteryQuota = 12;
+    d.password = "Tiger7";
+    d.hangManWins = 3;
+    d.hangManLoses = 1;
+    d.numberWordsIndex = 4;
+    d.integrate = true;
+    d.testReference = "Animals:Spring";
+    for (int i = 1; i <= 50; ++i) {
+        const QString n = QString::number(i);
+        d.troublers[i - 1] =
+            i % 3 == 0 ? "wrd" + n + S17 + "word" + n + S17
+                       : "wrd" + n + S17 + "word" + n + "/wurd" + n + S17 + "Say word" + n + " please.";
+    }
+    for (int i = 1; i <= 200; ++i)
+        d.history << HistoryRow{"Test " + QString::number(i), "10", QString::number(i % 101), "13 Dec 2026",
+                                QString("07:%1").arg(i % 60, 2, 10, QChar('0'))};
+    d.ltPercent = 85;
+    for (int p = 1; p <= 50; ++p) {
+        const QString n = QString::number(p);
+        if (p % 4 == 0)
+            d.lastDrill << LastDrillRow{"wrng" + n, "X" + QString(17, ' ') + "word" + n + "/alt" + n,
+                                        p % 8 == 0 ? Check : "X", "The word" + n + "."};
+        else
+            d.lastDrill << LastDrillRow{"word" + n, Check, "", "The word" + n + "."};
+    }
+    d.mastered = QStringList{"apple", "Banana", "café", "naïve"};
+    return d;
+}
+
+void compareRecords(const PupilData &a, const PupilData &b)
+{
+    QCOMPARE(a.namePronounce, b.namePronounce);
+    QCOMPARE(a.mastery, b.mastery);
+    QCOMPARE(a.masteryProgress, b.masteryProgress);
+    QCOMPARE(a.masteryQuota, b.masteryQuota);
+    QCOMPARE(a.password, b.password);
+    QCOMPARE(a.hangmanRead, b.hangmanRead);
+    QCOMPARE(a.hangManWins, b.hangManWins);
+    QCOMPARE(a.hangManLoses, b.hangManLoses);
+    QCOMPARE(a.numberWordsIndex, b.numberWordsIndex);
+    QCOMPARE(a.integrate, b.integrate);
+    QCOMPARE(a.testReference, b.testReference);
+    QCOMPARE(a.troublers, b.troublers);
+    QCOMPARE(a.history.size(), b.history.size());
+    QVERIFY(a.history == b.history);
+    QCOMPARE(a.ltPercent, b.ltPercent);
+    QCOMPARE(a.lastDrill.size(), b.lastDrill.size());
+    QVERIFY(a.lastDrill == b.lastDrill);
+    QCOMPARE(a.mastered, b.mastered);
+}
+
+// The golden lines with line 5 replaced by a freshly sealed password.
+QStringList goldenLines(const QString &name, const QString &password)
+{
+    QStringList lines = TextFile::splitLines(QString::fromUtf8(readBytes(fixture(name))));
+    if (!password.isNull())
+        lines[4] = passwordLine(password);
+    return lines;
+}
+} // namespace
+
+class TestPupilFile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void fullRecordIsWrittenToTheGoldenBytes()
+    {
+        const QString path = TestEnv::home() + "/Ann.qvp";
+        QVERIFY(writeFile(path, fullRecord()));
+        const QByteArray written = readBytes(path);
+        const QByteArray golden = readBytes(fixture("full.qvp"));
+        QVERIFY(!golden.isEmpty());
+
+        QList<QByteArray> writtenLines = written.split('\r');
+        QList<QByteArray> goldenLines = golden.split('\r');
+        QCOMPARE(writtenLines.size(), goldenLines.size());
+        QCOMPARE(goldenLines.size() - 1, 59 + 200 + 2 + 50 + 1 + 4); // lines, each ended by CR
+        QVERIFY(writtenLines[4].startsWith("EncryptedB:"));
+        QCOMPARE(passwordFromLine(QString::fromUtf8(writtenLines[4])), QString("Tiger7"));
+        writtenLines[4] = goldenLines[4] = "sealed";
+        QCOMPARE(writtenLines.join('\r'), goldenLines.join('\r'));
+    }
+
+    void goldenFileReadsBackToTheRecord()
+    {
+        PupilData read;
+        QCOMPARE(parse(goldenLines("full.qvp", "Tiger7"), read), ReadResult::Ok);
+        compareRecords(read, fullRecord());
+    }
+
+    void sealedPasswordDiffersEachTime()
+    {
+        const QString a = passwordLine("Tiger7");
+        const QString b = passwordLine("Tiger7");
+        QVERIFY(a != b);
+        QVERIFY(!a.contains("Tiger7"));
+        QCOMPARE(passwordFromLine(a), QString("Tiger7"));
+        QCOMPARE(passwordFromLine(b), QString("Tiger7"));
+    }
+
+    void lineEnds_data()
+    {
+        QTest::addColumn<QString>("lineEnd");
+        QTest::newRow("CR") << "\r";
+        QTest::newRow("LF") << "\n";
+        QTest::newRow("CRLF") << "\r\n";
+    }
+    void lineEnds()
+    {
+        QFETCH(QString, lineEnd);
+        const QString path = TestEnv::home() + "/ends.qvp";
+        QVERIFY(TextFile::writeLines(path, goldenLines("full.qvp", "Tiger7"), lineEnd));
+        PupilData read;
+        QCOMPARE(readFile(path, read), ReadResult::Ok);
+        compareRecords(read, fullRecord());
+    }
+
+    void shortFileFromTheClassEditor()
+    {
+        PupilData read;
+        read.mastered = QStringList{"left over"};
+        QCOMPARE(readFile(fixture("short.qvp"), read), ReadResult::Ok);
+        QCOMPARE(read.namePronounce, QString());
+        QCOMPARE(read.mastery, DefaultMastery);
+        QCOMPARE(read.password, QString("Lanterns"));
+        QVERIFY(read.hangmanRead);
+        QCOMPARE(read.hangManWins, 0);
+        QCOMPARE(read.numberWordsIndex, 0);
+        QCOMPARE(read.integrate, false);
+        QCOMPARE(read.testReference, QString("None"));
+        QCOMPARE(read.troublers, QStringList(50));
+        QVERIFY(read.history.isEmpty());
+        QVERIFY(read.lastDrill.isEmpty());
+        QVERIFY(read.mastered.isEmpty());
+
+        // What a brand-new pupil is written as: the short file plus the last-drill and mastered parts.
+        QStringList expected = goldenLines("short.qvp", QString());
+        expected << "StartMastered";
+        QStringList written = compose(newPupil("Lanterns"));
+        QCOMPARE(passwordFromLine(written[4]), QString("Lanterns"));
+        written[4] = "Lanterns";
+        QCOMPARE(written, expected);
+    }
+
+    void passwordForms_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("plain") << "Lanterns"
+                               << "Lanterns";
+        QTest::newRow("plain with blanks") << " a b "
+                                           << " a b ";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("scrambled") << passwordLine("Rocket") << "Rocket";
+        QTest::newRow("scrambled, keyword in small letters")
+            << passwordLine("Rocket").replace("EncryptedB:", "encryptedb:") << "Rocket";
+        QTest::newRow("scrambled, keyword inside the line") << "x" + passwordLine("Rocket") << "Rocket";
+        QTest::newRow("scrambled, not ours") << "EncryptedB:bm90IHNlYWxlZA=="
+                                             << "";
+        QTest::newRow("scrambled, not Base64") << "EncryptedB:!!!"
+                                               << "";
+        QTest::newRow("older form that does not decipher") << "Encrypted:abc"
+                                                           << "";
+        QTest::newRow("plain that contains the older keyword") << "myencryptedpw"
+                                                               << "";
+    }
+    void passwordForms()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, password);
+        QCOMPARE(passwordFromLine(line), password);
+    }
+
+    void lenientLines_data()
+    {
+        QTest::addColumn<int>("lineIndex");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("header without pronunciation") << 0 << "Quorvel 3.5 Pupil File Format2|"
+                                                      << "name"
+                                                      << "";
+        QTest::newRow("header without bar") << 0 << "Quorvel 3.5 Pupil File Format2"
+                                            << "name"
+                                            << "";
+        QTest::newRow("header with two bars") << 0 << "x|Tom|more"
+                                              << "name"
+                                              << "Tom";
+        QTest::newRow("progress not a number") << 2 << "abc"
+                                               << "progress"
+                                               << "0";
+        QTest::newRow("progress with text after") << 2 << "12 words"
+                                                  << "progress"
+                                                  << "12";
+        QTest::newRow("negative quota") << 3 << "-4"
+                                        << "quota"
+                                        << "-4";
+        QTest::newRow("hangman 4/2") << 5 << "4/2"
+                                     << "hangman"
+                                     << "4/2 read";
+        QTest::newRow("hangman one field") << 5 << "4"
+                                           << "hangman"
+                                           << "kept";
+        QTest::newRow("hangman three fields") << 5 << "4/2/1"
+                                              << "hangman"
+                                              << "kept";
+        QTest::newRow("words index 6") << 6 << "6"
+                                       << "words"
+                                       << "6";
+        QTest::newRow("words index too big") << 6 << "9"
+                                             << "words"
+                                             << "0";
+        QTest::newRow("words index negative") << 6 << "-1"
+                                              << "words"
+                                              << "0";
+        QTest::newRow("words index garbled") << 6 << "x"
+                                             << "words"
+                                             << "0";
+        QTest::newRow("integrate true") << 7 << "true"
+                                        << "integrate"
+                                        << "1";
+        QTest::newRow("integrate other") << 7 << "yes"
+                                         << "integrate"
+                                         << "0";
+        QTest::newRow("test none, small letters") << 8 << "none"
+                                                  << "test"
+                                                  << "none";
+    }
+    void lenientLines()
+    {
+        QFETCH(int, lineIndex);
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QStringList lines = goldenLines("full.qvp", "Tiger7");
+        lines[lineIndex] = text;
+        PupilData d;
+        QCOMPARE(parse(lines, d), ReadResult::Ok);
+        if (field == "name")
+            QCOMPARE(d.namePronounce, value);
+        else if (field == "progress")
+            QCOMPARE(QString::number(d.masteryProgress), value);
+        else if (field == "quota")
+            QCOMPARE(QString::number(d.masteryQuota), value);
+        else if (field == "hangman")
+            QCOMPARE(d.hangmanRead ? QString("%1/%2 read").arg(d.hangManWins).arg(d.hangManLoses) : "kept",
+                     value);
+        else if (field == "words")
+            QCOMPARE(QString::number(d.numberWordsIndex), value);
+        else if (field == "integrate")
+            QCOMPARE(QString::number(d.integrate), value);
+        else if (field == "test")
+            QCOMPARE(d.testReference, value);
+        else
+            QFAIL("unknown field");
+    }
+
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        const QStringList full = goldenLines("full.qvp", "Tiger7");
+        QTest::newRow("empty") << QStringList();
+        QTest::newRow("ends inside the troublers") << full.mid(0, 30);
+        QTest::newRow("ends inside the drill log") << full.mid(0, 150);
+        QTest::newRow("not a pupil file") << QStringList{"Dear parents,", "the school trip is on Friday."};
+        QStringList tooManyRows = full;
+        tooManyRows.insert(60, "Extra\\10\\50\\1 Jan 2026\\09:00");
+        QTest::newRow("201 drill-log rows") << tooManyRows;
+        QStringList tooManyLast = full;
+        tooManyLast.insert(full.indexOf("StartMastered"), "extra\\X\\\\more");
+        QTest::newRow("51 last-drill rows") << tooManyLast;
+    }
+    void damagedFiles()
+    {
+        QFETCH(QStringList, lines);
+        PupilData d = fullRecord();
+        QCOMPARE(parse(lines, d), ReadResult::Damaged);
+        compareRecords(d, fullRecord()); // left as it was
+    }
+
+    void missingFileCannotBeOpened()
+    {
+        PupilData d;
+        QCOMPARE(readFile(TestEnv::home() + "/nobody.qvp", d), ReadResult::CannotOpen);
+    }
+
+    void fileEndingAfterTheLastDrillRows()
+    {
+        QStringList lines = goldenLines("full.qvp", "Tiger7");
+        lines = lines.mid(0, lines.indexOf("StartMastered"));
+        PupilData d;
+        QCOMPARE(parse(lines, d), ReadResult::Ok);
+        QCOMPARE(d.lastDrill.size(), 50);
+        QVERIFY(d.mastered.isEmpty());
+    }
+
+    void emptyMasteredLinesAreSkipped()
+    {
+        QStringList lines = goldenLines("short.qvp", "x");
+        lines << "StartMastered"
+              << ""
+              << "dog"
+              << ""
+              << "cat";
+        PupilData d;
+        QCOMPARE(parse(lines, d), ReadResult::Ok);
+        QCOMPARE(d.mastered, (QStringList{"dog", "cat"}));
+    }
+
+    void writerKeepsTheLimits()
+    {
+        PupilData d = newPupil("pw");
+        for (int i = 1; i <= 250; ++i)
+            d.history << HistoryRow{"T" + QString::number(i), "10", "50", "d", "t"};
+        d.history[2].test.clear(); // an unused row is not written
+        for (int p = 1; p <= 60; ++p)
+            d.lastDrill << LastDrillRow{"a" + QString::number(p), Check, "", "s"};
+        const QStringList lines = compose(d);
+        QCOMPARE(lines.indexOf(HistoryEndMarker), 59 + 200);
+        QCOMPARE(lines.at(59 + 2), QString("T4\\10\\50\\d\\t"));
+        QCOMPARE(lines.indexOf(MasteredMarker), 59 + 200 + 2 + 50);
+        PupilData back;
+        QCOMPARE(parse(lines, back), ReadResult::Ok);
+        QCOMPARE(back.history.size(), 200);
+        QCOMPARE(back.lastDrill.size(), 50);
+    }
+
+    void lastDrillStopsAtTheFirstEmptyAttempt()
+    {
+        PupilData d = newPupil("pw");
+        d.lastDrill << LastDrillRow{"one", Check, "", "s"} << LastDrillRow{"", "", "", ""}
+                    << LastDrillRow{"three", Check, "", "s"};
+        PupilData back;
+        QCOMPARE(parse(compose(d), back), ReadResult::Ok);
+        QCOMPARE(back.lastDrill.size(), 1);
+    }
+
+    // Free text never carries its field's separator or a line end into the file.
+    void separatorsInFreeTextAreDropped()
+    {
+        PupilData d = newPupil("pw");
+        d.namePronounce = "Ann|ah\rx";
+        d.mastery = "one\r\ntwo\nthree";
+        d.troublers[0] = QString("kat") + S17 + "cat" + S17 + "A cat\r\nsat.";
+        d.history << HistoryRow{"Sp\\ring", "10", "5\r0", "d", "t"};
+        d.lastDrill << LastDrillRow{"a\\b", Check, "", "back\\slash\rsaying"};
+        d.mastered << "dog\rcat"
+                   << "StartMastered";
+        const QStringList lines = compose(d);
+        QCOMPARE(lines.size(), 59 + 1 + 2 + 1 + 1 + 2);
+        PupilData back;
+        QCOMPARE(parse(lines, back), ReadResult::Ok);
+        QCOMPARE(back.namePronounce, QString("Annahx"));
+        QCOMPARE(back.mastery, QString("one\rtwo\rthree"));
+        QCOMPARE(back.troublers[0], QString("kat") + S17 + "cat" + S17 + "A catsat.");
+        QCOMPARE(back.history.size(), 1);
+        QVERIFY(back.history[0] == (HistoryRow{"Spring", "10", "50", "d", "t"}));
+        QCOMPARE(back.lastDrill.size(), 1);
+        QVERIFY(back.lastDrill[0] == (LastDrillRow{"ab", Check, "", "backslashsaying"}));
+        QCOMPARE(back.mastered, (QStringList{"dogcat", "StartMastered"}));
+    }
+
+    void troublersKeepFiftyNewestFirst()
+    {
+        PupilRecords::resetForNewPupil("pw");
+        for (int i = 1; i <= 51; ++i) {
+            const QString n = QString::number(i);
+            PupilRecords::addTroubler("x" + n, "w" + n + "/v" + n, "w" + n, "v" + n, "say " + n);
+        }
+        for (const QStringList *list : {&Module1::TIncorrect, &Module1::TWord, &Module1::TAltWord,
+                                        &Module1::TFullWord, &Module1::TSaying, &Module1::TEntireLine})
+            QCOMPARE(list->size(), 51);
+        QCOMPARE(Module1::TWord[1], QString("w51"));
+        QCOMPARE(Module1::TWord[50], QString("w2"));
+        QCOMPARE(Module1::TEntireLine[1], QString("x51") + S17 + "w51/v51" + S17 + "say 51");
+        QVERIFY(!Module1::TWord.contains("w1"));
+
+        PupilRecords::clearEntries();
+        QCOMPARE(Module1::TEntireLine, QStringList(51));
+        QCOMPARE(Module1::TWord.size(), 51);
+    }
+
+    void historyKeepsTwoHundredDroppingTheOldest()
+    {
+        PupilRecords::resetForNewPupil("pw");
+        for (int i = 1; i <= 201; ++i)
+            PupilRecords::bookDrill("T" + QString::number(i), "10", "90", "d", "t");
+        QCOMPARE(Module1::History(1, 1), QString("T2"));
+        QCOMPARE(Module1::History(1, 199), QString("T200"));
+        QCOMPARE(Module1::History(1, 200), QString("T201"));
+        QCOMPARE(Module1::History.ubound(2), 200);
+        const PupilData d = PupilRecords::capture(0, "None");
+        QCOMPARE(d.history.size(), 200);
+        QCOMPARE(d.history.first().test, QString("T2"));
+    }
+
+    void recordsMoveToTheSharedModuleAndBack()
+    {
+        PupilRecords::resetForNewPupil("old");
+        Module1::HangManWins = 9;
+        PupilData read;
+        QCOMPARE(parse(goldenLines("full.qvp", "Tiger7"), read), ReadResult::Ok);
+        PupilRecords::apply(read);
+        QCOMPARE(Module1::NamePronounce, QString("Ann-ah"));
+        QCOMPARE(Module1::PupilPassword, QString("Tiger7"));
+        QCOMPARE(Module1::HangManWins, 3);
+        QCOMPARE(Module1::TIncorrect[1], QString("wrd1"));
+        QCOMPARE(Module1::TWord[1], QString("word1"));
+        QCOMPARE(Module1::TAltWord[1], QString("wurd1"));
+        QCOMPARE(Module1::TSaying[1], QString("Say word1 please."));
+        QCOMPARE(Module1::TWord[3], QString("word3"));
+        QCOMPARE(Module1::TAltWord[3], QString());
+        QCOMPARE(Module1::History(1, 200), QString("Test 200"));
+        QCOMPARE(Module1::FirstTry[4], "X" + QString(17, ' ') + "word4/alt4");
+        QCOMPARE(Module1::SpellAtmpt[50], QString("word50"));
+        QCOMPARE(Module1::SecondTry[8], Check);
+        QCOMPARE(Module1::MasteredWords.size(), 4);
+        for (const QStringList *list : {&Module1::TIncorrect, &Module1::SpellAtmpt, &Module1::LTSaying})
+            QCOMPARE(list->size(), 51);
+
+        const PupilData captured = PupilRecords::capture(4, "Animals:Spring");
+        PupilData expected = fullRecord();
+        compareRecords(captured, expected);
+
+        // A line 6 without two fields keeps the score.
+        Module1::HangManWins = 5;
+        QStringList lines = goldenLines("full.qvp", "Tiger7");
+        lines[5] = "7";
+        QCOMPARE(parse(lines, read), ReadResult::Ok);
+        PupilRecords::apply(read);
+        QCOMPARE(Module1::HangManWins, 5);
+    }
+
+    void pupilItems()
+    {
+        const QString folder = TestEnv::home() + "/Pupils/Blue";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(TextFile::writeLines(folder + "/Tom.qvp", {"x"}));
+        QVERIFY(TextFile::writeLines(folder + "/Tom.Smith.qvp", {"x"}));
+        QCOMPARE(resolvePupilItem(folder + "/Tom"), folder + "/Tom.qvp");
+        QCOMPARE(resolvePupilItem(folder + "/Tom.qvp"), folder + "/Tom.qvp");
+        QVERIFY(QDir().mkpath(folder + "/Tom"));
+        QCOMPARE(resolvePupilItem(folder + "/Tom"), folder + "/Tom.qvp");
+        QCOMPARE(resolvePupilItem(folder + "/Nobody"), QString());
+        QCOMPARE(resolvePupilItem(QString()), QString());
+        QCOMPARE(pupilNameOf(folder + "/Tom.Smith.qvp"), QString("Tom"));
+        QCOMPARE(pupilNameOf(TestEnv::home() + "/Quorvel History"), QString("Quorvel History"));
+    }
+
+    void testReferences_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("unit and test") << "Animals:Spring"
+                                       << "Animals/Spring.txt";
+        QTest::newRow("unit and exact name") << "Animals:Spring.txt"
+                                             << "Animals/Spring.txt";
+        QTest::newRow("test in Tests") << "Spring"
+                                       << "Spring.txt";
+        QTest::newRow("none") << "None"
+                              << "";
+        QTest::newRow("none in small letters") << "none"
+                                               << "";
+        QTest::newRow("missing test") << "Animals:Winter"
+                                      << "";
+        QTest::newRow("missing unit") << "Plants:Spring"
+                                      << "";
+        QTest::newRow("a unit is not a test") << "Animals"
+                                              << "";
+        QTest::newRow("climbing out") << "../outside"
+                                      << "";
+        QTest::newRow("climbing out of a unit") << "Animals:../../outside"
+                                                << "";
+        QTest::newRow("unit climbing out") << "..:outside"
+                                           << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("test name with a colon, in a unit") << "Animals:Spr:ing"
+                                                           << "Animals/Spr:ing.txt";
+        QTest::newRow("test name with a colon, in Tests") << "Sum:mer"
+                                                          << "Sum:mer.txt";
+    }
+    void testReferences()
+    {
+        QFETCH(QString, reference);
+        QFETCH(QString, found);
+        const QString tests = TestEnv::home() + "/Tests";
+        QVERIFY(QDir().mkpath(tests + "/Animals"));
+        QVERIFY(TextFile::writeLines(tests + "/Animals/Spring.txt", {"cat"}));
+        QVERIFY(TextFile::writeLines(tests + "/Spring.txt", {"cat"}));
+        QVERIFY(TextFile::writeLines(tests + "/Animals/Spr:ing.txt", {"cat"}));
+        QVERIFY(TextFile::writeLines(tests + "/Sum:mer.txt", {"cat"}));
+        QVERIFY(TextFile::writeLines(TestEnv::home() + "/outside.txt", {"secret"}));
+        QCOMPARE(resolveTestReference(reference, tests), found.isEmpty() ? QString() : tests + "/" + found);
+    }
+
+    void testReferenceWritten()
+    {
+        QCOMPARE(testReference(true, "", "Spring"), QString("Spring"));
+        QCOMPARE(testReference(true, "Animals", "Spring"), QString("Animals:Spring"));
+        QCOMPARE(testReference(false, "Animals", "Spring"), QString("None"));
+        QCOMPARE(testReference(true, "Animals", ""), QString("None"));
+    }
+
+    void failedWriteLeavesTheOldFile()
+    {
+        // As root a read-only folder is writable; a name too long for the temporary save
+        // file fails for everyone, while the file itself can exist.
+        const QString path = TestEnv::home() + "/" + QString(250, 'n') + ".qvp";
+        {
+            QFile old(path);
+            QVERIFY2(old.open(QIODevice::WriteOnly), qPrintable(old.errorString()));
+            old.write("old contents\r");
+        }
+        QString error;
+        QVERIFY(!writeFile(path, fullRecord(), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readBytes(path), QByteArray("old contents\r"));
+    }
+};
+
+QV_TEST_MAIN(TestPupilFile)
+#include "tst_pupilfile.moc"

@@ -1,0 +1,421 @@
+#include "platform/cipher.h"
+#include "platform/speechengine.h"
+#include "settings/newpassword.h"
+#include "settings/passwordchangemodal.h"
+#include "settings/passwordmodal.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "speech/speechchannel.h"
+#include "testenv.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <memory>
+
+namespace
+{
+// Acts on the first visible window of class T, from a timer, while the test sits in a modal
+// wait. Stops polling when the returned handle goes away.
+template <typename T> std::shared_ptr<bool> whenShown(std::function<void(T *)> act)
+{
+    auto alive = std::make_shared<bool>(true);
+    std::weak_ptr<bool> weak = alive;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [weak, act, poll]() {
+        if (weak.expired())
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<T *>(w); window && window->isVisible()) {
+                act(window);
+                return;
+            }
+        }
+        QTimer::singleShot(10, [poll] { (*poll)(); });
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+    return alive;
+}
+
+// Presses OK on the message box when it comes and remembers its text.
+std::shared_ptr<bool> answerMessage(QString *shown)
+{
+    return whenShown<MessageDialog1>([shown](MessageDialog1 *box) {
+        *shown = box->StaticText1->text();
+        box->PushButton1_Action();
+    });
+}
+
+int screenHeight()
+{
+    return QGuiApplication::primaryScreen()->geometry().height();
+}
+
+const QString DisagreeMsg = "You entered your new password differently in one of the fields.";
+const QString LengthMsg = "Passwords must be at least 3 characters and no more than 15 characters.";
+const QString DefaultMsg = "\"Lanterns\" is not a valid password.";
+const QString OldMsg = "You entered the old password incorrectly.";
+} // namespace
+
+class TestPasswordDialogs : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { Module1::sc = new SpeechChannel(); }
+
+    void init()
+    {
+        Module1::Talkative = false;
+        Module1::SayQueue = QStringList(1);
+        Module1::PasswordEntry = "left from before";
+        Module1::TempPassword.clear();
+        Module1::TeacherPassword = "Owl42";
+        SpeechEngine::instance()->clearTranscript();
+    }
+
+    void cleanup()
+    {
+        // A failed case must not leave its dialog to the next one.
+        if (PasswordModal::exists())
+            PasswordModal::shared()->CancelButton_Action();
+        if (NewPassword::exists())
+            NewPassword::shared()->CancelButton_Action();
+        if (PasswordChangeModal::exists())
+            PasswordChangeModal::shared()->CancelButton_Action();
+    }
+
+    // ---- The password prompt ----
+
+    void promptOkFollowsTheLength()
+    {
+        PasswordModal *prompt = PasswordModal::shared();
+        QCOMPARE(prompt->PasswordField->text(), QString());
+        QVERIFY(!prompt->OKButton->isEnabled());
+        QTest::keyClick(prompt->PasswordField, Qt::Key_Return);
+        QVERIFY(PasswordModal::exists()); // Return does nothing while OK is disabled
+        QTest::keyClicks(prompt->PasswordField, "a");
+        QVERIFY(!prompt->OKButton->isEnabled());
+        QTest::keyClicks(prompt->PasswordField, "b");
+        QVERIFY(prompt->OKButton->isEnabled());
+        QTest::keyClick(prompt->PasswordField, Qt::Key_Backspace);
+        QVERIFY(!prompt->OKButton->isEnabled());
+        prompt->CancelButton_Action();
+        QVERIFY(!PasswordModal::exists());
+    }
+
+    void promptFiltersKeys()
+    {
+        PasswordModal *prompt = PasswordModal::shared();
+        prompt->show();
+        QTest::keyClicks(prompt->PasswordField, "ab!c?,d e");
+        QCOMPARE(prompt->PasswordField->text(), QString("abcd e"));
+        QTest::keyClick(prompt->PasswordField, Qt::Key_Left);
+        QTest::keyClick(prompt->PasswordField, Qt::Key_Delete);
+        QCOMPARE(prompt->PasswordField->text(), QString("abcd e"));
+        prompt->CancelButton_Action();
+    }
+
+    void promptAnswers_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("OK keeps blanks and case") << "ok"
+                                                  << " Ab c " << false;
+        QTest::newRow("Return presses OK") << "return"
+                                           << "Tiger7" << false;
+        QTest::newRow("Cancel") << "cancel"
+                                << "no entry made" << true;
+        QTest::newRow("Escape") << "escape"
+                                << "no entry made" << true;
+        QTest::newRow("close box") << "close"
+                                   << "no entry made" << true;
+        QTest::newRow("typing the marker is not a cancel") << "marker"
+                                                           << "no entry made" << false;
+    }
+    void promptAnswers()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, entry);
+        QFETCH(bool, cancelled);
+        PasswordModal::Cancelled = !cancelled;
+        PasswordModal *prompt = PasswordModal::shared();
+        prompt->setWindowTitle("Please Enter Password For Tom");
+        auto driver = whenShown<PasswordModal>([&](PasswordModal *p) {
+            QCOMPARE(p->windowTitle(), QString("Please Enter Password For Tom"));
+            if (how == "ok") {
+                p->PasswordField->setText(" Ab c ");
+                QTest::mouseClick(p->OKButton, Qt::LeftButton);
+            } else if (how == "return") {
+                QTest::keyClicks(p->PasswordField, "Tiger7");
+                QTest::keyClick(p->PasswordField, Qt::Key_Return);
+            } else if (how == "marker") {
+                QTest::keyClicks(p->PasswordField, "no entry made");
+                p->OKButton_Action();
+            } else if (how == "cancel") {
+                QTest::mouseClick(p->CancelButton, Qt::LeftButton);
+            } else if (how == "escape") {
+                QTest::keyClick(p->PasswordField, Qt::Key_Escape);
+            } else {
+                p->close();
+            }
+        });
+        prompt->showModal();
+        QCOMPARE(Module1::PasswordEntry, entry);
+        QCOMPARE(PasswordModal::Cancelled, cancelled);
+        QTRY_VERIFY(!PasswordModal::exists());
+    }
+
+    void promptSpeaksWhenTalkative_data()
+    {
+        QTest::addColumn<bool>("talkative");
+        QTest::newRow("talkative") << true;
+        QTest::newRow("quiet") << false;
+    }
+    void promptSpeaksWhenTalkative()
+    {
+        QFETCH(bool, talkative);
+        Module1::Talkative = talkative;
+        Module1::SayQueue << "Hello Tom";
+        PasswordModal *prompt = PasswordModal::shared();
+        if (talkative) {
+            QCOMPARE(ubound(Module1::SayQueue), 0);
+            QCOMPARE(SpeechEngine::instance()->transcript(), QStringList{"Please enter your password."});
+        } else {
+            QCOMPARE(Module1::SayQueue, (QStringList{"", "Hello Tom"}));
+            QVERIFY(SpeechEngine::instance()->transcript().isEmpty());
+        }
+        prompt->CancelButton_Action();
+    }
+
+    void promptIsFreshAndCentred()
+    {
+        PasswordModal *first = PasswordModal::shared();
+        first->PasswordField->setText("typed");
+        QCOMPARE(first->y(), (screenHeight() - 100) / 2);
+        QCOMPARE(first->size(), QSize(342, 100));
+        first->OKButton_Action();
+        QVERIFY(!PasswordModal::exists());
+        PasswordModal *second = PasswordModal::shared();
+        QCOMPARE(second->PasswordField->text(), QString());
+        QVERIFY(!second->OKButton->isEnabled());
+        second->CancelButton_Action();
+    }
+
+    // ---- The new-password dialog ----
+
+    void newPasswordRules_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("both empty") << ""
+                                    << "" << LengthMsg;
+        QTest::newRow("case differs between the fields") << "abc"
+                                                         << "ABC"
+                                                         << "";
+        QTest::newRow("fields disagree") << "abcd"
+                                         << "abce" << DisagreeMsg;
+        QTest::newRow("two characters") << "ab"
+                                        << "ab" << LengthMsg;
+        QTest::newRow("three characters") << "abc"
+                                          << "abc"
+                                          << "";
+        QTest::newRow("fifteen characters") << "abcdefghijklmno"
+                                            << "abcdefghijklmno"
+                                            << "";
+        QTest::newRow("the default") << "lanterns"
+                                     << "lanterns" << DefaultMsg;
+        QTest::newRow("the default in capitals") << "LanTERNS"
+                                                 << "lanterns" << DefaultMsg;
+        QTest::newRow("containing the default") << "lanterns2"
+                                                << "lanterns2"
+                                                << "";
+        QTest::newRow("three blanks") << "   "
+                                      << "   "
+                                      << "";
+    }
+    void newPasswordRules()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, again);
+        QFETCH(QString, message);
+        Module1::TempPassword = "stale";
+        NewPassword *dialog = NewPassword::shared();
+        QCOMPARE(Module1::TempPassword, QString()); // opening empties it
+        dialog->show();
+        dialog->NewPasswordField->setText(first);
+        dialog->NewPasswordAgainField->setText(again);
+        dialog->NewPasswordAgainField->setFocus();
+        QString shown;
+        auto driver = answerMessage(&shown);
+        dialog->OKButton_Action();
+        QCOMPARE(shown, message);
+        if (message.isEmpty()) {
+            QCOMPARE(Module1::TempPassword, first);
+            QTRY_VERIFY(!NewPassword::exists());
+            return;
+        }
+        // Refused: still open, nothing cleared, focus on the first field.
+        QVERIFY(NewPassword::exists());
+        QCOMPARE(dialog->NewPasswordField->text(), first);
+        QCOMPARE(dialog->NewPasswordAgainField->text(), again);
+        QCOMPARE(dialog->focusWidget(), dialog->NewPasswordField);
+        QCOMPARE(Module1::TempPassword, QString());
+        dialog->CancelButton_Action();
+        QCOMPARE(Module1::TempPassword, QString());
+        QTRY_VERIFY(!NewPassword::exists());
+    }
+
+    void newPasswordFieldsTakeFifteen()
+    {
+        NewPassword *dialog = NewPassword::shared();
+        dialog->show();
+        QTest::keyClicks(dialog->NewPasswordField, "abcdefghijklmnop");
+        QTest::keyClicks(dialog->NewPasswordAgainField, "abcdefghijklmnop!");
+        QCOMPARE(dialog->NewPasswordField->text(), QString("abcdefghijklmno"));
+        QCOMPARE(dialog->NewPasswordAgainField->text(), QString("abcdefghijklmno"));
+        dialog->CancelButton_Action();
+    }
+
+    void newPasswordThroughTheCallerProtocol()
+    {
+        QMainWindow mainWindow;
+        mainWindow.setObjectName("MainWindow");
+        mainWindow.move(100, 80);
+        QMainWindow *main = &mainWindow;
+        Module1::TempPassword = "Tom";
+        NewPassword *dialog = NewPassword::shared();
+        dialog->setWindowTitle("Password for Tom");
+        QCOMPARE(dialog->pos(), QPoint(main->x() + 165, main->y()));
+        QString shown;
+        auto messages = answerMessage(&shown);
+        auto driver = whenShown<NewPassword>([](NewPassword *d) {
+            QTest::keyClicks(d->NewPasswordField, "rocket");
+            QTest::keyClicks(d->NewPasswordAgainField, "ROCKET");
+            QTest::keyClick(d->NewPasswordAgainField, Qt::Key_Return);
+        });
+        dialog->showModal();
+        QCOMPARE(shown, QString());
+        QCOMPARE(Module1::TempPassword, QString("rocket"));
+    }
+
+    // ---- The password-change dialog ----
+
+    void passwordChange_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("old");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("right old password") << "Tiger7"
+                                            << "Tiger7"
+                                            << "zebra"
+                                            << "zebra"
+                                            << ""
+                                            << "";
+        QTest::newRow("old password in other case") << "Tiger7"
+                                                    << "tIGER7"
+                                                    << "zebra"
+                                                    << "zebra"
+                                                    << ""
+                                                    << "";
+        QTest::newRow("teacher password as old") << "Tiger7"
+                                                 << "owl42"
+                                                 << "zebra"
+                                                 << "zebra"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("new equal to old") << "Tiger7"
+                                          << "Tiger7"
+                                          << "Tiger7"
+                                          << "tiger7"
+                                          << ""
+                                          << "";
+        QTest::newRow("wrong old") << "Tiger7"
+                                   << "Tiger8"
+                                   << "zebra"
+                                   << "zebra" << OldMsg << "OldPasswordField";
+        QTest::newRow("two faults give the first") << "Tiger7"
+                                                   << "x"
+                                                   << "zebra"
+                                                   << "zebu" << OldMsg << "OldPasswordField";
+        QTest::newRow("disagreeing") << "Tiger7"
+                                     << "Tiger7"
+                                     << "zebra"
+                                     << "zebu" << DisagreeMsg << "NewPasswordField";
+        QTest::newRow("too short") << "Tiger7"
+                                   << "Tiger7"
+                                   << "ze"
+                                   << "ze" << LengthMsg << "NewPasswordField";
+        QTest::newRow("the default") << "Tiger7"
+                                     << "Tiger7"
+                                     << "Lanterns"
+                                     << "lanterns" << DefaultMsg << "NewPasswordField";
+        QTest::newRow("empty stored password needs the teacher") << ""
+                                                                 << ""
+                                                                 << "zebra"
+                                                                 << "zebra" << OldMsg << "OldPasswordField";
+        QTest::newRow("empty stored password, teacher password") << ""
+                                                                 << "Owl42"
+                                                                 << "zebra"
+                                                                 << "zebra"
+                                                                 << ""
+                                                                 << "";
+    }
+    void passwordChange()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, old);
+        QFETCH(QString, first);
+        QFETCH(QString, again);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        Module1::TempPassword = stored;
+        PasswordChangeModal *dialog = PasswordChangeModal::shared();
+        QCOMPARE(Module1::TempPassword, stored); // opening leaves it
+        dialog->show();
+        dialog->OldPasswordField->setText(old);
+        dialog->NewPasswordField->setText(first);
+        dialog->NewPasswordAgainField->setText(again);
+        QString shown;
+        auto driver = answerMessage(&shown);
+        dialog->OKButton_Action();
+        QCOMPARE(shown, message);
+        if (message.isEmpty()) {
+            QCOMPARE(Module1::TempPassword, first);
+            QTRY_VERIFY(!PasswordChangeModal::exists());
+            return;
+        }
+        QVERIFY(PasswordChangeModal::exists());
+        QCOMPARE(dialog->focusWidget()->objectName(), focus);
+        QCOMPARE(dialog->OldPasswordField->text(), old);
+        dialog->CancelButton_Action();
+        QCOMPARE(Module1::TempPassword, stored);
+        QTRY_VERIFY(!PasswordChangeModal::exists());
+    }
+
+    void passwordChangeFormAndPlacement()
+    {
+        PasswordChangeModal *dialog = PasswordChangeModal::shared();
+        QCOMPARE(dialog->y(), (screenHeight() - 270) / 2);
+        QCOMPARE(dialog->size(), QSize(300, 270));
+        dialog->show();
+        QTest::keyClicks(dialog->OldPasswordField, "abcdefghijklmnopqrs");
+        QTest::keyClicks(dialog->NewPasswordField, "abcdefghijklmnopqrs");
+        QCOMPARE(dialog->OldPasswordField->text().size(), 19); // no limit on the old password
+        QCOMPARE(dialog->NewPasswordField->text().size(), 15);
+        QCOMPARE(dialog->OldPasswordField->echoMode(), QLineEdit::Password);
+        dialog->CancelButton_Action();
+    }
+};
+
+QV_TEST_MAIN(TestPasswordDialogs)
+#include "tst_passworddialogs.moc"

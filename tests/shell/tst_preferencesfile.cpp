@@ -1,0 +1,415 @@
+// The preferences file: every line written and read back, and the reader's rules for short,
+// damaged and foreign files.
+#include "platform/cipher.h"
+#include "platform/speechengine.h"
+#include "platform/textfile.h"
+#include "settingsfixture.h"
+#include "shell/preferencesfile.h"
+#include "speech/speechchannel.h"
+#include "testenv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+class TestPreferencesFile : public QObject
+{
+    Q_OBJECT
+    SettingsRecorder rec;
+
+    QString prefsPath() const { return Module1::QVPrefsFolder() + "/Quorvel Preferences"; }
+    QByteArray fileBytes() const
+    {
+        QFile f(prefsPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeRaw(const QByteArray &bytes)
+    {
+        QFile f(prefsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static QByteArray crLines(const QStringList &lines)
+    {
+        QByteArray b;
+        for (const QString &l : lines)
+            b += l.toUtf8() + '\r';
+        return b;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        SettingsFixture::reset();
+        rec = SettingsRecorder();
+        rec.install();
+    }
+
+    void writesThirtyCarriageReturnLines()
+    {
+        using namespace Module1;
+        IncorrectSound = true;
+        TeacherPassword = "secret";
+        Voice = "Linda";
+        bcolor = PreferencesFile::defaultColor();
+        QVERIFY(SavePreferences());
+        const QByteArray bytes = fileBytes();
+        QVERIFY(!bytes.contains('\n'));
+        QCOMPARE(bytes.count('\r'), 30);
+        QVERIFY(bytes.endsWith('\r'));
+        const QList<QByteArray> lines = bytes.split('\r');
+        QCOMPARE(lines.at(0), QByteArray());
+        QCOMPARE(lines.at(1), QByteArray());
+        QCOMPARE(lines.at(2), QByteArray("True"));
+        QVERIFY(lines.at(7).startsWith("EncryptedB:"));
+        QVERIFY(!bytes.contains("secret"));
+        QCOMPARE(lines.at(19), QByteArray());
+        QCOMPARE(lines.at(20), QByteArray("Linda"));
+        QCOMPARE(lines.at(23), QByteArray("false"));
+        QCOMPARE(lines.at(24), QByteArray("NoAccountMode"));
+        QCOMPARE(lines.at(27), QByteArray("AutoUpdate=off"));
+        QCOMPARE(lines.at(28), QByteArray("TypeCorrection=false"));
+        QCOMPARE(lines.at(29), QByteArray("DonateVisible=True"));
+    }
+
+    // Each setting flipped on its own, written, cleared and read back.
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("value");
+        for (int line :
+             {3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 24, 25, 26, 27, 28, 29, 30}) {
+            for (bool value : {true, false}) {
+                if (line == 28 && !value)
+                    continue; // the reader never turns AutoUpdate off
+                if (line == 30 && value)
+                    continue; // the reader never shows the donation prompt
+                QTest::addRow("line %d %s", line, value ? "on" : "off") << line << value;
+            }
+        }
+    }
+    void roundTrip()
+    {
+        QFETCH(int, line);
+        QFETCH(bool, value);
+        using namespace Module1;
+        bool *flags[31] = {};
+        flags[3] = &IncorrectSound, flags[4] = &Talkative, flags[5] = &CaseSensitive, flags[6] = &HideDesktop;
+        flags[7] = &TeacherMode, flags[9] = &RequirePupilPasswords, flags[10] = &DHistoryClearing;
+        flags[11] = &DTestSelecting, flags[12] = &DNumberWords, flags[13] = &DIntegrate,
+        flags[14] = &DNewPupil;
+        flags[15] = &DPassword, flags[16] = &SpeakLetters, flags[17] = &NoCancelTest, flags[18] = &DRetry;
+        flags[19] = &SelClassLaunch, flags[22] = &RememberUser, flags[24] = &DUserPrefs;
+        flags[25] = &IndividualAccountMode, flags[26] = &useVoiceRecording, flags[27] = &PreviewWordList;
+        flags[28] = &AutoUpdate, flags[29] = &TypeCorrection;
+        // Everything else at the opposite value, so a line read into the wrong setting shows.
+        for (bool *f : flags)
+            if (f)
+                *f = !value;
+        rec.donateVisible = !value;
+        if (line == 30)
+            rec.donateVisible = value;
+        else
+            *flags[line] = value;
+        TeacherPassword = "Pa55 wörd";
+        Voice = "Linda";
+        bcolor = QColor::fromHsvF(0.25f, 0.5f, 0.75f);
+        QVERIFY(SavePreferences());
+
+        QList<bool> expected;
+        for (bool *f : flags)
+            expected << (f ? *f : false);
+        const bool writtenDonate = rec.donateVisible;
+        for (bool *f : flags)
+            if (f)
+                *f = !*f;
+        AutoUpdate = false; // only ever turned on by the reader
+        TeacherPassword.clear();
+        Voice.clear();
+        bcolor = Qt::black;
+        rec.donateVisible = true;
+
+        QVERIFY(ReadPreferences(prefsPath()));
+        for (int i = 0; i < 31; ++i)
+            if (flags[i])
+                QVERIFY2(*flags[i] == expected[i], qPrintable(QString("line %1").arg(i)));
+        QCOMPARE(rec.donateVisible, writtenDonate);
+        QCOMPARE(TeacherPassword, QString("Pa55 wörd"));
+        QCOMPARE(Voice, QString("Linda"));
+        QVERIFY(qAbs(bcolor.hsvHueF() - 0.25f) < 0.01f);
+        QVERIFY(qAbs(bcolor.hsvSaturationF() - 0.5f) < 0.01f);
+        QVERIFY(qAbs(bcolor.valueF() - 0.75f) < 0.01f);
+        QVERIFY(PrefsRead);
+        QCOMPARE(PupilFolSel, DataFolders::supportFolderPath() + "/Pupils");
+        QCOMPARE(rec.titles.last(), QString("Quorvel " QV_VERSION));
+    }
+
+    void shortFileReadsDefaults()
+    {
+        using namespace Module1;
+        writeRaw(crLines({"", "", "False", "False", "False", "True", "False"}));
+        // Start from the opposite of every default to see each one set.
+        RequirePupilPasswords = RememberUser = DUserPrefs = PreviewWordList = TypeCorrection = false;
+        DHistoryClearing = DTestSelecting = DNumberWords = DIntegrate = DNewPupil = DPassword = true;
+        SpeakLetters = NoCancelTest = DRetry = SelClassLaunch = IndividualAccountMode = useVoiceRecording =
+            true;
+        AutoUpdate = true;
+        Voice = "John";
+        QVERIFY(ReadPreferences(prefsPath()));
+        QCOMPARE(IncorrectSound, false);
+        QCOMPARE(HideDesktop, true);
+        QCOMPARE(TeacherMode, false);
+        QCOMPARE(TeacherPassword, Cipher::defaultPassword());
+        QVERIFY(RequirePupilPasswords && RememberUser && DUserPrefs && PreviewWordList && TypeCorrection);
+        QVERIFY(!DHistoryClearing && !DTestSelecting && !DNumberWords && !DIntegrate && !DNewPupil &&
+                !DPassword);
+        QVERIFY(!SpeakLetters && !NoCancelTest && !DRetry && !SelClassLaunch);
+        QVERIFY(!IndividualAccountMode && !useVoiceRecording);
+        QCOMPARE(Voice, QString());
+        QCOMPARE(bcolor, PreferencesFile::defaultColor());
+        QCOMPARE(AutoUpdate, true);
+        QCOMPARE(rec.donateHidden, 0);
+        QVERIFY(PrefsRead);
+    }
+
+    // Keyword lines: only the one keyword (any letter case) gives the other value.
+    void keywords_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("6 TRUE") << 6 << "TRUE" << true;
+        QTest::newRow("6 yes") << 6 << "yes" << false;
+        QTest::newRow("3 garbage") << 3 << "Flase" << true;
+        QTest::newRow("3 false") << 3 << "false" << false;
+        QTest::newRow("24 FALSE") << 24 << "FALSE" << false;
+        QTest::newRow("25 accountmode") << 25 << "accountmode" << true;
+        QTest::newRow("25 damaged") << 25 << "AccountMod" << false;
+        QTest::newRow("27 nopreview") << 27 << "nopreview" << false;
+        QTest::newRow("29 damaged") << 29 << "TypeCorrection=no" << true;
+    }
+    void keywords()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, text);
+        QFETCH(bool, expected);
+        using namespace Module1;
+        QStringList lines(30);
+        lines[line - 1] = text;
+        writeRaw(crLines(lines));
+        QVERIFY(ReadPreferences(prefsPath()));
+        bool *flag = line == 6    ? &HideDesktop
+                     : line == 3  ? &IncorrectSound
+                     : line == 24 ? &DUserPrefs
+                     : line == 25 ? &IndividualAccountMode
+                     : line == 27 ? &PreviewWordList
+                                  : &TypeCorrection;
+        QCOMPARE(*flag, expected);
+    }
+
+    void lineEndsAndExtraLines_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::addColumn<int>("extra");
+        QTest::newRow("LF") << QByteArray("\n") << 0;
+        QTest::newRow("CRLF") << QByteArray("\r\n") << 0;
+        QTest::newRow("CR with extra lines") << QByteArray("\r") << 5;
+    }
+    void lineEndsAndExtraLines()
+    {
+        QFETCH(QByteArray, lineEnd);
+        QFETCH(int, extra);
+        using namespace Module1;
+        Talkative = false;
+        HideDesktop = true;
+        Voice = "John";
+        SelClassLaunch = true;
+        TypeCorrection = true;
+        QVERIFY(SavePreferences());
+        QByteArray bytes = fileBytes();
+        bytes.replace("\r", lineEnd);
+        for (int i = 0; i < extra; ++i)
+            bytes += "DonateVisible=False" + lineEnd;
+        writeRaw(bytes);
+        Talkative = true;
+        HideDesktop = SelClassLaunch = TypeCorrection = false;
+        Voice.clear();
+        QVERIFY(ReadPreferences(prefsPath()));
+        QVERIFY(!Talkative && HideDesktop && SelClassLaunch && TypeCorrection);
+        QCOMPARE(Voice, QString("John"));
+        QCOMPARE(rec.donateHidden, 0);
+    }
+
+    void passwordLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "apple"
+                               << "apple";
+        QTest::newRow("empty") << ""
+                               << "lanterns";
+        QTest::newRow("scrambled") << PreferencesFile::scramblePassword("zebra") << "zebra";
+        QString lower = PreferencesFile::scramblePassword("zebra");
+        lower.replace("EncryptedB:", "encryptedb:");
+        QTest::newRow("mark in small letters") << lower << "zebra";
+        QTest::newRow("does not decipher") << "EncryptedB:AAAA"
+                                           << "lanterns";
+        QTest::newRow("mark only") << "EncryptedB:"
+                                   << "lanterns";
+    }
+    void passwordLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        QStringList lines(30);
+        lines[7] = line;
+        writeRaw(crLines(lines));
+        QVERIFY(Module1::ReadPreferences(prefsPath()));
+        QCOMPARE(Module1::TeacherPassword, expected);
+    }
+
+    void colourLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("empty") << "" << PreferencesFile::defaultColor();
+        QTest::newRow("single number is black") << "0.5" << QColor::fromHsvF(0.5f, 0, 0);
+        QTest::newRow("not numbers") << "x,y,z" << QColor::fromHsvF(0, 0, 0);
+        QTest::newRow("out of range") << "2,-1,7" << QColor::fromHsvF(1, 0, 1);
+        QTest::newRow("three numbers") << "0.1,0.2,0.3" << QColor::fromHsvF(0.1f, 0.2f, 0.3f);
+    }
+    void colourLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QColor, expected);
+        QCOMPARE(PreferencesFile::colorFromText(line), expected);
+        QVERIFY(PreferencesFile::colorFromText(line).isValid());
+    }
+
+    void donateLineHidesPrompt()
+    {
+        QStringList lines(30);
+        lines[29] = "donatevisible=false";
+        writeRaw(crLines(lines));
+        QVERIFY(Module1::ReadPreferences(prefsPath()));
+        QCOMPARE(rec.donateHidden, 1);
+    }
+
+    void autoUpdateOffKeepsEarlierOn()
+    {
+        Module1::AutoUpdate = true;
+        QStringList lines(30);
+        lines[27] = "AutoUpdate=off";
+        writeRaw(crLines(lines));
+        QVERIFY(Module1::ReadPreferences(prefsPath()));
+        QCOMPARE(Module1::AutoUpdate, true);
+    }
+
+    void voiceFallsBack_data()
+    {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("installed") << QStringList{"Alex", "Zed"} << "Zed"
+                                   << "Zed";
+        QTest::newRow("first fall-back") << QStringList{"Alex"} << "Victoria"
+                                         << "Alex";
+        QTest::newRow("second fall-back") << QStringList{"Linda"} << "Victoria"
+                                          << "Linda";
+        QTest::newRow("third fall-back") << QStringList{"David"} << "Victoria"
+                                         << "David";
+        QTest::newRow("none") << QStringList{} << "Victoria"
+                              << "Victoria";
+    }
+    void voiceFallsBack()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(QString, voice);
+        QFETCH(QString, expected);
+        rec.installedVoices = installed;
+        Module1::Voice = voice;
+        Module1::InitSpeech();
+        QCOMPARE(Module1::Voice, expected);
+        // The fall-back that worked is stored at the next save.
+        QVERIFY(Module1::SavePreferences());
+        QCOMPARE(fileBytes().split('\r').at(20), expected.toUtf8());
+    }
+
+    // The voices named here exist in both speech engines, and old voice names fall back to one of them.
+    void voicesExistHere_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("silent") << "silent";
+        QTest::newRow("espeak") << "espeak";
+    }
+    void voicesExistHere()
+    {
+        QFETCH(QString, engine);
+        std::unique_ptr<SpeechEngine> speech = SpeechEngine::create(engine);
+        if (!speech->isAvailable())
+            QSKIP("this speech engine is not available here");
+        SpeechChannel channel(speech.get());
+        Module1::sc = &channel;
+        const auto noChannel = qScopeGuard([] { Module1::sc = nullptr; });
+        SettingsUi::resetHooks();
+        const auto realVoice = SettingsUi::hooks().setVoice;
+        rec.install();
+        SettingsUi::hooks().setVoice = realVoice;
+
+        for (const QString &voice : PreferencesFile::fallbackVoices())
+            QVERIFY2(channel.SetVoice(voice) == 0, qPrintable(voice));
+        Module1::Voice = PreferencesFile::firstRunVoice();
+        Module1::InitSpeech();
+        QCOMPARE(Module1::Voice, PreferencesFile::firstRunVoice());
+        Module1::Voice.clear();
+        Module1::InitSpeech();
+        QCOMPARE(Module1::Voice, QString());
+        for (const char *old : {"Tom", "Victoria", "Fred"}) {
+            Module1::Voice = old;
+            Module1::InitSpeech();
+            QCOMPARE(Module1::Voice, PreferencesFile::fallbackVoices().first());
+        }
+    }
+
+    void networkModeWritesIntoNetworkFolder()
+    {
+        QTemporaryDir net;
+        Module1::QVPrefsFolder();
+        QVERIFY(QFile::link(net.path(), DataFolders::networkLinkPath()));
+        Module1::NetworkActive = true;
+        Module1::NetworkFolder = net.path();
+        QVERIFY(Module1::SavePreferences());
+        QVERIFY(QFileInfo::exists(net.path() + "/Quorvel Preferences"));
+        QVERIFY(!QFileInfo::exists(prefsPath()));
+        QVERIFY(Module1::ReadPreferences(net.path() + "/Quorvel Preferences"));
+        QCOMPARE(rec.titles.last(), QString("Quorvel " QV_VERSION " : Network"));
+        QCOMPARE(Module1::PupilFolSel, net.path() + "/Pupils");
+    }
+
+    void failedSaveKeepsOldFile()
+    {
+        Module1::Talkative = true;
+        QVERIFY(Module1::SavePreferences());
+        const QByteArray before = fileBytes();
+        // A full disk (a tiny file-size limit, which holds for root too) stops the write half-way.
+        Module1::Talkative = false;
+        {
+            FileSizeLimit limit(64);
+            QVERIFY(!Module1::SavePreferences());
+        }
+        QCOMPARE(fileBytes(), before);
+        QVERIFY(Module1::ReadPreferences(prefsPath()));
+        QCOMPARE(Module1::Talkative, true);
+    }
+
+    void unreadableFileChangesNothing()
+    {
+        Module1::Talkative = false;
+        QVERIFY(!Module1::ReadPreferences(DataFolders::supportFolderPath() + "/missing"));
+        QCOMPARE(Module1::Talkative, false);
+        QCOMPARE(Module1::PrefsRead, false);
+    }
+};
+
+QV_TEST_MAIN(TestPreferencesFile)
+#include "tst_preferencesfile.moc"
