@@ -159,6 +159,25 @@ private Q_SLOTS:
         QCOMPARE(shownTest, test);
     }
 
+    void returnPressesOkWhileEnabled()
+    {
+        Fixtures::folder(Fixtures::pupils() + "/Empty");
+        SubGroup *c = open(1);
+        selectRow(c->ClassListBox, "Empty");
+        c->ClassListBox->setFocus();
+        QTest::keyClick(c->ClassListBox, Qt::Key_Return);
+        QVERIFY(!c->isFinished());
+        c->CancelButton->click();
+        QVERIFY(TestEnv::waitFor([] { return !SubGroup::exists(); }));
+
+        c = open(4);
+        selectRow(c->ClassListBox, "Blue");
+        c->ClassListBox->setFocus();
+        QTest::keyClick(c->ClassListBox, Qt::Key_Return);
+        QVERIFY(c->isFinished());
+        QCOMPARE(Module1::ClassPupilFolSel, Fixtures::pupils() + "/Blue");
+    }
+
     void doubleClickInFirstListOnlySelects()
     {
         SubGroup *c = open(3);

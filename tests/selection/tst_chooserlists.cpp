@@ -294,6 +294,25 @@ private Q_SLOTS:
         QCOMPARE(rows(c->ClassListBoxTwo), (QStringList{"amy", "Bea", "Old", "Zed"}));
     }
 
+    void iconsFollowTheMode()
+    {
+        auto icons = [this](int mode) {
+            SubGroup *c = open(mode);
+            const QImage one = c->ChooseIcon->grab().toImage();
+            const QImage two = c->ChooseIconTwo->grab().toImage();
+            closeChooser();
+            return std::make_pair(one, two);
+        };
+        const auto classes = icons(1);
+        const auto units = icons(2);
+        QCOMPARE(classes.first.size(), QSize(32, 32));
+        QVERIFY(classes.first != classes.second); // schoolhouse and pupil
+        QVERIFY(classes.first != units.first);    // schoolhouse and unit
+        QVERIFY(classes.second != units.second);  // pupil and test
+        QVERIFY(icons(4) == classes);
+        QVERIFY(icons(3) == units);
+    }
+
     void unreadableFolderGivesEmptyList()
     {
         if (geteuid() == 0)
