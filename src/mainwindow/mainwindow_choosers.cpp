@@ -2,7 +2,6 @@
 #include <QLabel>
 
 #include "mainwindow/mainwindow.h"
-#include "platform/coopthread.h"
 #include "selection/subgroup.h"
 #include "shell/module1.h"
 #include "speech/speechchannel.h"
@@ -18,7 +17,8 @@ void showChooser(int selector, const QString &caption)
     Module1::Selector = selector;
     SubGroup *chooser = SubGroup::shared();
     chooser->desc->setText(caption);
-    Fibers::execModal(chooser);
+    // Not a plain modal wait: the chooser hides itself during the password check.
+    chooser->ShowModalWithin();
 }
 
 } // namespace
