@@ -125,7 +125,7 @@ QVector<FormRow> formTable()
     return t;
 }
 
-// The spec's counter texts: selected row counted from 1 (0 for none), " of ", the row count.
+// Counter texts: the selected row counted from 1 (0 for none), " of ", the row count.
 QString counterText(const ResultsListBox *list, const char *noun)
 {
     return QStringLiteral("%1 of %2 %3").arg(list->ListIndex() + 1).arg(list->rowCount()).arg(QLatin1String(noun));
