@@ -55,32 +55,65 @@ void refuse(Fault fault)
     box->showModal();
 }
 
+void buildForm(QDialog *dialog, const Control *controls, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const Control &spec = controls[i];
+        QWidget *widget = nullptr;
+        const QString text = QString::fromUtf8(spec.text);
+        switch (spec.kind) {
+        case Control::Label:
+        case Control::MultiLabel: {
+            auto *label = new QLabel(text, dialog);
+            if (spec.kind == Control::MultiLabel) {
+                label->setWordWrap(true);
+                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                QFont small = label->font();
+                small.setPointSize(10);
+                label->setFont(small);
+            }
+            widget = label;
+            break;
+        }
+        case Control::Field: {
+            auto *field = new QLineEdit(dialog);
+            field->setEchoMode(QLineEdit::Password);
+            if (spec.maxLength > 0)
+                field->setMaxLength(spec.maxLength);
+            Module1::FilterUserEntry(field);
+            widget = field;
+            break;
+        }
+        case Control::Button:
+            widget = new QPushButton(text, dialog);
+            break;
+        }
+        widget->setObjectName(QString::fromLatin1(spec.name));
+        widget->setGeometry(spec.left, spec.top, spec.width, spec.height);
+    }
+}
+
 } // namespace PasswordRules
 
 namespace
 {
 NewPassword *instance = nullptr;
 
-struct ControlSpec {
-    const char *name;
-    enum Kind { Label, MultiLabel, Field, Button } kind;
-    const char *text;
-    int left, top, width, height;
-};
+using PasswordRules::Control;
 
 // The form, as laid out for the dialog.
-const ControlSpec kControls[] = {
-    {"StaticText1", ControlSpec::MultiLabel,
+const Control kControls[] = {
+    {"StaticText1", Control::MultiLabel,
      "Choose a new password that you will remember and enter it twice in the fields below. Passwords must be "
      "at "
      "least 3 letters or numbers and no more than 15 letters or numbers.",
      18, 13, 252, 60},
-    {"StaticText2", ControlSpec::Label, "Password:", 18, 76, 107, 16},
-    {"NewPasswordField", ControlSpec::Field, "", 18, 97, 264, 22},
-    {"StaticText3", ControlSpec::Label, "Password again:", 18, 130, 173, 16},
-    {"NewPasswordAgainField", ControlSpec::Field, "", 18, 151, 264, 22},
-    {"CancelButton", ControlSpec::Button, "Cancel", 136, 193, 69, 20},
-    {"OKButton", ControlSpec::Button, "OK", 217, 193, 69, 20},
+    {"StaticText2", Control::Label, "Password:", 18, 76, 107, 16},
+    {"NewPasswordField", Control::Field, "", 18, 97, 264, 22, 15},
+    {"StaticText3", Control::Label, "Password again:", 18, 130, 173, 16},
+    {"NewPasswordAgainField", Control::Field, "", 18, 151, 264, 22, 15},
+    {"CancelButton", Control::Button, "Cancel", 136, 193, 69, 20},
+    {"OKButton", Control::Button, "OK", 217, 193, 69, 20},
 };
 } // namespace
 
@@ -121,38 +154,7 @@ void NewPassword::Layout()
 
 void NewPassword::CreateControls()
 {
-    for (const ControlSpec &spec : kControls) {
-        QWidget *widget = nullptr;
-        const QString text = QString::fromUtf8(spec.text);
-        switch (spec.kind) {
-        case ControlSpec::Label:
-        case ControlSpec::MultiLabel: {
-            auto *label = new QLabel(text, this);
-            if (spec.kind == ControlSpec::MultiLabel) {
-                label->setWordWrap(true);
-                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-                QFont small = label->font();
-                small.setPointSize(10);
-                label->setFont(small);
-            }
-            widget = label;
-            break;
-        }
-        case ControlSpec::Field: {
-            auto *field = new QLineEdit(this);
-            field->setEchoMode(QLineEdit::Password);
-            field->setMaxLength(15);
-            Module1::FilterUserEntry(field);
-            widget = field;
-            break;
-        }
-        case ControlSpec::Button:
-            widget = new QPushButton(text, this);
-            break;
-        }
-        widget->setObjectName(QString::fromLatin1(spec.name));
-        widget->setGeometry(spec.left, spec.top, spec.width, spec.height);
-    }
+    PasswordRules::buildForm(this, kControls, int(std::size(kControls)));
     StaticText1 = findChild<QLabel *>(QStringLiteral("StaticText1"));
     StaticText2 = findChild<QLabel *>(QStringLiteral("StaticText2"));
     StaticText3 = findChild<QLabel *>(QStringLiteral("StaticText3"));

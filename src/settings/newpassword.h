@@ -18,6 +18,18 @@ Fault checkNew(const QString &password, const QString &again);
 QString message(Fault fault);
 // Beeps and shows the fault's message modally.
 void refuse(Fault fault);
+
+// One control of a password dialog's form.
+struct Control {
+    const char *name;
+    enum Kind { Label, MultiLabel, Field, Button } kind;
+    const char *text;
+    int left, top, width, height;
+    int maxLength; // fields only; 0 means no limit
+};
+// Builds the controls on dialog, each under its name: password fields hide what is typed and
+// filter their keys like every name and password field.
+void buildForm(QDialog *dialog, const Control *controls, int count);
 } // namespace PasswordRules
 
 class NewPassword : public QDialog

@@ -16,26 +16,20 @@ namespace
 {
 PasswordChangeModal *instance = nullptr;
 
-struct ControlSpec {
-    const char *name;
-    enum Kind { Label, MultiLabel, Field, Button } kind;
-    const char *text;
-    int left, top, width, height;
-    int maxLength; // fields only; 0 means no limit
-};
+using PasswordRules::Control;
 
 // The form, as laid out for the dialog.
-const ControlSpec kControls[] = {
-    {"StaticText1", ControlSpec::Label, "Old Password:", 16, 15, 107, 16, 0},
-    {"OldPasswordField", ControlSpec::Field, "", 16, 36, 267, 22, 0},
-    {"StaticText2", ControlSpec::Label, "New Password:", 16, 86, 107, 16, 0},
-    {"NewPasswordField", ControlSpec::Field, "", 16, 107, 267, 22, 15},
-    {"StaticText3", ControlSpec::Label, "New Password again:", 16, 140, 173, 16, 0},
-    {"NewPasswordAgainField", ControlSpec::Field, "", 16, 161, 267, 22, 15},
-    {"StaticText4", ControlSpec::MultiLabel,
+const Control kControls[] = {
+    {"StaticText1", Control::Label, "Old Password:", 16, 15, 107, 16, 0},
+    {"OldPasswordField", Control::Field, "", 16, 36, 267, 22, 0},
+    {"StaticText2", Control::Label, "New Password:", 16, 86, 107, 16, 0},
+    {"NewPasswordField", Control::Field, "", 16, 107, 267, 22, 15},
+    {"StaticText3", Control::Label, "New Password again:", 16, 140, 173, 16, 0},
+    {"NewPasswordAgainField", Control::Field, "", 16, 161, 267, 22, 15},
+    {"StaticText4", Control::MultiLabel,
      "Passwords must be at least 3 characters and no more than 15 characters.", 16, 195, 221, 29, 0},
-    {"CancelButton", ControlSpec::Button, "Cancel", 137, 236, 69, 20, 0},
-    {"OKButton", ControlSpec::Button, "OK", 218, 236, 69, 20, 0},
+    {"CancelButton", Control::Button, "Cancel", 137, 236, 69, 20, 0},
+    {"OKButton", Control::Button, "OK", 218, 236, 69, 20, 0},
 };
 } // namespace
 
@@ -76,39 +70,7 @@ void PasswordChangeModal::Layout()
 
 void PasswordChangeModal::CreateControls()
 {
-    for (const ControlSpec &spec : kControls) {
-        QWidget *widget = nullptr;
-        const QString text = QString::fromUtf8(spec.text);
-        switch (spec.kind) {
-        case ControlSpec::Label:
-        case ControlSpec::MultiLabel: {
-            auto *label = new QLabel(text, this);
-            if (spec.kind == ControlSpec::MultiLabel) {
-                label->setWordWrap(true);
-                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-                QFont small = label->font();
-                small.setPointSize(10);
-                label->setFont(small);
-            }
-            widget = label;
-            break;
-        }
-        case ControlSpec::Field: {
-            auto *field = new QLineEdit(this);
-            field->setEchoMode(QLineEdit::Password);
-            if (spec.maxLength > 0)
-                field->setMaxLength(spec.maxLength);
-            Module1::FilterUserEntry(field);
-            widget = field;
-            break;
-        }
-        case ControlSpec::Button:
-            widget = new QPushButton(text, this);
-            break;
-        }
-        widget->setObjectName(QString::fromLatin1(spec.name));
-        widget->setGeometry(spec.left, spec.top, spec.width, spec.height);
-    }
+    PasswordRules::buildForm(this, kControls, int(std::size(kControls)));
     StaticText1 = findChild<QLabel *>(QStringLiteral("StaticText1"));
     StaticText2 = findChild<QLabel *>(QStringLiteral("StaticText2"));
     StaticText3 = findChild<QLabel *>(QStringLiteral("StaticText3"));

@@ -86,7 +86,7 @@ void SpeechChannel::GetVoiceSpecifications()
         return;
     voiceSpecifications = {QByteArray()};
     for (int i = 1; i <= count; ++i) {
-        // A voice specification is the engine voice's index.
+        // Each voice is named by its index in the engine's list, stored big-endian.
         QByteArray spec(8, '\0');
         qToBigEndian<qint32>(i - 1, spec.data());
         voiceSpecifications.append(spec);
