@@ -43,6 +43,33 @@ void Thread1::ClearCanvas()
     w->ShowCorrectionGraphic();
 }
 
+void Thread1::spellLetters(const QString &word, int n, const std::function<void(int)> &beforeLetter,
+                           const std::function<void(const QString &)> &afterLetter)
+{
+    MainWindow *w = win();
+    QString soFar;
+    for (int i = 1; i <= word.size(); ++i) {
+        if (!test) {
+            owlBody(4);
+            ClearCanvas();
+            w->SpellAttempt->setText(QString());
+            continue;
+        }
+        if (beforeLetter)
+            beforeLetter(i);
+        const QChar c = word.at(i - 1);
+        soFar += c;
+        say(DrillTexts::letterName(c));
+        drawBoard(soFar);
+        playSilence(n);
+        playSilence(n);
+        waitSilence(n);
+        if (afterLetter)
+            afterLetter(soFar);
+        Fibers::sleepMs(0);
+    }
+}
+
 void Thread1::SpellOutSub()
 {
     MainWindow *w = win();
@@ -60,7 +87,6 @@ void Thread1::SpellOutSub()
     const int u = Unique.value(Counter);
     const QString word = Word.value(u);
     const QString saying = Saying.value(u);
-    const int n = int(word.size());
     const QString intro = TypeCorrection ? QStringLiteral("Type with me the correct spelling of ")
                                          : QStringLiteral("The correct spelling of ");
     if (useVoiceRecording && w->MoviePlayer1->hasMovie()) {
@@ -85,32 +111,21 @@ void Thread1::SpellOutSub()
         SpellingOut = true;
     }
 
-    QString soFar;
-    for (int i = 1; i <= n; ++i) {
-        if (!test) {
-            owlBody(4);
-            ClearCanvas();
-            w->SpellAttempt->setText(QString());
-            continue;
-        }
-        const QChar c = word.at(i - 1);
-        if (TypeCorrection)
-            w->SpellAttempt->setMaxLength(i);
-        soFar += c;
-        say(DrillTexts::letterName(c));
-        drawBoard(soFar);
-        playSilence(1);
-        playSilence(1);
-        waitSilence(1);
-        if (TypeCorrection) {
+    spellLetters(
+        word, 1,
+        [w](int i) {
+            if (TypeCorrection)
+                w->SpellAttempt->setMaxLength(i);
+        },
+        [this, w](const QString &soFar) {
+            if (!TypeCorrection)
+                return;
             // The pupil types the letter named; a wrong one holds the spelling until erased.
             Fibers::waitUntil([w, &soFar] {
                 return !test || w->SpellAttempt->text().compare(soFar, Qt::CaseInsensitive) == 0;
             });
             pauseTicks(25);
-        }
-        Fibers::sleepMs(0);
-    }
+        });
 
     w->SpellAttempt->setMaxLength(NoLengthLimit);
     SpellingOut = false;
@@ -134,7 +149,6 @@ void Thread1::RetrySpellOutSub()
     const int u = Unique.value(RetryTestWord.value(RetryCounter));
     const QString word = Word.value(u);
     const QString saying = Saying.value(u);
-    const int n = int(word.size());
     const QString intro = QStringLiteral("The correct spelling of ");
     if (useVoiceRecording && w->MoviePlayer1->hasMovie()) {
         say(intro);
@@ -151,23 +165,7 @@ void Thread1::RetrySpellOutSub()
         say(QStringLiteral("is"));
     waitSilence(2);
 
-    QString soFar;
-    for (int i = 1; i <= n; ++i) {
-        if (!test) {
-            owlBody(4);
-            ClearCanvas();
-            w->SpellAttempt->setText(QString());
-            continue;
-        }
-        const QChar c = word.at(i - 1);
-        soFar += c;
-        say(DrillTexts::letterName(c));
-        drawBoard(soFar);
-        playSilence(2);
-        playSilence(2);
-        waitSilence(2);
-        Fibers::sleepMs(0);
-    }
+    spellLetters(word, 2, {}, {});
 
     pauseTicks(50);
     owlBody(4);
@@ -188,31 +186,13 @@ void Thread1::SpellOutAlt()
     waitModal(2);
 
     const QString word = AltWordTemp;
-    const int n = int(word.size());
     say(QStringLiteral("It can also be spelled, "));
     waitSilence(1);
 
     owlBody(2);
     ClearCanvas();
 
-    QString soFar;
-    for (int i = 1; i <= n; ++i) {
-        if (!test) {
-            owlBody(4);
-            ClearCanvas();
-            w->SpellAttempt->setText(QString());
-            continue;
-        }
-        const QChar c = word.at(i - 1);
-        soFar += c;
-        say(DrillTexts::letterName(c));
-        drawBoard(soFar);
-        playSilence(1);
-        playSilence(1);
-        waitSilence(1);
-        waitModal(2);
-        Fibers::sleepMs(0);
-    }
+    spellLetters(word, 1, {}, [this](const QString &) { waitModal(2); });
 
     owlBody(4);
     if (FirstTry.value(Counter) == DrillTexts::checkMark())

@@ -54,6 +54,10 @@ private:
     void say(const QString &text);
     void stopSpeechAndMovie();
     void drawBoard(const QString &text);
+    // Names the word's letters one by one onto the board, idling with idleMoment(n) between them.
+    // beforeLetter(i) runs before letter i is named, afterLetter(soFar) once it has been heard.
+    void spellLetters(const QString &word, int n, const std::function<void(int)> &beforeLetter,
+                      const std::function<void(const QString &)> &afterLetter);
     void owlBody(int mode); // OwlMode and the owl-body timer
     // Shows the question sheet (Preview chooses the wording) and polls until it is answered.
     void askQuestion(bool preview);
