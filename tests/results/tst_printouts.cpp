@@ -190,8 +190,8 @@ private Q_SLOTS:
             expectAt(doc, 1, "X", 232, y);
             const QString full = n == 5 ? "color/colour" : QStringLiteral("word%1").arg(n);
             const PdfCheck::Word *correction = nullptr;
-            for (const PdfCheck::Word &word : doc.onPage(1))
-                if (word.text == full && qAbs(word.baseline() - y) <= 1.0)
+            for (const PdfCheck::Word &word : doc.words)
+                if (word.page == 1 && word.text == full && qAbs(word.baseline() - y) <= 1.0)
                     correction = &word;
             QVERIFY(correction);
             QVERIFY(correction->xMin > 250);
