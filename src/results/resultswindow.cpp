@@ -41,9 +41,6 @@ const QColor Stripe(0xED, 0xF3, 0xFE);
 const QColor MasteredGreen(0x33, 0xBB, 0x33);
 const QColor GridGrey(0xCF, 0xCF, 0xCF);
 
-const QString NoMasteryYet = QStringLiteral(
-    "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.");
-
 enum class Kind { Label, Tabs, Bar, Bevel, Push, List, Canvas, Movie };
 enum Anchoring { Fixed = 0, Stretches = 1, Bottom = 2 };
 constexpr int Outside = -1;
@@ -139,14 +136,6 @@ QWidget *mainWindow()
         if (w->objectName() == QLatin1String("MainWindow"))
             return w;
     return nullptr;
-}
-
-// The loaded test's name, as the main window shows it.
-QString loadedTestName()
-{
-    QWidget *main = mainWindow();
-    const QLabel *label = main ? main->findChild<QLabel *>(QStringLiteral("LoadTestLabel")) : nullptr;
-    return label ? label->text() : QString();
 }
 
 void stripe(QPainter &g, int row, int width)
@@ -366,10 +355,17 @@ void ResultsWindow::CreateControls()
     TroubListbox->setColumnWidths({275});
     TroubListbox->setRowHeight(18);
 
-    // The export, clearing and printing commands are not part of this window yet.
     for (QPushButton *b : {PrintTestButton, ClearTestLogButton, SaveTestLogButton, PrintLogGraphButton,
                            ClearWordsButton, SaveAsTestButton, PrintListButton, CertificateButton})
         b->setAutoDefault(false);
+    connect(SaveTestLogButton, &QPushButton::clicked, this, [this] { SaveTestLogButton_Action(); });
+    connect(SaveAsTestButton, &QPushButton::clicked, this, [this] { SaveAsTestButton_Action(); });
+    connect(ClearTestLogButton, &QPushButton::clicked, this, [this] { ClearTestLogButton_Action(); });
+    connect(ClearWordsButton, &QPushButton::clicked, this, [this] { ClearWordsButton_Action(); });
+    connect(PrintTestButton, &QPushButton::clicked, this, [this] { PrintTestButton_Action(); });
+    connect(PrintListButton, &QPushButton::clicked, this, [this] { PrintListButton_Action(); });
+    connect(PrintLogGraphButton, &QPushButton::clicked, this, [this] { PrintLogGraphButton_Action(); });
+    connect(CertificateButton, &QPushButton::clicked, this, [this] { CertificateButton_Action(); });
 
     // Events.
     LastTestListBox->CellBackgroundPaint = [this](QPainter &g, int r, int c) {
@@ -446,12 +442,14 @@ void ResultsWindow::Event_Open()
 
     ComputeStatistics();
 
-    // Until their commands exist, export, clearing and printing stay disabled.
-    for (QPushButton *b : {PrintTestButton, ClearTestLogButton, SaveTestLogButton, PrintLogGraphButton,
-                           ClearWordsButton, SaveAsTestButton, PrintListButton, CertificateButton})
-        b->setEnabled(false);
-
     update();
+}
+
+QString ResultsWindow::MainWindowLabel(const QString &name)
+{
+    QWidget *main = mainWindow();
+    const QLabel *label = main ? main->findChild<QLabel *>(name) : nullptr;
+    return label ? label->text() : QString();
 }
 
 int ResultsWindow::TopFor(int screenHeight)
@@ -482,7 +480,7 @@ void ResultsWindow::ComputeStatistics()
         MasteredWordsListbox->AddRow(words);
 
     // An empty test name names no test.
-    const QString testName = loadedTestName();
+    const QString testName = MainWindowLabel(QStringLiteral("LoadTestLabel"));
     const bool named = !testName.isEmpty() && Module1::Mastery.contains(testName, Qt::CaseInsensitive);
     if (named || grid.fullyMastered) {
         MasteryStatus->setText(Module1::Mastery);

@@ -45,6 +45,9 @@ public:
     static constexpr int FormWidth = 649;
     static constexpr int FormHeight = 542;
     static constexpr int MaxFormHeight = 1600;
+    // The mastery message before any drill of the test (and after the log is cleared).
+    static inline const QString NoMasteryYet = QStringLiteral(
+        "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.");
     // ResultsPanel values.
     enum Tab { LastDrillTab = 0, MasteryStatusTab = 1, DrillLogTab = 2, GraphTab = 3, TroublersTab = 4 };
 
@@ -118,6 +121,15 @@ public:
     bool MasteredWordsListbox_CellBackgroundPaint(QPainter &g, int row, int column);
     bool MasteredWordsListbox_CellClick(int row, int column, int x, int y);
     void GraphCanvas_Paint(QPainter &g);
+    // Export, clearing and printed reports.
+    void SaveTestLogButton_Action();
+    void SaveAsTestButton_Action();
+    void ClearTestLogButton_Action();
+    void ClearWordsButton_Action();
+    void PrintTestButton_Action();
+    void PrintListButton_Action();
+    void PrintLogGraphButton_Action();
+    void CertificateButton_Action();
 
     // ---- Window events and menus. ----
     void AddMenuHandlers();
@@ -138,6 +150,9 @@ public:
     static QString LastDrillWord(const QString &spelled, const QString &firstTry, const QString &correction);
     // The drill statistics and mastery status of the opening.
     void ComputeStatistics();
+    // The text of one of the main window's labels ("LoadPupilLabel", "LoadTestLabel",
+    // "CategoryLabel"); empty when there is no main window.
+    static QString MainWindowLabel(const QString &name);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

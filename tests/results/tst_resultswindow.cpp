@@ -2,6 +2,7 @@
 // shared state, closing, the turn to the mastery tab, row stripes, the graph on screen and
 // the recordings of the listed words.
 #include "testenv.h"
+#include "resultsfixture.h"
 
 #include "platform/movieplayer.h"
 #include "platform/ticks.h"
@@ -26,97 +27,6 @@
 
 namespace
 {
-
-const QString Check(QChar(0x221A));
-const QString Blanks(17, QLatin1Char(' '));
-
-// Stands in for the main window where the results window looks: a top-level window named
-// "MainWindow" holding the "LoadTestLabel" label.
-struct MainWindowStandIn {
-    QMainWindow window;
-    QLabel *LoadTestLabel = nullptr;
-    MainWindowStandIn()
-    {
-        window.setObjectName(QStringLiteral("MainWindow"));
-        LoadTestLabel = new QLabel(&window);
-        LoadTestLabel->setObjectName(QStringLiteral("LoadTestLabel"));
-    }
-};
-
-void clearRecords()
-{
-    using namespace Module1;
-    History = StringGrid(5, 200);
-    for (QStringList *l : {&TIncorrect, &TWord, &TAltWord, &TFullWord, &TSaying, &TEntireLine, &SpellAtmpt,
-                           &FirstTry, &SecondTry, &LTSaying})
-        *l = QStringList(51);
-    LTPercent = 0;
-    Word = QStringList(1);
-    MasteredWords.clear();
-    Mastery.clear();
-    MasteryProgress = MasteryQuota = -1;
-}
-
-void addDrill(int r, const QString &test, const QString &words, const QString &score, const QString &time)
-{
-    Module1::History(1, r) = test;
-    Module1::History(2, r) = words;
-    Module1::History(3, r) = score;
-    Module1::History(4, r) = QStringLiteral("Dec %1, 2026").arg(r);
-    Module1::History(5, r) = time;
-}
-
-void addTroubler(int i, const QString &typed, const QString &word, const QString &alt, const QString &saying)
-{
-    Module1::TIncorrect[i] = typed;
-    Module1::TWord[i] = word;
-    Module1::TAltWord[i] = alt;
-    Module1::TFullWord[i] = alt.isEmpty() ? word : word + "/" + alt;
-    Module1::TSaying[i] = saying;
-}
-
-void addLastWord(int n, const QString &typed, const QString &full, bool right, const QString &retry,
-                 const QString &saying)
-{
-    Module1::SpellAtmpt[n] = typed;
-    Module1::FirstTry[n] = right ? Check : "X" + Blanks + full;
-    Module1::SecondTry[n] = retry;
-    Module1::LTSaying[n] = saying;
-}
-
-// The fixture pupil: three logged drills, three troublers (one with an alternate spelling
-// and no saying), a last drill of four words with two misses (one retried right, one wrong)
-// and a loaded test of five words, two of them mastered.
-void loadFixturePupil()
-{
-    clearRecords();
-    addDrill(1, "Short A Words", "10", "80", "9:00 AM");
-    addDrill(2, "Short A Words", "20", "50", "9:30 AM");
-    addDrill(3, "Long Vowels", "3", "100", "10:00 AM");
-    addTroubler(1, "colr", "color", "colour", "");
-    addTroubler(2, "dgo", "dog", "", "My dog barks.");
-    addTroubler(3, "kat", "cat", "", "The cat sat.");
-    addLastWord(1, "cat", "cat", true, "", "The cat sat.");
-    addLastWord(2, "dgo", "dog", false, Check, "My dog barks.");
-    addLastWord(3, "colr", "color/colour", false, "X", "color");
-    addLastWord(4, "sun", "sun", true, "", "The sun is hot.");
-    Module1::LTPercent = 63;
-    Module1::Word = QStringList{"", "cat", "dog", "sun", "color", "hat"};
-    Module1::MasteredWords = QStringList{"cat", "sun", "Hat"};
-    Module1::Mastery = QStringLiteral("You have 3 more words to master in short a words.");
-}
-
-QList<QStringList> rowsOf(const ResultsListBox *list)
-{
-    QList<QStringList> rows;
-    for (int r = 0; r < list->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c)
-            cells << list->Cell(r, c);
-        rows << cells;
-    }
-    return rows;
-}
 
 QString audioFolder()
 {
@@ -248,7 +158,7 @@ private Q_SLOTS:
         ResultsWindow *w = openWindow();
         QCOMPARE(w->LastTestListBox->rowCount(), words);
         QCOMPARE(w->LTPercentLabel->text(), words ? QStringLiteral("Score for this drill: 0%") : QString());
-        QVERIFY(!w->PrintTestButton->isEnabled());
+        QCOMPARE(w->PrintTestButton->isEnabled(), words > 0);
     }
 
     void lastDrillWordChoice_data()
@@ -544,13 +454,29 @@ private Q_SLOTS:
         QCOMPARE(Module1::MasteryProgress, found);
     }
 
-    void commandsNotYetBuiltAreDisabled()
+    void commandStates_data()
     {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("clearingWithheld");
+        QTest::newRow("log, clearing allowed") << 3 << false;
+        QTest::newRow("empty log") << 0 << false;
+        QTest::newRow("log, clearing withheld") << 3 << true;
+    }
+    void commandStates()
+    {
+        QFETCH(int, entries);
+        QFETCH(bool, clearingWithheld);
+        if (entries == 0)
+            Module1::History = StringGrid(5, 200);
+        Module1::DHistoryClearing = clearingWithheld;
         ResultsWindow *w = openWindow();
-        for (QPushButton *b : {w->PrintTestButton, w->ClearTestLogButton, w->SaveTestLogButton,
-                               w->PrintLogGraphButton, w->ClearWordsButton, w->SaveAsTestButton, w->PrintListButton,
-                               w->CertificateButton})
-            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QCOMPARE(w->SaveTestLogButton->isEnabled(), entries > 0);
+        QCOMPARE(w->PrintLogGraphButton->isEnabled(), entries > 0);
+        QCOMPARE(w->ClearTestLogButton->isEnabled(), entries > 0 && !clearingWithheld);
+        QCOMPARE(w->ClearWordsButton->isEnabled(), !clearingWithheld);
+        QVERIFY(w->SaveAsTestButton->isEnabled());
+        QVERIFY(w->PrintListButton->isEnabled());
+        QVERIFY(w->PrintTestButton->isEnabled());
     }
 
     void stripes_data()
