@@ -135,7 +135,6 @@ public:
 
     // Menu items whose windows (test editor, class editor, network set-up) are not in this build.
     static inline const QStringList ItemsAwaitingWindows = {
-        QStringLiteral("NewTestMenu"), QStringLiteral("EditTestMenu"), QStringLiteral("ImportTextTestMenu"),
         QStringLiteral("PupilGroupsMenu"), QStringLiteral("CreateNetworkMenu")};
 
     // ---- Menu handlers. ----

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QStandardPaths>
 
 #include "mainwindow/testimport.h"
@@ -14,6 +16,7 @@
 #include "shell/datafolders.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "testeditor/testeditor.h"
 #include "testeditor/testfile.h"
 
 using namespace Module1;
@@ -40,6 +43,19 @@ QString chooseImportFile(QWidget *parent)
     if (Fibers::execModal(dialog) != QDialog::Accepted)
         return QString();
     return chosen;
+}
+
+// The editor's title for the test file in force.
+QString editorTitleFor(const QString &testFile)
+{
+    return QStringLiteral("Test Editor : ") +
+           (testFile.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(testFile).fileName());
+}
+
+void addRows(TestEditor *editor)
+{
+    for (int i = 1; i <= ubound(FullWord); ++i)
+        editor->WordListBox->addItem(Word[i]);
 }
 
 void setWords(const TestFileFormat::TestWords &t)
@@ -113,11 +129,22 @@ void MainWindow::ImportTestTextMethod()
         if (at >= 0)
             EntireLine[j][at] = TestFileFormat::FieldSeparator;
     }
-    changed = true;
+    TestEditor *editor = TestEditor::shared();
+    editor->WordListBox->clear();
+    addRows(editor);
+    editor->setEditorTitle(editorTitleFor(TestFile));
+    editor->selectRow(s);
+    editor->markChanged(true);
 }
 
 void MainWindow::EditTestMethod()
 {
+    TestEditor *editor = TestEditor::shared();
+    addRows(editor);
+    editor->setEditorTitle(editorTitleFor(TestFile));
+    editor->selectRow(0);
+    editor->Word1Field->setFocus();
+    editor->Word1Field->selectAll();
     changed = false;
 }
 
@@ -132,6 +159,13 @@ void MainWindow::NewTestMethod()
     Word << placeholder;
     AltWord << QString();
     Saying << QString();
-    changed = true;
+    TestEditor *editor = TestEditor::shared();
+    editor->WordListBox->addItem(placeholder);
+    editor->markChanged(true);
     LoadTestLabel->clear();
+    editor->setEditorTitle(editorTitleFor(QString()));
+    editor->selectRow(0);
+    editor->Word1Field->setFocus();
+    editor->Word1Field->selectAll();
+    editor->setCounter(QStringLiteral(" of "));
 }

@@ -1,0 +1,119 @@
+#include "testeditor/savechangesdialog.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include "shell/module1.h"
+#include "speech/speechchannel.h"
+#include "testeditor/testeditor.h"
+
+namespace
+{
+QPointer<SaveChangesDialog> g_shared;
+
+void stopSpeaking()
+{
+    if (Module1::sc)
+        Module1::sc->Stop();
+}
+} // namespace
+
+SaveChangesDialog *SaveChangesDialog::shared()
+{
+    if (!g_shared)
+        g_shared = new SaveChangesDialog();
+    return g_shared;
+}
+
+bool SaveChangesDialog::exists()
+{
+    return !g_shared.isNull();
+}
+
+SaveChangesDialog::SaveChangesDialog() : QDialog(TestEditor::exists() ? TestEditor::shared() : nullptr)
+{
+    setObjectName(QStringLiteral("SaveChangesDialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Save Changes?"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(382, 115);
+
+    QueryText = new QLabel(
+        QStringLiteral("Would you like to save the changes you made to your test before closing it?"), this);
+    QueryText->setObjectName(QStringLiteral("QueryText"));
+    QueryText->setWordWrap(true);
+    QueryText->setGeometry(72, 14, 290, 48);
+
+    DontSaveButton = new QPushButton(QStringLiteral("Don't Save"), this);
+    DontSaveButton->setObjectName(QStringLiteral("DontSaveButton"));
+    DontSaveButton->setGeometry(72, 80, 90, 22);
+    DontSaveButton->setAutoDefault(false);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setGeometry(206, 80, 80, 22);
+    CancelButton->setAutoDefault(false);
+    SaveButton = new QPushButton(QStringLiteral("Save"), this);
+    SaveButton->setObjectName(QStringLiteral("SaveButton"));
+    SaveButton->setGeometry(292, 80, 76, 22);
+    SaveButton->setDefault(true);
+
+    connect(SaveButton, &QPushButton::clicked, this, &SaveChangesDialog::SaveButton_Action);
+    connect(CancelButton, &QPushButton::clicked, this, &SaveChangesDialog::CancelButton_Action);
+    connect(DontSaveButton, &QPushButton::clicked, this, &SaveChangesDialog::DontSaveButton_Action);
+    Event_Open();
+}
+
+void SaveChangesDialog::Event_Open()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(x(), (screen->geometry().height() - height()) / 3);
+}
+
+void SaveChangesDialog::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    Event_Paint(painter);
+}
+
+void SaveChangesDialog::Event_Paint(QPainter &painter)
+{
+    const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this);
+    painter.drawPixmap(18, 14, icon.pixmap(32, 32));
+}
+
+void SaveChangesDialog::SaveButton_Action()
+{
+    Module1::TestWindowClose = true;
+    stopSpeaking();
+    done(QDialog::Accepted);
+    // Save runs once the sheet is gone; a new test's Save As dialog comes after it.
+    if (TestEditor::exists())
+        TestEditor::shared()->SaveTestMethod();
+}
+
+void SaveChangesDialog::CancelButton_Action()
+{
+    hide();
+    Module1::TestWindowClose = false;
+    stopSpeaking();
+    done(QDialog::Rejected);
+}
+
+void SaveChangesDialog::DontSaveButton_Action()
+{
+    Module1::TestWindowClose = true;
+    EditorMainWindow::reloadTest();
+    stopSpeaking();
+    done(QDialog::Accepted);
+}
+
+void SaveChangesDialog::reject()
+{
+    CancelButton_Action();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The question before closing a test with unsaved changes: Save, Cancel or Don't Save. A sheet
+// of the test editor; the answer goes to Module1::TestWindowClose (true: the editor may close).
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class SaveChangesDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // The open question, or a new one (not yet shown).
+    static SaveChangesDialog *shared();
+    static bool exists();
+
+    QLabel *QueryText = nullptr;
+    QPushButton *SaveButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+    QPushButton *DontSaveButton = nullptr;
+
+    void SaveButton_Action();
+    void CancelButton_Action();
+    void DontSaveButton_Action();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void reject() override;
+
+private:
+    SaveChangesDialog();
+    void Event_Paint(QPainter &painter);
+    void Event_Open();
+};

@@ -1,0 +1,258 @@
+// Saving a test from the editor (Save, Save As, a failed write) and closing the editor with the
+// save-changes question.
+#include <QPushButton>
+
+#include "editorkit.h"
+#include "shell/messagedialog.h"
+#include "testeditor/savechangesdialog.h"
+#include "testeditor/testfile.h"
+
+using namespace Module1;
+using EditorKit::S17;
+
+class EditorSaveTest : public QObject
+{
+    Q_OBJECT
+    TestEditor *e = nullptr;
+    QString offeredFolder, offeredName;
+    int asked = 0;
+
+    // The save dialog answers with path (empty: cancel) and records what it offered.
+    void answerSaveWith(const QString &path)
+    {
+        TestEditor::setSaveChooserForTests(
+            [this, path](QWidget *, const QString &folder, const QString &name) {
+                ++asked;
+                offeredFolder = folder;
+                offeredName = name;
+                return path;
+            });
+    }
+
+    // Presses a button of the save-changes question once it is up.
+    void answerSheet(const QString &button, bool *timedOut)
+    {
+        DrillKit::whenShown<SaveChangesDialog>(
+            [button](SaveChangesDialog *sheet) {
+                QCOMPARE(sheet->QueryText->text(),
+                         QStringLiteral("Would you like to save the changes you made to your test before "
+                                        "closing it?"));
+                QPushButton *pressed = sheet->findChild<QPushButton *>(button);
+                QVERIFY(pressed);
+                pressed->click();
+            },
+            timedOut);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        asked = 0;
+        offeredFolder.clear();
+        offeredName.clear();
+        TestEditor::setSaveChooserForTests(nullptr);
+        QuitWindowClose = true;
+        quitwindow = false;
+    }
+    void cleanup()
+    {
+        TestEditor::setSaveChooserForTests(
+            [](QWidget *, const QString &, const QString &) { return QString(); });
+        QVERIFY(EditorKit::closeQuietly());
+        QVERIFY(!MessageDialog1::exists());
+    }
+
+    // Save writes exactly the open words to the test's own file, in list order.
+    void saveReplacesTheFile()
+    {
+        e = EditorKit::openOn({"ant|Ants dig.", "bee/bea", "cow"});
+        const QString file = TestFile;
+        e->selectRow(2);
+        EditorKit::typeInto(e->Word1Field, "cow ");
+        EditorKit::typeInto(e->AltWordField, "kow");
+        e->NewWordButton->click();
+        answerSaveWith(QStringLiteral("/nowhere/never.txt"));
+        e->SaveTestMethod();
+        QCOMPARE(asked, 0);
+        QCOMPARE(EditorKit::fileBytes(file),
+                 QByteArray("ant\x11"
+                            "Ants dig.\rbee/bea\x11\rNew Word\x11\rcow/kow\x11\r"));
+        QVERIFY(!changed);
+        QVERIFY(!e->isWindowModified());
+        QCOMPARE(TestFile, file);
+        QCOMPARE(e->editorTitle(), QStringLiteral("Test Editor : Animals.txt"));
+        QCOMPARE(MainWindow::shared()->LoadTestLabel->text(), QStringLiteral("Animals"));
+    }
+
+    // A new test, or a test whose file went away, is saved through Save As.
+    void saveWithoutFileAsksForOne()
+    {
+        DrillKit::program()->NewTestMethod();
+        EditorKit::dismissNoDevice();
+        e = TestEditor::shared();
+        const QString target = NetActiveFol(false) + "/Fresh.txt";
+        answerSaveWith(target);
+        e->SaveTestMethod();
+        QCOMPARE(asked, 1);
+        QCOMPARE(offeredName, QStringLiteral("Untitled.txt"));
+        QCOMPARE(offeredFolder, NetActiveFol(false));
+        QCOMPARE(EditorKit::fileBytes(target), QByteArray("New Word\x11\r"));
+        QCOMPARE(TestFile, target);
+        QCOMPARE(e->TemporaryTestFile, target);
+        QCOMPARE(e->editorTitle(), QStringLiteral("Test Editor : Fresh.txt"));
+        QVERIFY(!changed);
+        QVERIFY(MainWindow::shared()->LoadTestLabel->text().isEmpty());
+        QVERIFY(MainWindow::shared()->CategoryLabel->text().isEmpty());
+    }
+
+    void saveAsOfferedFromTestsFolderWithTheFileName()
+    {
+        TestFile = DrillKit::writeTest(QStringLiteral("Unit 1"), QStringLiteral("Birds"), {"owl"});
+        MainWindow::shared()->ParseLoadTest();
+        MainWindow::shared()->EditTestMethod();
+        EditorKit::dismissNoDevice();
+        e = TestEditor::shared();
+        const QString target = NetActiveFol(false) + "/Birds copy.txt";
+        answerSaveWith(target);
+        e->SaveTestAsMethod();
+        QCOMPARE(offeredFolder, NetActiveFol(false));
+        QCOMPARE(offeredName, QStringLiteral("Birds.txt"));
+        QCOMPARE(EditorKit::fileBytes(target), QByteArray("owl\x11\r"));
+        QVERIFY(MainWindow::shared()->LoadTestLabel->text().isEmpty());
+    }
+
+    // Cancelled Save As: nothing written, title kept, the test marked changed.
+    void cancelledSaveAs()
+    {
+        e = EditorKit::openOn({"ant"});
+        const QString file = TestFile;
+        const QByteArray before = EditorKit::fileBytes(file);
+        answerSaveWith(QString());
+        e->SaveTestAsMethod();
+        QCOMPARE(EditorKit::fileBytes(file), before);
+        QCOMPARE(e->editorTitle(), QStringLiteral("Test Editor : Animals.txt"));
+        QVERIFY(changed);
+        QCOMPARE(e->TemporaryTestFile, file);
+    }
+
+    // A refused name or a failed write changes nothing and says so.
+    void failedSaveAsKeepsState_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("control character") << "/Bad\x01name.txt"
+                                           << "cannot be used as the name of a test";
+        QTest::newRow("folder missing") << "/no such folder/x.txt"
+                                        << "could not be saved";
+    }
+    void failedSaveAsKeepsState()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        e = EditorKit::openOn({"ant"});
+        const QString file = TestFile;
+        EditorKit::typeInto(e->Word1Field, "ants");
+        answerSaveWith(NetActiveFol(false) + target);
+        QString said;
+        bool timedOut = false;
+        DrillKit::whenShown<MessageDialog1>(
+            [&](MessageDialog1 *box) {
+                said = box->StaticText1->text();
+                box->PushButton1->click();
+            },
+            &timedOut);
+        e->SaveTestAsMethod();
+        QVERIFY(!timedOut);
+        QVERIFY2(said.contains(message), qPrintable(said));
+        QCOMPARE(TestFile, file);
+        QCOMPARE(e->TemporaryTestFile, file);
+        QVERIFY(changed);
+        QCOMPARE(e->editorTitle(), QStringLiteral("Test Editor : Animals.txt"));
+        QVERIFY(!QFileInfo::exists(NetActiveFol(false) + target));
+    }
+
+    // Closing: unchanged closes at once and shows the main window again; with changes the
+    // question decides.
+    void closeUnchangedClosesAtOnce()
+    {
+        e = EditorKit::openOn({"ant"});
+        e->close();
+        QVERIFY(TestEnv::waitFor([] { return !TestEditor::exists(); }));
+        QVERIFY(!SaveChangesDialog::exists());
+        QVERIFY(MainWindow::shared()->isVisible());
+        QVERIFY(!TestEditorOpen);
+        QVERIFY(TestWindowClose);
+    }
+
+    void closeWithChanges_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("firstWord");
+        QTest::newRow("Save") << "SaveButton" << true << QByteArray("ants\x11\rbee\x11\r") << "ants";
+        QTest::newRow("Cancel") << "CancelButton" << false << QByteArray("ant\x11\rbee\x11\r") << "ants";
+        QTest::newRow("Don't Save") << "DontSaveButton" << true << QByteArray("ant\x11\rbee\x11\r") << "ant";
+    }
+    void closeWithChanges()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, closes);
+        e = EditorKit::openOn({"ant", "bee"});
+        const QString file = TestFile;
+        EditorKit::typeInto(e->Word1Field, "ants");
+        bool timedOut = false;
+        answerSheet(button, &timedOut);
+        e->close();
+        QVERIFY(!timedOut);
+        QCOMPARE(TestEnv::waitFor([] { return !TestEditor::exists(); }, closes ? 5000 : 300), closes);
+        QTEST(EditorKit::fileBytes(file), "file");
+        QTEST(Word.value(1), "firstWord");
+        QCOMPARE(TestWindowClose, closes);
+        QCOMPARE(TestEditorOpen, !closes);
+        QCOMPARE(MainWindow::shared()->isVisible(), closes);
+        if (!closes) {
+            // The next close asks again.
+            answerSheet(QStringLiteral("DontSaveButton"), &timedOut);
+            e->close();
+            QVERIFY(TestEnv::waitFor([] { return !TestEditor::exists(); }));
+            QVERIFY(!timedOut);
+        }
+    }
+
+    // Don't Save of a new test: there is no file to reload, the words stay, no test is loaded.
+    void dontSaveNewTest()
+    {
+        DrillKit::program()->NewTestMethod();
+        EditorKit::dismissNoDevice();
+        bool timedOut = false;
+        answerSheet(QStringLiteral("DontSaveButton"), &timedOut);
+        TestEditor::shared()->close();
+        QVERIFY(TestEnv::waitFor([] { return !TestEditor::exists(); }));
+        QVERIFY(!timedOut);
+        QCOMPARE(Word, QStringList({QString(), "New Word"}));
+        QVERIFY(MainWindow::shared()->LoadTestLabel->text().isEmpty());
+    }
+
+    // After the quit question was cancelled the first close is refused; quitting closes
+    // without showing the main window.
+    void quitFlags()
+    {
+        e = EditorKit::openOn({"ant"});
+        QuitWindowClose = false;
+        e->close();
+        QTest::qWait(50);
+        QVERIFY(TestEditor::exists());
+        QVERIFY(QuitWindowClose);
+        quitwindow = true;
+        MainWindow::shared()->hide();
+        e->close();
+        QVERIFY(TestEnv::waitFor([] { return !TestEditor::exists(); }));
+        QVERIFY(!MainWindow::shared()->isVisible());
+        quitwindow = false;
+        MainWindow::shared()->show();
+    }
+};
+
+QV_TEST_MAIN(EditorSaveTest)
+#include "tst_editorsave.moc"

@@ -1,0 +1,366 @@
+// The test editor's word list: opening from the main window's commands, the selected word's
+// fields, storing typed text, New Word, Remove Word, Sort A-Z, Speak and Import.
+#include <QPushButton>
+
+#include "editorkit.h"
+#include "mainwindow/testimport.h"
+#include "shell/messagedialog.h"
+#include "shell/resources.h"
+#include "testeditor/testfile.h"
+
+using namespace Module1;
+using EditorKit::S17;
+
+class EditorWordsTest : public QObject
+{
+    Q_OBJECT
+    TestEditor *e = nullptr;
+
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (int i = 0; i < e->WordListBox->count(); ++i)
+            texts << e->WordListBox->item(i)->text();
+        return texts;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestImport::setChooserForTests(nullptr);
+        DrillKit::clearSpoken();
+    }
+    void cleanup() { QVERIFY(EditorKit::closeQuietly()); }
+
+    // Edit: one row per word, the first selected and loaded, the title names the file, the
+    // main window is hidden and the test counts as unchanged.
+    void editOpensOnLoadedTest()
+    {
+        e = EditorKit::openOn({"ant|Ants are small.", "bee/bea", "cow"});
+        QVERIFY(TestEditorOpen);
+        QVERIFY(!TestWindowClose);
+        QVERIFY(!MainWindow::shared()->isVisible());
+        QCOMPARE(rows(), QStringList({"ant", "bee", "cow"}));
+        QCOMPARE(e->ListIndex(), 0);
+        QCOMPARE(e->Word1Field->text(), QStringLiteral("ant"));
+        QCOMPARE(e->SayingField->toPlainText(), QStringLiteral("Ants are small."));
+        QCOMPARE(e->TotalWordsLabel->text(), QStringLiteral("1  of  3"));
+        QCOMPARE(e->editorTitle(), QStringLiteral("Test Editor : Animals.txt"));
+        QCOMPARE(e->TemporaryTestFile, TestFile);
+        QVERIFY(!changed);
+        QVERIFY(!e->isWindowModified());
+        QCOMPARE(e->Word1Field->selectedText(), QStringLiteral("ant"));
+
+        e->selectRow(1);
+        QCOMPARE(e->Word1Field->text(), QStringLiteral("bee"));
+        QCOMPARE(e->AltWordField->text(), QStringLiteral("bea"));
+        QVERIFY(e->SayingField->toPlainText().isEmpty());
+        QCOMPARE(e->TotalWordsLabel->text(), QStringLiteral("2  of  3"));
+        QVERIFY(!changed); // loading the fields is not an edit
+    }
+
+    void newTestHoldsOnePlaceholder()
+    {
+        DrillKit::program()->NewTestMethod();
+        EditorKit::dismissNoDevice();
+        e = TestEditor::shared();
+        QCOMPARE(rows(), QStringList({"New Word"}));
+        QCOMPARE(e->editorTitle(), QStringLiteral("Test Editor : Untitled"));
+        QCOMPARE(e->TotalWordsLabel->text(), QStringLiteral("1 of 1"));
+        QVERIFY(changed);
+        QVERIFY(e->isWindowModified());
+        QVERIFY(e->TemporaryTestFile.isEmpty());
+        QVERIFY(MainWindow::shared()->LoadTestLabel->text().isEmpty());
+    }
+
+    // Typed text is stored trimmed; the field keeps what was typed; the row follows.
+    void typingStoresTheWord_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<QString>("alternate");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("fullWord");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("blanks around") << "  cat "
+                                       << ""
+                                       << "cat"
+                                       << "cat"
+                                       << "cat";
+        QTest::newRow("alternate") << "cat"
+                                   << " kat"
+                                   << "cat"
+                                   << "cat/kat"
+                                   << "cat";
+        QTest::newRow("emptied") << ""
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << " ";
+        QTest::newRow("only alternate") << ""
+                                        << "kat"
+                                        << ""
+                                        << "/kat"
+                                        << "";
+        QTest::newRow("separator and line end dropped") << "d\x11og"
+                                                        << ""
+                                                        << "dog"
+                                                        << "dog"
+                                                        << "dog";
+    }
+    void typingStoresTheWord()
+    {
+        QFETCH(QString, spelling);
+        QFETCH(QString, alternate);
+        e = EditorKit::openOn({"ant", "bee|Buzz.", "cow"});
+        e->selectRow(1);
+        EditorKit::typeInto(e->Word1Field, spelling);
+        if (spelling.isEmpty())
+            QTest::keyClick(e->Word1Field, Qt::Key_Backspace);
+        EditorKit::typeInto(e->AltWordField, alternate);
+        QCOMPARE(e->Word1Field->text(), spelling);
+        QTEST(Word.value(2), "word");
+        QCOMPARE(AltWord.value(2), alternate.trimmed());
+        QTEST(FullWord.value(2), "fullWord");
+        QTEST(e->WordListBox->item(1)->text(), "row");
+        QFETCH(QString, fullWord);
+        QCOMPARE(EntireLine.value(2), fullWord + S17 + "Buzz.");
+        QVERIFY(changed);
+        QVERIFY(e->isWindowModified());
+    }
+
+    void sayingIsStoredWithoutLineBreaksAndLimited()
+    {
+        e = EditorKit::openOn({"ant", "bee"});
+        e->SayingField->setFocus();
+        QTest::keyClicks(e->SayingField, "  Ants dig. ");
+        QCOMPARE(Saying.value(1), QStringLiteral("Ants dig."));
+        QCOMPARE(EntireLine.value(1), "ant" + S17 + "Ants dig.");
+        QVERIFY(e->rowIcon(0) == Resources::txt());
+        // Return speaks instead of breaking the line.
+        DrillKit::clearSpoken();
+        QTest::keyClick(e->SayingField, Qt::Key_Return);
+        QCOMPARE(e->SayingField->toPlainText(), QStringLiteral("  Ants dig. "));
+        QCOMPARE(DrillKit::spoken().value(0), QStringLiteral("spell,   Ants dig. "));
+        // A pasted text with line breaks, longer than the area takes.
+        e->SayingField->clear();
+        e->SayingField->insertPlainText("One\ntwo\r" + QString(200, QLatin1Char('x')));
+        QCOMPARE(e->SayingField->toPlainText().size(), 125);
+        QVERIFY(!Saying.value(1).contains('\n'));
+        QVERIFY(!Saying.value(1).contains('\r'));
+        QVERIFY(Saying.value(1).startsWith("Onetwo"));
+        // Erasing the saying removes the row's icon.
+        e->SayingField->selectAll();
+        QTest::keyClick(e->SayingField, Qt::Key_Delete);
+        QVERIFY(Saying.value(1).isEmpty());
+        QVERIFY(e->rowIcon(0) == nullptr);
+    }
+
+    void newWordGoesBeforeTheSelectedWord()
+    {
+        e = EditorKit::openOn(DrillKit::numberedWords(12));
+        e->selectRow(4);
+        e->NewWordButton->click();
+        QCOMPARE(ubound(Word), 13);
+        QCOMPARE(Word.value(5), QStringLiteral("New Word"));
+        QCOMPARE(Word.value(6), QStringLiteral("w5"));
+        QCOMPARE(e->ListIndex(), 4);
+        QCOMPARE(e->WordListBox->item(4)->text(), QStringLiteral("New Word"));
+        QCOMPARE(e->TotalWordsLabel->text(), QStringLiteral("5  of  13"));
+        QCOMPARE(e->Word1Field->selectedText(), QStringLiteral("New Word"));
+        QVERIFY(changed);
+        for (const QStringList *a : {&AltWord, &FullWord, &Saying, &EntireLine})
+            QCOMPARE(ubound(*a), 13);
+        // With no row selected the new word goes first.
+        e->selectRow(-1);
+        QCOMPARE(e->TotalWordsLabel->text(), QStringLiteral("0  of  13"));
+        e->NewWordButton->click();
+        QCOMPARE(Word.value(1), QStringLiteral("New Word"));
+        QCOMPARE(e->ListIndex(), 0);
+        QCOMPARE(e->WordListBox->count(), 14);
+    }
+
+    void removeWord_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::addColumn<QString>("wordAfter");
+        QTest::newRow("last of five") << 5 << 4 << 3 << "w4";
+        QTest::newRow("first of five") << 5 << 0 << 0 << "w2";
+        QTest::newRow("no selection") << 5 << -1 << -1 << "";
+    }
+    void removeWord()
+    {
+        QFETCH(int, count);
+        QFETCH(int, row);
+        QFETCH(int, selectedAfter);
+        e = EditorKit::openOn(DrillKit::numberedWords(count));
+        e->selectRow(row);
+        e->RemoveWordButton->click();
+        QCOMPARE(e->ListIndex(), selectedAfter);
+        const int left = row < 0 ? count : count - 1;
+        QCOMPARE(e->WordListBox->count(), left);
+        QCOMPARE(ubound(EntireLine), left);
+        QCOMPARE(changed, row >= 0);
+        if (selectedAfter >= 0) {
+            QTEST(e->Word1Field->text(), "wordAfter");
+            QCOMPARE(e->TotalWordsLabel->text(), QString("%1  of  %2").arg(selectedAfter + 1).arg(left));
+        }
+    }
+
+    void lastWordCannotBeRemoved()
+    {
+        e = EditorKit::openOn({"only"});
+        QString message;
+        bool timedOut = false;
+        DrillKit::whenShown<MessageDialog1>(
+            [&](MessageDialog1 *box) {
+                message = box->StaticText1->text();
+                box->PushButton1->click();
+            },
+            &timedOut);
+        e->RemoveWordMethod();
+        QVERIFY(!timedOut);
+        QCOMPARE(message,
+                 QStringLiteral("You must have at least 1 word in a test. You may change existing words."));
+        QCOMPARE(Word, QStringList({QString(), "only"}));
+        QVERIFY(!changed);
+    }
+
+    void sortKeepsEachWordWithItsFields()
+    {
+        e = EditorKit::openOn({"zebra|Stripes.", "cat/kat", "ant|Ants dig.", "a/b/c", "cats", "cat"});
+        e->selectRow(0);
+        e->SayingField->setFocus();
+        e->SayingField->moveCursor(QTextCursor::End);
+        QTest::keyClicks(e->SayingField, " Zoo."); // edited just before the sort
+        e->SortButton->click();
+        QCOMPARE(rows(), QStringList({"a/b/c", "ant", "cat", "cat", "cats", "zebra"}));
+        QCOMPARE(Word, QStringList({"", "a/b/c", "ant", "cat", "cat", "cats", "zebra"}));
+        QCOMPARE(AltWord, QStringList({"", "", "", "", "kat", "", ""}));
+        QCOMPARE(Saying, QStringList({"", "", "Ants dig.", "", "", "", "Stripes. Zoo."}));
+        QCOMPARE(FullWord.value(4), QStringLiteral("cat/kat"));
+        QCOMPARE(e->ListIndex(), 0);
+        QCOMPARE(e->Word1Field->text(), QStringLiteral("a/b/c"));
+        QVERIFY(changed);
+    }
+
+    void speakSaysSayingOrSpelling()
+    {
+        e = EditorKit::openOn({"ant|Ants dig.", "bee"});
+        e->SayWordButton->click();
+        QCOMPARE(DrillKit::spoken().value(0), QStringLiteral("spell, Ants dig."));
+        e->selectRow(1);
+        DrillKit::clearSpoken();
+        e->SayWordButton->click();
+        QCOMPARE(DrillKit::spoken().value(0), QStringLiteral("spell, bee"));
+        QVERIFY(changed); // Speak stores the word
+    }
+
+    // A blank word goes on Save in a long test, and becomes a placeholder in a short one.
+    void blankWordPass_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("short test") << 3 << QStringList({"", "w1", "New Word", "w3"});
+        QStringList longTest = DrillKit::numberedWords(11);
+        longTest.removeAt(1);
+        longTest.prepend(QString());
+        QTest::newRow("long test") << 11 << longTest;
+    }
+    void blankWordPass()
+    {
+        QFETCH(int, count);
+        QFETCH(QStringList, expected);
+        e = EditorKit::openOn(DrillKit::numberedWords(count));
+        e->selectRow(1);
+        EditorKit::typeInto(e->Word1Field, "x");
+        QTest::keyClick(e->Word1Field, Qt::Key_Backspace);
+        QCOMPARE(FullWord.value(2), QString());
+        e->RemoveBlankWords();
+        QCOMPARE(Word, expected);
+        QCOMPARE(ubound(FullWord), ubound(expected));
+        QCOMPARE(ubound(EntireLine), ubound(expected));
+        QCOMPARE(e->WordListBox->count(), ubound(expected));
+        for (int i = 1; i <= ubound(expected); ++i)
+            QCOMPARE(e->WordListBox->item(i - 1)->text(), expected.at(i));
+    }
+
+    // Import from the editor appends to the loaded test and selects the first new word; the
+    // counter is written with single blanks, also when the dialog is cancelled.
+    void importFromTheEditor()
+    {
+        e = EditorKit::openOn(DrillKit::numberedWords(12));
+        const QString source = TestEnv::home() + "/more.txt";
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("dog;A dog barks.\ngrey/gray\nemu\n");
+        }
+        TestImport::setChooserForTests([&](QWidget *) { return source; });
+        e->ImportButton->click();
+        QCOMPARE(e->WordListBox->count(), 15);
+        QCOMPARE(e->ListIndex(), 12);
+        QCOMPARE(e->Word1Field->text(), QStringLiteral("dog"));
+        QCOMPARE(e->TotalWordsLabel->text(), QStringLiteral("13 of 15"));
+        QCOMPARE(e->editorTitle(), QStringLiteral("Test Editor : Animals.txt"));
+        QVERIFY(changed);
+        TestImport::setChooserForTests([](QWidget *) { return QString(); });
+        e->selectRow(1);
+        e->ImportButton->click();
+        QCOMPARE(e->WordListBox->count(), 15);
+        QCOMPARE(e->TotalWordsLabel->text(), QStringLiteral("2 of 15"));
+    }
+
+    // The main window's import with no test loaded starts a new, untitled list.
+    void importFromMainWindowWithoutTest()
+    {
+        MainWindow *main = DrillKit::program();
+        main->LoadTestLabel->clear();
+        TestFile.clear();
+        const QString source = TestEnv::home() + "/three.txt";
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("ant\nbee\ncow\n");
+        }
+        TestImport::setChooserForTests([&](QWidget *) { return source; });
+        main->ImportTestTextMethod();
+        EditorKit::dismissNoDevice();
+        e = TestEditor::shared();
+        QCOMPARE(rows(), QStringList({"ant", "bee", "cow"}));
+        QCOMPARE(e->ListIndex(), 0);
+        QCOMPARE(e->editorTitle(), QStringLiteral("Test Editor : Untitled"));
+        QVERIFY(e->isWindowModified());
+    }
+
+    // Menu items while the editor is in front.
+    void menuEnabling()
+    {
+        e = EditorKit::openOn({"ant"});
+        e->activateWindow();
+        QVERIFY(TestEnv::waitFor([&] { return MenuBar1::frontWindow() == e; }));
+        MenuBar1 *bar = MenuBar1::shared();
+        bar->updateEnabling();
+        for (const char *item : {"SaveTestAsMenu", "ImportTextTestMenu", "CloseWindowMenu", "EditorNewWord",
+                                 "EditorRemoveWord", "EditorSayWord"})
+            QVERIFY2(bar->item(item)->isEnabled(), item);
+        QVERIFY(!bar->item("SaveTestMenu")->isEnabled());
+        QVERIFY(!bar->item("StartTestMenu")->isEnabled());
+        EditorKit::typeInto(e->Word1Field, "ants");
+        bar->updateEnabling();
+        QVERIFY(bar->item("SaveTestMenu")->isEnabled());
+        // The Word submenu reaches the commands.
+        QVERIFY(bar->dispatch("EditorNewWord"));
+        QCOMPARE(Word.value(1), QStringLiteral("New Word"));
+        e->Recording = true;
+        bar->updateEnabling();
+        for (const char *item : {"SaveTestMenu", "SaveTestAsMenu", "ImportTextTestMenu", "CloseWindowMenu",
+                                 "EditorNewWord", "EditorRemoveWord", "EditorSayWord"})
+            QVERIFY2(!bar->item(item)->isEnabled(), item);
+        e->Recording = false;
+    }
+};
+
+QV_TEST_MAIN(EditorWordsTest)
+#include "tst_editorwords.moc"
