@@ -128,9 +128,11 @@ PupilGroupsWindow::PupilGroupsWindow() : QDialog(nullptr)
 
 PupilGroupsWindow::~PupilGroupsWindow()
 {
-    ClassEditorLinks::setTestLabels = nullptr;
-    if (g_shared == this)
+    // A window closed earlier may go after a new one has opened: the link is the new one's.
+    if (g_shared == this || g_shared.isNull()) {
+        ClassEditorLinks::setTestLabels = nullptr;
         g_shared = nullptr;
+    }
     // Handlers must not run on controls that are being torn down.
     for (QObject *child : Form->children())
         child->disconnect(this);

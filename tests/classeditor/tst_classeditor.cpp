@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -598,6 +599,19 @@ private Q_SLOTS:
         QTEST(w->CategoryLabel->text(), "unit");
     }
 
+    void chooserLinkBelongsToTheOpenEditor()
+    {
+        PupilGroupsWindow *old = open(room);
+        QPointer<PupilGroupsWindow> gone(old);
+        old->CancelButton->click();
+        PupilGroupsWindow *w = open(room); // before the closed one is destroyed
+        QVERIFY(TestEnv::waitFor([&] { return gone.isNull(); }));
+        QVERIFY(ClassEditorLinks::setTestLabels);
+        ClassEditorLinks::setTestLabels("Grade 2", "Week 3");
+        QCOMPARE(w->CategoryLabel->text(), QString("Grade 2"));
+        QCOMPARE(w->TestLabel->text(), QString("Week 3"));
+    }
+
     // ---- Clear, Save and Cancel ----
 
     void clearButtons_data()
@@ -779,6 +793,39 @@ private Q_SLOTS:
         QCOMPARE(ed.namePronounce, QString("Eddie"));
         QCOMPARE(ed.password, QString("Lanterns"));
         QVERIFY(fileLines(room + "/Ed.qvp").at(4).startsWith("EncryptedB:"));
+    }
+
+    void commandNAddsAPupil()
+    {
+        PupilGroupsWindow *w = open(room);
+        w->activateWindow();
+        QVERIFY(TestEnv::waitFor([w] { return QApplication::activeWindow() == w; }));
+        bool timedOut = false;
+        whenShown<NewPupilNoClass>(
+            [](NewPupilNoClass *d) {
+                d->NameEditField->setText("Kit");
+                QTimer::singleShot(0, d, [d] { d->OKButton->click(); });
+            },
+            &timedOut);
+        // Through the window system, as a typed shortcut arrives.
+        QTest::keyClick(w->windowHandle(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(!timedOut);
+        QVERIFY(PupilGroupsWindow::exists());
+        QCOMPARE(rows(w->PupilListBox).last(), QString("Kit"));
+        QVERIFY(QFileInfo::exists(room + "/Kit.qvp"));
+    }
+
+    void progressSheet()
+    {
+        PupilGroupsWindow *w = open(room);
+        PupilProgress *sheet = PupilProgress::shared(w);
+        QCOMPARE(sheet->windowTitle(), QString("Saving Pupil Files…"));
+        QCOMPARE(sheet->size(), QSize(314, 64));
+        QCOMPARE(sheet->ProgressBar1->geometry(), QRect(13, 25, 286, 15));
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(PupilProgress::topEdgeFor(768), 244);
+        sheet->close();
+        QVERIFY(!PupilProgress::exists());
     }
 
     void newPupilSurvivesCancel()
