@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -240,6 +241,13 @@ void PupilGroupsWindow::CreateControls()
     SetButton->setEnabled(false);
     StaticText4->setText(quoted(Cipher::defaultPassword()) +
                          QStringLiteral(" prompts user for new password"));
+    // Our fonts run wider than the form's: the hint steps down in size until it fits its place.
+    for (QFont font = StaticText4->font();
+         font.pointSize() > 7 &&
+         QFontMetrics(font).horizontalAdvance(StaticText4->text()) > StaticText4->width();) {
+        font.setPointSize(font.pointSize() - 1);
+        StaticText4->setFont(font);
+    }
     StaticText2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     OKButton->setDefault(true);
 
@@ -308,6 +316,8 @@ void PupilGroupsWindow::Event_Open()
         setWindowTitle(QStringLiteral("Class Editor:  ") + name);
     ReloadListBox();
     NumberWordsPop->setCurrentIndex(0);
+    // The list takes the focus first: focus in the password field would switch "Set" on.
+    PupilListBox->setFocus();
 }
 
 void PupilGroupsWindow::CancelButton_Action()

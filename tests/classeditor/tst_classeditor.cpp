@@ -272,6 +272,13 @@ private Q_SLOTS:
         QCOMPARE(w->CategoryLabel->text(), QString("None"));
         QVERIFY(w->PasswordEditField->text().isEmpty());
         QVERIFY(w->SayField->text().isEmpty());
+        // Once the window is active, the list has the focus and "Set" stays off.
+        w->activateWindow();
+        QVERIFY(TestEnv::waitFor([w] { return QApplication::activeWindow() == w; }));
+        QCOMPARE(QApplication::focusWidget(), w->PupilListBox);
+        QVERIFY(!w->SetButton->isEnabled());
+        // The hint is whole in its place.
+        QVERIFY(w->StaticText4->fontMetrics().horizontalAdvance(w->StaticText4->text()) <= 238);
     }
 
     void title_data()
