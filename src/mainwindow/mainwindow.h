@@ -133,9 +133,9 @@ public:
     bool MenuItemAction(const QString &name) override;
     void Event_Open();
 
-    // Menu items whose windows (test editor, class editor, network set-up) are not in this build.
+    // Menu items whose windows (the network set-up) are not in this build.
     static inline const QStringList ItemsAwaitingWindows = {
-        QStringLiteral("PupilGroupsMenu"), QStringLiteral("CreateNetworkMenu")};
+        QStringLiteral("CreateNetworkMenu")};
 
     // ---- Menu handlers. ----
     bool _TestResultsMenu_Action();

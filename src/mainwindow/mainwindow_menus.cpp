@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "classeditor/pupilgroupswindow.h"
+#include "platform/coopthread.h"
+#include "selection/subgroup.h"
 #include "settings/passwordchangemodal.h"
 #include "settings/passwordmodal.h"
 #include "shell/menubar1.h"
@@ -151,7 +154,11 @@ bool MainWindow::_PupilGroupsMenu_Action()
 {
     if (Module1::TeacherGate()) {
         Selector = 4;
-        // The class chooser and the class editor open here once they exist.
+        // Only this chooser's own choice may name the class to edit.
+        ClassPupilFolSel.clear();
+        SubGroup::shared()->ShowModalWithin();
+        if (!ClassPupilFolSel.isEmpty())
+            Fibers::execModal(PupilGroupsWindow::shared());
     }
     return false;
 }

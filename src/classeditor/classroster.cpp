@@ -1,0 +1,176 @@
+#include "classeditor/classroster.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "mainwindow/pupilfile.h"
+#include "platform/cipher.h"
+#include "platform/textfile.h"
+#include "selection/chooserlists.h"
+
+namespace ClassRoster
+{
+using namespace PupilFileFormat;
+
+namespace
+{
+const QChar CR(13);
+
+QString joined(const QStringList &lines)
+{
+    return lines.join(CR);
+}
+
+// A block held as text goes back as the lines it was read from.
+QStringList linesOfBlock(const QString &block)
+{
+    return block.split(CR);
+}
+} // namespace
+
+QString clearedTroublers()
+{
+    return QString(TroublerSlots - 1, CR);
+}
+
+QString clearedHistory()
+{
+    return HistoryEndMarker;
+}
+
+bool isPupilFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.fileName().endsWith(Extension, Qt::CaseInsensitive);
+}
+
+QStringList pupilFilesOf(const QString &folder)
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return {};
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    ChooserLists::sortRows(names);
+    QStringList files;
+    for (const QString &name : std::as_const(names)) {
+        const QString path = dir.filePath(name);
+        if (isPupilFile(path))
+            files << path;
+    }
+    return files;
+}
+
+void splitTestReference(const QString &reference, QString &unit, QString &test)
+{
+    if (reference.contains(u':')) {
+        unit = reference.section(u':', 0, 0);
+        test = reference.section(u':', 1, 1);
+    } else {
+        unit = NoTest;
+        test = reference;
+    }
+}
+
+ClassPupilEntry entryFromLines(const QStringList &lines)
+{
+    int next = 0;
+    auto atEnd = [&] { return next >= lines.size(); };
+    auto read = [&]() -> QString { return atEnd() ? (++next, QString()) : lines.at(next++); };
+
+    ClassPupilEntry e;
+    e.ClassPronounce = pronunciationFromHeader(read());
+    e.ClassMastery = read();
+    e.ClassMasteryProg = read();
+    e.ClassQuota = read();
+    // The same reading as the main window's, so both see one password (also in older forms).
+    e.ClassPassword = passwordFromLine(read());
+    e.ClassHangScore = read();
+    e.ClassNumWrdsInd = numberAtStart(read());
+    if (e.ClassNumWrdsInd < 0 || e.ClassNumWrdsInd >= WordChoices)
+        e.ClassNumWrdsInd = 0; // the pop-up has no item for it
+    read();                    // the integrate flag: not the class editor's
+    e.ClassTestFI = read();
+    splitTestReference(e.ClassTestFI, e.ClassUnitName, e.ClassTestName);
+
+    QStringList troublers;
+    for (int i = 0; i < TroublerSlots; ++i)
+        troublers << read();
+    e.CTEntireLine = joined(troublers);
+
+    QStringList history;
+    while (!atEnd()) {
+        const QString line = read();
+        history << line;
+        if (line.compare(HistoryEndMarker, Qt::CaseInsensitive) == 0)
+            break;
+    }
+    e.ClassHistoryLine = joined(history);
+    e.ClassLTPercent = read();
+    QStringList rest;
+    while (!atEnd())
+        rest << read();
+    e.ClassLastTest = joined(rest);
+    return e;
+}
+
+bool readEntry(const QString &path, ClassPupilEntry &entry)
+{
+    bool ok = false;
+    const QStringList lines = TextFile::readLines(path, &ok);
+    if (!ok)
+        return false;
+    entry = entryFromLines(lines);
+    entry.f = path;
+    return true;
+}
+
+QString storablePronunciation(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c != u'|' && c != u'\r' && c != u'\n')
+            out += c;
+    }
+    return out;
+}
+
+QStringList linesOf(const ClassPupilEntry &e)
+{
+    QStringList lines;
+    lines << Magic + u'|' + storablePronunciation(e.ClassPronounce) << e.ClassMastery << e.ClassMasteryProg
+          << e.ClassQuota << passwordLine(e.ClassPassword) << e.ClassHangScore
+          << QString::number(e.ClassNumWrdsInd) << QStringLiteral("False") << e.ClassTestFI;
+    lines << linesOfBlock(e.CTEntireLine) << linesOfBlock(e.ClassHistoryLine) << e.ClassLTPercent;
+    if (!e.ClassLastTest.isEmpty())
+        lines << linesOfBlock(e.ClassLastTest);
+    return lines;
+}
+
+QString newPupilPassword()
+{
+    QString word = Cipher::defaultPassword().toLower();
+    if (!word.isEmpty())
+        word[0] = word[0].toUpper();
+    return word;
+}
+
+QStringList newPupilLines(const QString &password)
+{
+    QStringList lines;
+    lines << Magic + u'|' << DefaultMastery << Zero << Zero << password << ClearedHangScore << Zero
+          << QStringLiteral("False") << NoTest;
+    for (int i = 0; i < TroublerSlots; ++i)
+        lines << QString();
+    lines << HistoryEndMarker << Zero;
+    return lines;
+}
+
+ClassPupilEntry newPupilEntry(const QString &file, const QString &password)
+{
+    ClassPupilEntry e = entryFromLines(newPupilLines(password));
+    e.f = file;
+    return e;
+}
+
+} // namespace ClassRoster

@@ -1,0 +1,63 @@
+#pragma once
+// One pupil of the class editor as the editor holds it, apart from any window: the lines it
+// shows or edits taken apart, and the blocks it only clears or passes on kept as text (lines
+// joined by carriage returns), so that a save writes them back exactly as they were read.
+#include <QString>
+#include <QStringList>
+
+namespace ClassRoster
+{
+
+struct ClassPupilEntry {
+    QString f; // the pupil file; empty: none
+    QString ClassMastery;
+    QString ClassMasteryProg;
+    QString ClassQuota;
+    QString ClassPassword; // plain text
+    int ClassNumWrdsInd = 0;
+    QString ClassTestFI;
+    QString ClassTestName;
+    QString CTEntireLine;
+    QString ClassHistoryLine;
+    QString ClassLastTest;
+    QString ClassLTPercent;
+    QString ClassUnitName;
+    QString ClassHangScore;
+    QString ClassPronounce;
+};
+
+// The fixed values of a cleared record.
+QString clearedTroublers(); // 50 empty lines: 49 carriage returns
+QString clearedHistory();   // the drill log's end marker alone
+inline const QString ClearedHangScore = QStringLiteral("0/0");
+inline const QString Zero = QStringLiteral("0");
+
+// Whether a folder item is read as a pupil file: a file whose name ends in ".qvp" (any case).
+bool isPupilFile(const QString &path);
+// The pupil files of a class folder, sorted by name (letter case ignored); none when the
+// folder does not exist.
+QStringList pupilFilesOf(const QString &folder);
+
+// Takes a pupil file's lines apart; lines beyond the end read as empty text.
+ClassPupilEntry entryFromLines(const QStringList &lines);
+// Reads a pupil file. False when it cannot be opened; the entry is then left alone.
+bool readEntry(const QString &path, ClassPupilEntry &entry);
+
+// The unit and test halves of a test reference: before the first ":" and between the first
+// and second ":", or "None" and the whole reference when it has no ":".
+void splitTestReference(const QString &reference, QString &unit, QString &test);
+
+// The lines a save writes for an entry (without line ends). Line 8 is always "False" and the
+// password is always scrambled.
+QStringList linesOf(const ClassPupilEntry &entry);
+// The default password as a new pupil's file holds it: the built-in default, capitalised.
+QString newPupilPassword();
+// The lines of a new pupil's file (the default password written plain).
+QStringList newPupilLines(const QString &password);
+// What reading a new pupil's file gives.
+ClassPupilEntry newPupilEntry(const QString &file, const QString &password);
+
+// The pronunciation as it may be stored: no "|" (it ends the header field) and no line end.
+QString storablePronunciation(const QString &text);
+
+} // namespace ClassRoster

@@ -1,0 +1,498 @@
+// The class editor's form, opening, menus, roster arrays, reading the class and saving it.
+#include "classeditor/pupilgroupswindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <type_traits>
+
+#include "classeditor/pupilprogress.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/cipher.h"
+#include "platform/textfile.h"
+#include "selection/subgroup.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "shell/textutils.h"
+#include "speech/speechchannel.h"
+#include "speech/speechqueue.h"
+
+namespace
+{
+QPointer<PupilGroupsWindow> g_shared;
+
+enum class Anchor {
+    Top,     // keeps its place
+    Bottom,  // keeps its distance from the bottom edge
+    Stretch, // keeps its top and its bottom margin
+};
+
+enum class Kind { Label, Field, Button, Group, Pop, List };
+
+struct FormRow {
+    const char *name;
+    Kind kind;
+    int left, top, width, height;
+    const char *text;
+    Anchor anchor;
+    int pointSize; // 0: the default size
+};
+
+// The form, in creation order (a group box comes before the controls it holds, so they lie
+// above it).
+const FormRow Rows[] = {
+    {"StaticText6", Kind::Label, 260, 15, 142, 20, "Password:", Anchor::Top, 0},
+    {"PasswordEditField", Kind::Field, 260, 40, 158, 22, "", Anchor::Top, 0},
+    {"SetButton", Kind::Button, 432, 41, 80, 20, "Set", Anchor::Top, 0},
+    {"StaticText4", Kind::Label, 259, 68, 238, 16, "", Anchor::Top, 11},
+    {"StaticText5", Kind::Label, 260, 105, 142, 20, "Name Pronunciation:", Anchor::Top, 0},
+    {"SayField", Kind::Field, 260, 130, 158, 22, "", Anchor::Top, 0},
+    {"SetButton1", Kind::Button, 431, 130, 80, 20, "Say", Anchor::Top, 0},
+    {"GroupBox2", Kind::Group, 249, 178, 263, 102, "Test:", Anchor::Bottom, 0},
+    {"SelectTestButton", Kind::Button, 321, 201, 113, 20, "Choose Test…", Anchor::Bottom, 0},
+    {"StaticText1", Kind::Label, 264, 227, 45, 22, "Unit:", Anchor::Bottom, 0},
+    {"CategoryLabel", Kind::Label, 301, 227, 196, 22, "None", Anchor::Bottom, 12},
+    {"StaticText3", Kind::Label, 264, 251, 45, 22, "Test:", Anchor::Bottom, 0},
+    {"TestLabel", Kind::Label, 301, 251, 196, 22, "None", Anchor::Bottom, 12},
+    {"StaticText2", Kind::Label, 260, 304, 174, 20, "Number of words for drill:", Anchor::Bottom, 0},
+    {"NumberWordsPop", Kind::Pop, 440, 304, 57, 22, "", Anchor::Bottom, 0},
+    {"GroupBox1", Kind::Group, 248, 338, 263, 122, "Clear:", Anchor::Bottom, 0},
+    {"LastTestButton", Kind::Button, 256, 363, 120, 20, "Last Drill", Anchor::Bottom, 0},
+    {"HistoryButton", Kind::Button, 382, 363, 120, 20, "Drill Log", Anchor::Bottom, 0},
+    {"MasteryStatusButton", Kind::Button, 256, 394, 120, 20, "Mastery Status", Anchor::Bottom, 0},
+    {"TroubleWordsButton", Kind::Button, 382, 394, 120, 20, "Troublers", Anchor::Bottom, 0},
+    {"HangScoreButton", Kind::Button, 304, 425, 150, 20, "Hangman Scores", Anchor::Bottom, 0},
+    {"PupilListBox", Kind::List, 13, 15, 215, 444, "", Anchor::Stretch, 12},
+    {"NewPupilButton", Kind::Button, 13, 475, 105, 20, "New Pupil…", Anchor::Bottom, 0},
+    {"CancelButton", Kind::Button, 338, 475, 80, 20, "Cancel", Anchor::Bottom, 0},
+    {"OKButton", Kind::Button, 431, 475, 80, 20, "Save", Anchor::Bottom, 0},
+};
+
+const QStringList WordCounts = {"10", "15", "20", "25", "30", "40", "50"};
+
+QString quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+// ---- Shared instance ----
+
+PupilGroupsWindow *PupilGroupsWindow::shared()
+{
+    if (!g_shared || g_shared->m_closed) {
+        g_shared = new PupilGroupsWindow;
+        g_shared->Event_Open();
+    }
+    return g_shared;
+}
+
+bool PupilGroupsWindow::exists()
+{
+    return g_shared && !g_shared->m_closed;
+}
+
+int PupilGroupsWindow::topEdgeFor(int screenHeight)
+{
+    return screenHeight == 480 ? 46 : (screenHeight - 430) / 2;
+}
+
+PupilGroupsWindow::PupilGroupsWindow() : QDialog(nullptr)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    ReDimMethod(0);
+    CreateControls();
+    AddMenuHandlers();
+    // The unit-and-test chooser writes the labels of the open class editor.
+    ClassEditorLinks::setTestLabels = [this](const QString &category, const QString &test) {
+        // A unit folder named "Tests" counts as the Tests folder itself.
+        const bool root = category.compare(QStringLiteral("Tests"), Qt::CaseInsensitive) == 0;
+        CategoryLabel->setText(root ? QStringLiteral("None") : category);
+        TestLabel->setText(test);
+    };
+}
+
+PupilGroupsWindow::~PupilGroupsWindow()
+{
+    // A window closed earlier may go after a new one has opened: the link is the new one's.
+    if (g_shared == this || g_shared.isNull()) {
+        ClassEditorLinks::setTestLabels = nullptr;
+        g_shared = nullptr;
+    }
+    // Handlers must not run on controls that are being torn down.
+    for (QObject *child : Form->children())
+        child->disconnect(this);
+}
+
+void PupilGroupsWindow::CreateControls()
+{
+    setObjectName(QStringLiteral("PupilGroupsWindow"));
+    setWindowTitle(QStringLiteral("Class Editor"));
+    // Movable modal: a title bar and a minimize button, no close box and no zoom.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
+    setModal(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    Form = new QWidget(this);
+    Form->setObjectName(QStringLiteral("Form"));
+    Form->setFixedWidth(FormWidth);
+    Form->setMinimumHeight(FormHeight);
+    Form->setMaximumHeight(MaxFormHeight);
+    Form->installEventFilter(this);
+    layout->addWidget(Form);
+
+    for (const FormRow &row : Rows) {
+        const QString text = QString::fromUtf8(row.text);
+        QWidget *control = nullptr;
+        switch (row.kind) {
+        case Kind::Label: {
+            auto *label = new QLabel(text, Form);
+            label->setTextFormat(Qt::PlainText);
+            control = label;
+            break;
+        }
+        case Kind::Field:
+            control = new QLineEdit(Form);
+            break;
+        case Kind::Button: {
+            auto *button = new QPushButton(text, Form);
+            button->setAutoDefault(false);
+            control = button;
+            break;
+        }
+        case Kind::Group:
+            control = new QGroupBox(text, Form);
+            break;
+        case Kind::Pop: {
+            auto *pop = new QComboBox(Form);
+            pop->addItems(WordCounts);
+            control = pop;
+            break;
+        }
+        case Kind::List: {
+            auto *list = new QListWidget(Form);
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            control = list;
+            break;
+        }
+        }
+        control->setObjectName(QString::fromLatin1(row.name));
+        control->setGeometry(row.left, row.top, row.width, row.height);
+        if (row.pointSize > 0) {
+            QFont font = control->font();
+            font.setPointSize(row.pointSize);
+            control->setFont(font);
+        }
+    }
+
+    auto find = [this](auto *&member, const char *name) {
+        member = Form->findChild<std::remove_reference_t<decltype(*member)> *>(QString::fromLatin1(name));
+        Q_ASSERT(member);
+    };
+    find(StaticText6, "StaticText6");
+    find(PasswordEditField, "PasswordEditField");
+    find(SetButton, "SetButton");
+    find(StaticText4, "StaticText4");
+    find(StaticText5, "StaticText5");
+    find(SayField, "SayField");
+    find(SetButton1, "SetButton1");
+    find(GroupBox2, "GroupBox2");
+    find(SelectTestButton, "SelectTestButton");
+    find(StaticText1, "StaticText1");
+    find(CategoryLabel, "CategoryLabel");
+    find(StaticText3, "StaticText3");
+    find(TestLabel, "TestLabel");
+    find(StaticText2, "StaticText2");
+    find(NumberWordsPop, "NumberWordsPop");
+    find(GroupBox1, "GroupBox1");
+    find(LastTestButton, "LastTestButton");
+    find(HistoryButton, "HistoryButton");
+    find(MasteryStatusButton, "MasteryStatusButton");
+    find(TroubleWordsButton, "TroubleWordsButton");
+    find(HangScoreButton, "HangScoreButton");
+    find(PupilListBox, "PupilListBox");
+    find(NewPupilButton, "NewPupilButton");
+    find(CancelButton, "CancelButton");
+    find(OKButton, "OKButton");
+
+    PasswordEditField->setMaxLength(15);
+    Module1::FilterUserEntry(PasswordEditField);
+    PasswordEditField->installEventFilter(this); // its focus
+    SetButton->setEnabled(false);
+    StaticText4->setText(quoted(Cipher::defaultPassword()) +
+                         QStringLiteral(" prompts user for new password"));
+    // Our fonts run wider than the form's: the hint steps down in size until it fits its place.
+    for (QFont font = StaticText4->font();
+         font.pointSize() > 7 &&
+         QFontMetrics(font).horizontalAdvance(StaticText4->text()) > StaticText4->width();) {
+        font.setPointSize(font.pointSize() - 1);
+        StaticText4->setFont(font);
+    }
+    StaticText2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    OKButton->setDefault(true);
+
+    connect(SelectTestButton, &QPushButton::clicked, this, &PupilGroupsWindow::SelectTestButton_Action);
+    connect(PupilListBox, &QListWidget::itemSelectionChanged, this, &PupilGroupsWindow::PupilListBox_Change);
+    connect(OKButton, &QPushButton::clicked, this, &PupilGroupsWindow::OKButton_Action);
+    connect(NumberWordsPop, &QComboBox::currentIndexChanged, this, &PupilGroupsWindow::NumberWordsPop_Change);
+    connect(CancelButton, &QPushButton::clicked, this, &PupilGroupsWindow::CancelButton_Action);
+    connect(HistoryButton, &QPushButton::clicked, this, &PupilGroupsWindow::HistoryButton_Action);
+    connect(MasteryStatusButton, &QPushButton::clicked, this, &PupilGroupsWindow::MasteryStatusButton_Action);
+    connect(LastTestButton, &QPushButton::clicked, this, &PupilGroupsWindow::LastTestButton_Action);
+    connect(TroubleWordsButton, &QPushButton::clicked, this, &PupilGroupsWindow::TroubleWordsButton_Action);
+    connect(HangScoreButton, &QPushButton::clicked, this, &PupilGroupsWindow::HangScoreButton_Action);
+    connect(NewPupilButton, &QPushButton::clicked, this, &PupilGroupsWindow::NewPupilButton_Action);
+    connect(SayField, &QLineEdit::textChanged, this, &PupilGroupsWindow::SayField_TextChange);
+    connect(SetButton1, &QPushButton::clicked, this, &PupilGroupsWindow::SetButton1_Action);
+    connect(SetButton, &QPushButton::clicked, this, &PupilGroupsWindow::SetButton_Action);
+    connect(PasswordEditField, &QLineEdit::textChanged, this,
+            &PupilGroupsWindow::PasswordEditField_TextChange);
+
+    resize(FormWidth, FormHeight);
+}
+
+void PupilGroupsWindow::placeForHeight(int formHeight)
+{
+    const int grow = formHeight - FormHeight;
+    for (const FormRow &row : Rows) {
+        auto *control = Form->findChild<QWidget *>(QString::fromLatin1(row.name), Qt::FindDirectChildrenOnly);
+        if (!control)
+            continue;
+        switch (row.anchor) {
+        case Anchor::Top:
+            break;
+        case Anchor::Bottom:
+            control->move(row.left, row.top + grow);
+            break;
+        case Anchor::Stretch:
+            control->resize(row.width, row.height + grow);
+            break;
+        }
+    }
+}
+
+bool PupilGroupsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Form && event->type() == QEvent::Resize)
+        placeForHeight(Form->height());
+    else if (watched == PasswordEditField && event->type() == QEvent::FocusIn)
+        PasswordEditField_GotFocus();
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- Opening and closing ----
+
+void PupilGroupsWindow::Event_Open()
+{
+    using namespace Module1;
+    KillSpeechQueue();
+    MainWindow::shared()->SaveThePupil();
+    if (sc)
+        sc->Stop();
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(x(), topEdgeFor(screen->geometry().height()));
+    const QString name = QFileInfo(ClassPupilFolSel).fileName();
+    if (name.compare(QStringLiteral("Pupils"), Qt::CaseInsensitive) != 0)
+        setWindowTitle(QStringLiteral("Class Editor:  ") + name);
+    ReloadListBox();
+    NumberWordsPop->setCurrentIndex(0);
+    // The list takes the focus first: focus in the password field would switch "Set" on.
+    PupilListBox->setFocus();
+}
+
+void PupilGroupsWindow::CancelButton_Action()
+{
+    done(QDialog::Rejected);
+}
+
+void PupilGroupsWindow::reject()
+{
+    CancelButton_Action();
+}
+
+void PupilGroupsWindow::done(int result)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    QDialog::done(result);
+    close();
+}
+
+void PupilGroupsWindow::closeEvent(QCloseEvent *event)
+{
+    // There is no close box: any other way of closing the window is Cancel.
+    if (!m_closed) {
+        m_closed = true;
+        QDialog::done(QDialog::Rejected);
+    }
+    event->accept();
+}
+
+// ---- Menus ----
+
+void PupilGroupsWindow::AddMenuHandlers()
+{
+    QMenuBar *bar = MenuBar1::shared()->installOn(this);
+    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+        box->setMenuBar(bar);
+}
+
+void PupilGroupsWindow::Event_EnableMenuItems()
+{
+    MenuBar1::shared()->enable(QStringLiteral("NewPupilMenu"));
+}
+
+bool PupilGroupsWindow::MenuItemAction(const QString &name)
+{
+    if (name == QLatin1String("NewPupilMenu"))
+        return _NewPupilMenu_Action();
+    return false;
+}
+
+bool PupilGroupsWindow::_NewPupilMenu_Action()
+{
+    NewPupilMethod();
+    return true;
+}
+
+// ---- The roster ----
+
+void PupilGroupsWindow::ReDimMethod(int n)
+{
+    for (QStringList *list : {&f, &ClassMastery, &ClassMasteryProg, &ClassQuota, &ClassPassword,
+                              &ClassHangScore, &ClassTestFI, &ClassTestName, &ClassUnitName, &CTEntireLine,
+                              &ClassHistoryLine, &ClassLastTest, &ClassLTPercent, &ClassPronounce})
+        redim(*list, n);
+    redim(ClassNumWrdsInd, n);
+}
+
+ClassRoster::ClassPupilEntry PupilGroupsWindow::entry(int i) const
+{
+    ClassRoster::ClassPupilEntry e;
+    e.f = f.at(i);
+    e.ClassMastery = ClassMastery.at(i);
+    e.ClassMasteryProg = ClassMasteryProg.at(i);
+    e.ClassQuota = ClassQuota.at(i);
+    e.ClassPassword = ClassPassword.at(i);
+    e.ClassNumWrdsInd = ClassNumWrdsInd.at(i);
+    e.ClassTestFI = ClassTestFI.at(i);
+    e.ClassTestName = ClassTestName.at(i);
+    e.CTEntireLine = CTEntireLine.at(i);
+    e.ClassHistoryLine = ClassHistoryLine.at(i);
+    e.ClassLastTest = ClassLastTest.at(i);
+    e.ClassLTPercent = ClassLTPercent.at(i);
+    e.ClassUnitName = ClassUnitName.at(i);
+    e.ClassHangScore = ClassHangScore.at(i);
+    e.ClassPronounce = ClassPronounce.at(i);
+    return e;
+}
+
+void PupilGroupsWindow::setEntry(int i, const ClassRoster::ClassPupilEntry &e)
+{
+    f[i] = e.f;
+    ClassMastery[i] = e.ClassMastery;
+    ClassMasteryProg[i] = e.ClassMasteryProg;
+    ClassQuota[i] = e.ClassQuota;
+    ClassPassword[i] = e.ClassPassword;
+    ClassNumWrdsInd[i] = e.ClassNumWrdsInd;
+    ClassTestFI[i] = e.ClassTestFI;
+    ClassTestName[i] = e.ClassTestName;
+    CTEntireLine[i] = e.CTEntireLine;
+    ClassHistoryLine[i] = e.ClassHistoryLine;
+    ClassLastTest[i] = e.ClassLastTest;
+    ClassLTPercent[i] = e.ClassLTPercent;
+    ClassUnitName[i] = e.ClassUnitName;
+    ClassHangScore[i] = e.ClassHangScore;
+    ClassPronounce[i] = e.ClassPronounce;
+}
+
+void PupilGroupsWindow::ReloadListBox()
+{
+    int n = rosterBound();
+    for (const QString &file : ClassRoster::pupilFilesOf(Module1::ClassPupilFolSel)) {
+        ClassRoster::ClassPupilEntry e;
+        // A file that cannot be read gets no row: nothing could ever be saved over it.
+        if (!ClassRoster::readEntry(file, e))
+            continue;
+        ++n;
+        ReDimMethod(n);
+        setEntry(n, e);
+        PupilListBox->addItem(QFileInfo(file).fileName());
+    }
+}
+
+// ---- Save ----
+
+// Worded as the main window words a pupil file it could not save.
+QString PupilGroupsWindow::saveFailureMessage(const QStringList &names)
+{
+    QStringList shown;
+    for (const QString &name : names)
+        shown << quoted(name);
+    const QString files =
+        (names.size() == 1 ? QStringLiteral("Sorry. The file ") : QStringLiteral("Sorry. The files ")) +
+        shown.join(QStringLiteral(", "));
+    const QString folder = quoted(QFileInfo(Module1::ClassPupilFolSel).fileName());
+    if (Module1::NetworkActive)
+        return files +
+               QStringLiteral(
+                   " couldn't be saved. Make sure Access Privileges are set correctly for the folder ") +
+               folder + u'.';
+    return files + QStringLiteral(" couldn't be saved. Make sure the folder ") + folder +
+           QStringLiteral(" is not locked.");
+}
+
+void PupilGroupsWindow::OKButton_Action()
+{
+    QPointer<PupilGroupsWindow> self(this);
+    // The main window must hold no copy of a pupil that it could later write over this class.
+    MainWindow::shared()->UnloadMethod();
+    if (!self)
+        return;
+
+    PupilProgress *sheet = PupilProgress::shared(this);
+    const int rows = PupilListBox->count();
+    sheet->ProgressBar1->setMaximum(rows);
+    QStringList failed;
+    for (int i = 1; i <= rows && i <= rosterBound(); ++i) {
+        if (f.at(i).isEmpty())
+            continue;
+        if (!TextFile::writeLines(f.at(i), ClassRoster::linesOf(entry(i)), QStringLiteral("\r")))
+            failed << QFileInfo(f.at(i)).fileName();
+        sheet->ProgressBar1->setValue(i);
+        sheet->ProgressBar1->repaint();
+    }
+    sheet->close();
+
+    if (!failed.isEmpty()) {
+        // The window stays open with every change, so nothing the teacher did is lost.
+        QApplication::beep();
+        MessageDialog1 *box = MessageDialog1::shared();
+        box->StaticText1->setText(saveFailureMessage(failed));
+        box->showModal();
+        return;
+    }
+    if (self)
+        done(QDialog::Accepted);
+}

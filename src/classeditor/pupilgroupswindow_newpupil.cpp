@@ -1,0 +1,53 @@
+// A pupil added in the class editor: its file is written at once with the default contents,
+// so it stays even when the class editor is cancelled.
+#include "classeditor/pupilgroupswindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+
+#include "classeditor/newpupilnoclass.h"
+#include "mainwindow/pupilfile.h"
+#include "platform/coopthread.h"
+#include "platform/textfile.h"
+#include "shell/datafolders.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+
+void PupilGroupsWindow::NewPupilButton_Action()
+{
+    NewPupilMethod();
+}
+
+void PupilGroupsWindow::NewPupilMethod()
+{
+    using namespace Module1;
+    QPointer<PupilGroupsWindow> self(this);
+    TempPassword.clear();
+    Fibers::execModal(NewPupilNoClass::shared(this));
+    const QString name = TempPassword;
+    TempPassword.clear();
+    if (!self || name.isEmpty() || !DataFolders::isSafeName(name))
+        return;
+
+    const QString fileName = name + PupilFileFormat::Extension;
+    const QString file = QDir(ClassPupilFolSel).filePath(fileName);
+    const QString password = ClassRoster::newPupilPassword();
+    // A pupil whose file could not be made gets no row: the roster holds only pupils on disk.
+    if (!TextFile::writeLines(file, ClassRoster::newPupilLines(password), QStringLiteral("\r"))) {
+        QApplication::beep();
+        MessageDialog1 *box = MessageDialog1::shared();
+        box->StaticText1->setText(saveFailureMessage({fileName}));
+        box->showModal();
+        return;
+    }
+    if (!self)
+        return;
+    PupilListBox->addItem(name);
+    const int n = PupilListBox->count();
+    ReDimMethod(n);
+    setEntry(n, ClassRoster::newPupilEntry(file, password));
+    PupilListBox->setCurrentRow(n - 1, QItemSelectionModel::ClearAndSelect);
+}

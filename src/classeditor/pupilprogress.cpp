@@ -1,0 +1,48 @@
+#include "classeditor/pupilprogress.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+
+namespace
+{
+QPointer<PupilProgress> g_shared;
+}
+
+PupilProgress *PupilProgress::shared(QWidget *parent)
+{
+    if (!g_shared || !g_shared->isVisible()) {
+        delete g_shared.data();
+        g_shared = new PupilProgress(parent);
+        g_shared->Event_Open();
+        g_shared->show();
+    }
+    return g_shared;
+}
+
+bool PupilProgress::exists()
+{
+    return g_shared && g_shared->isVisible();
+}
+
+PupilProgress::PupilProgress(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PupilProgress"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Saving Pupil Files…"));
+    setFixedSize(FormWidth, FormHeight);
+    setWindowModality(Qt::WindowModal); // a sheet of the class editor
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(13, 25, 286, 15);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+}
+
+void PupilProgress::Event_Open()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(x(), topEdgeFor(screen->geometry().height()));
+}

@@ -1,0 +1,985 @@
+// The class editor window on real pupil files in the test's home: opening, the roster, the
+// selection display and the four settings, the Clear buttons, Save, Cancel and New Pupil, and
+// the main window's "Edit Class…" command that opens it.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include "../selection/fixtures.h"
+#include "../shell/dialogdriver.h"
+#include "classeditor/newpupilnoclass.h"
+#include "classeditor/pupilgroupswindow.h"
+#include "classeditor/pupilprogress.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilfile.h"
+#include "platform/speechengine.h"
+#include "platform/textfile.h"
+#include "selection/subgroup.h"
+#include "shell/menubar1.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "speech/speechchannel.h"
+#include "testenv.h"
+
+using namespace PupilFileFormat;
+using DialogDriver::whenShown;
+using Fixtures::rows;
+
+namespace
+{
+const QString CR = QStringLiteral("\r");
+const QString LengthMessage =
+    QStringLiteral("Passwords must be at least 3 characters and no more than 15 characters.");
+const QString TakenMessage = QStringLiteral("That name is already taken. Please choose a different name.");
+
+QString classFolder(const QString &name)
+{
+    const QString path = name.isEmpty() ? Fixtures::pupils() : Fixtures::pupils() + u'/' + name;
+    QDir().mkpath(path);
+    return path;
+}
+
+PupilData pupil(const QString &password, const QString &pronounce = QString(), int words = 0,
+                const QString &reference = QStringLiteral("None"))
+{
+    PupilData d = newPupil(password);
+    d.namePronounce = pronounce;
+    d.numberWordsIndex = words;
+    d.testReference = reference;
+    return d;
+}
+
+// A pupil with a record in every block.
+PupilData busyPupil(const QString &password)
+{
+    PupilData d = pupil(password, "Busy", 2, "Unit 1:Week 1");
+    d.integrate = true;
+    d.mastery = QStringLiteral("Keep going.");
+    d.masteryProgress = 3;
+    d.masteryQuota = 9;
+    d.hangManWins = 5;
+    d.hangManLoses = 1;
+    d.troublers[0] = QStringLiteral("kat") + QChar(17) + QStringLiteral("cat") + QChar(17);
+    d.history << HistoryRow{"Week 1", "10", "90", "1/2/2026", "10:00"};
+    d.ltPercent = 90;
+    d.lastDrill << LastDrillRow{"cat", "√", "", "cat"};
+    d.mastered = QStringList{"cat"};
+    return d;
+}
+
+void writePupil(const QString &folder, const QString &fileName, const PupilData &data)
+{
+    QVERIFY(writeFile(folder + u'/' + fileName, data));
+}
+
+QStringList fileLines(const QString &path)
+{
+    return TextFile::readLines(path);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+PupilData readBack(const QString &path)
+{
+    PupilData d;
+    if (readFile(path, d) != ReadResult::Ok)
+        qWarning() << "unreadable" << path;
+    return d;
+}
+
+// Calls check every 10 ms (also inside modal waits) while it lives.
+class Poller
+{
+public:
+    explicit Poller(std::function<void()> check)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(check));
+        m_timer.start(10);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// Answers every message box that comes up while act runs; returns their texts.
+QStringList answeringMessages(const std::function<void()> &act)
+{
+    QStringList messages;
+    Poller answer([&messages] {
+        if (auto *box = DialogDriver::visibleWindow<MessageDialog1>()) {
+            messages << box->StaticText1->text();
+            box->PushButton1->click();
+        }
+    });
+    act();
+    QTest::qWait(50);
+    return messages;
+}
+
+bool italic(const QWidget *w)
+{
+    return w->font().italic();
+}
+} // namespace
+
+class TestClassEditor : public QObject
+{
+    Q_OBJECT
+
+    SilentSpeechEngine *engine = nullptr;
+    SpeechChannel *channel = nullptr;
+    QString room;
+
+    PupilGroupsWindow *open(const QString &folder)
+    {
+        Module1::ClassPupilFolSel = folder;
+        PupilGroupsWindow *w = PupilGroupsWindow::shared();
+        w->show();
+        return w;
+    }
+
+    static void select(PupilGroupsWindow *w, const QList<int> &rowsToSelect)
+    {
+        w->PupilListBox->clearSelection();
+        for (int row : rowsToSelect)
+            w->PupilListBox->item(row)->setSelected(true);
+    }
+
+    static int rowOf(PupilGroupsWindow *w, const QString &text)
+    {
+        return rows(w->PupilListBox).indexOf(text);
+    }
+
+    // Runs "New Pupil…" with name typed into the dialog (empty: Cancel) and collects the
+    // messages shown meanwhile.
+    static void addPupil(PupilGroupsWindow *w, const QString &name, QStringList *messages,
+                         bool viaMenu = false)
+    {
+        bool timedOut = false;
+        whenShown<NewPupilNoClass>(
+            [name](NewPupilNoClass *d) {
+                if (name.isEmpty()) {
+                    QTest::keyClick(d, Qt::Key_Escape);
+                    return;
+                }
+                d->NameEditField->setText(name);
+                // A refused name keeps the dialog open; Cancel it after the messages.
+                QTimer::singleShot(0, d, [d] {
+                    d->OKButton->click();
+                    if (NewPupilNoClass::exists())
+                        d->CancelButton->click();
+                });
+            },
+            &timedOut);
+        if (viaMenu) {
+            // The menu item goes to the front window.
+            w->activateWindow();
+            QVERIFY(TestEnv::waitFor([w] { return QApplication::activeWindow() == w; }));
+        }
+        *messages = answeringMessages([&] {
+            if (viaMenu)
+                MenuBar1::shared()->dispatch(QStringLiteral("NewPupilMenu"));
+            else
+                w->NewPupilButton->click();
+        });
+        QVERIFY(!timedOut);
+        QVERIFY(PupilGroupsWindow::exists());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        MainWindow::shared();
+        engine = new SilentSpeechEngine({"Alex"});
+        channel = new SpeechChannel(engine);
+        Module1::sc = channel;
+    }
+
+    void cleanupTestCase()
+    {
+        Module1::sc = nullptr;
+        delete channel;
+        delete engine;
+    }
+
+    void init()
+    {
+        Fixtures::clear();
+        room = classFolder("Room 4");
+        writePupil(room, "Ann.qvp", pupil("apple", "Annie", 1, "Unit 1:Week 1"));
+        writePupil(room, "Ben.qvp", pupil("Banana", "", 1, "Loose"));
+        writePupil(room, "Cy.qvp", pupil("cherry", "Annie", 4, "Unit 1:Week 1"));
+        Fixtures::file(room + "/notes.txt");
+        engine->clearTranscript();
+    }
+
+    void cleanup()
+    {
+        while (QWidget *modal = QApplication::activeModalWidget()) {
+            if (modal->inherits("PupilGroupsWindow"))
+                break;
+            modal->close();
+        }
+        if (PupilGroupsWindow::exists())
+            PupilGroupsWindow::shared()->CancelButton->click();
+        QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists() && !SubGroup::exists(); }));
+        MainWindow::shared()->UnloadMethod();
+    }
+
+    // ---- The window ----
+
+    void formAndOpening()
+    {
+        PupilGroupsWindow *w = open(room);
+        QCOMPARE(w->windowTitle(), QString("Class Editor:  Room 4"));
+        QCOMPARE(w->Form->size(), QSize(525, 511));
+        QCOMPARE(w->PupilListBox->geometry(), QRect(13, 15, 215, 444));
+        QCOMPARE(w->OKButton->text(), QString("Save"));
+        QVERIFY(w->OKButton->isDefault());
+        QCOMPARE(w->SelectTestButton->text(), QString("Choose Test…"));
+        QCOMPARE(w->NewPupilButton->text(), QString("New Pupil…"));
+        QCOMPARE(w->StaticText4->text(), QString("\"lanterns\" prompts user for new password"));
+        QCOMPARE(w->PasswordEditField->maxLength(), 15);
+        QCOMPARE(w->PupilListBox->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(w->isModal());
+
+        // The roster: one row and one entry per pupil file, as the folder names them.
+        QCOMPARE(rows(w->PupilListBox), (QStringList{"Ann.qvp", "Ben.qvp", "Cy.qvp"}));
+        QCOMPARE(w->rosterBound(), 3);
+        QCOMPARE(w->ClassPassword, (QStringList{"", "apple", "Banana", "cherry"}));
+        QCOMPARE(w->ClassTestFI.at(2), QString("Loose"));
+        QCOMPARE(w->f.at(1), room + "/Ann.qvp");
+
+        // Nothing selected, Set off, "10", both labels "None".
+        QVERIFY(w->PupilListBox->selectedItems().isEmpty());
+        QVERIFY(!w->SetButton->isEnabled());
+        QCOMPARE(w->NumberWordsPop->currentText(), QString("10"));
+        QCOMPARE(w->TestLabel->text(), QString("None"));
+        QCOMPARE(w->CategoryLabel->text(), QString("None"));
+        QVERIFY(w->PasswordEditField->text().isEmpty());
+        QVERIFY(w->SayField->text().isEmpty());
+        // Once the window is active, the list has the focus and "Set" stays off.
+        w->activateWindow();
+        QVERIFY(TestEnv::waitFor([w] { return QApplication::activeWindow() == w; }));
+        QCOMPARE(QApplication::focusWidget(), w->PupilListBox);
+        QVERIFY(!w->SetButton->isEnabled());
+        // The hint is whole in its place.
+        QVERIFY(w->StaticText4->fontMetrics().horizontalAdvance(w->StaticText4->text()) <= 238);
+    }
+
+    void title_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("a class") << "Room 4"
+                                 << "Class Editor:  Room 4";
+        QTest::newRow("the Pupils folder") << ""
+                                           << "Class Editor";
+        QTest::newRow("a class named pupils") << "pupils"
+                                              << "Class Editor";
+    }
+    void title()
+    {
+        QFETCH(QString, folder);
+        PupilGroupsWindow *w = open(classFolder(folder));
+        QTEST(w->windowTitle(), "title");
+    }
+
+    void topEdge_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("top");
+        QTest::newRow("480") << 480 << 46;
+        QTest::newRow("768") << 768 << 169;
+        QTest::newRow("1024") << 1024 << 297;
+    }
+    void topEdge()
+    {
+        QFETCH(int, screen);
+        QTEST(PupilGroupsWindow::topEdgeFor(screen), "top");
+    }
+
+    void missingOrEmptyClassOpensEmpty()
+    {
+        PupilGroupsWindow *w = open(Fixtures::pupils() + "/Gone");
+        QCOMPARE(w->PupilListBox->count(), 0);
+        QCOMPARE(w->rosterBound(), 0);
+    }
+
+    void reDimKeepsAndDrops()
+    {
+        PupilGroupsWindow *w = open(room);
+        w->ReDimMethod(1);
+        QCOMPARE(w->ClassPassword, (QStringList{"", "apple"}));
+        QCOMPARE(w->ClassNumWrdsInd.size(), 2);
+        w->ReDimMethod(3);
+        QCOMPARE(w->ClassPassword, (QStringList{"", "apple", "", ""}));
+        QCOMPARE(w->ClassNumWrdsInd.at(3), 0);
+        QVERIFY(w->f.at(3).isEmpty());
+        for (const QStringList *list :
+             {&w->ClassMastery, &w->CTEntireLine, &w->ClassLastTest, &w->ClassPronounce})
+            QCOMPARE(list->size(), 4);
+    }
+
+    void tallerWindowMovesTheBottomRows()
+    {
+        PupilGroupsWindow *w = open(room);
+        w->resize(w->width(), w->height() + 100);
+        QVERIFY(TestEnv::waitFor([w] { return w->Form->height() == 611; }));
+        QCOMPARE(w->PupilListBox->geometry(), QRect(13, 15, 215, 544));
+        QCOMPARE(w->OKButton->pos(), QPoint(431, 575));
+        QCOMPARE(w->GroupBox2->pos(), QPoint(249, 278));
+        QCOMPARE(w->HangScoreButton->pos(), QPoint(304, 525));
+        QCOMPARE(w->PasswordEditField->pos(), QPoint(260, 40));
+        w->resize(w->width() + 80, w->height());
+        QTest::qWait(20);
+        QCOMPARE(w->Form->width(), 525);
+    }
+
+    void openingSavesTheLoadedPupilFirst()
+    {
+        MainWindow *main = MainWindow::shared();
+        Module1::PupilFolSel = room;
+        Module1::PupilFile = room + "/Ann.qvp";
+        main->LoadThePupil();
+        QCOMPARE(main->LoadPupilLabel->text(), QString("Ann"));
+        Module1::HangManWins = 9; // a game won since the pupil was loaded
+        PupilGroupsWindow *w = open(room);
+        QCOMPARE(w->ClassHangScore.at(1), QString("9/0"));
+        QCOMPARE(readBack(room + "/Ann.qvp").hangManWins, 9);
+    }
+
+    void openingWithNoPupilWritesNothing()
+    {
+        const QByteArray before = fileBytes(room + "/Ann.qvp");
+        open(room);
+        QCOMPARE(fileBytes(room + "/Ann.qvp"), before);
+    }
+
+    // ---- The selection display ----
+
+    void selectionDisplay_data()
+    {
+        QTest::addColumn<QList<int>>("selection");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("passwordItalic");
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QString>("pronounce");
+        QTest::addColumn<bool>("pronounceItalic");
+        QTest::addColumn<QString>("test");
+        QTest::addColumn<QString>("unit");
+        // Rows: Ann (apple, Annie, Unit 1:Week 1), Ben (Banana, -, Loose), Cy (cherry, Annie, Unit 1:Week 1),
+        // Di (APPLE, annie, Unit 1:Week 1).
+        QTest::newRow("one pupil") << QList<int>{1} << "Banana" << false << true << "" << false << "Loose"
+                                   << "None";
+        QTest::newRow("passwords differ")
+            << QList<int>{0, 1} << "Multiple" << true << false << "Multiple" << true << "Multiple"
+            << "Multiple";
+        QTest::newRow("same but for letter case")
+            << QList<int>{0, 3} << "apple" << false << true << "Annie" << false << "Week 1"
+            << "Unit 1";
+        QTest::newRow("three: passwords differ, the rest agree")
+            << QList<int>{0, 2, 3} << "Multiple" << true << false << "Annie" << false << "Week 1"
+            << "Unit 1";
+        QTest::newRow("nothing selected") << QList<int>{} << "" << false << false << "" << false << ""
+                                          << "";
+    }
+    void selectionDisplay()
+    {
+        QFETCH(QList<int>, selection);
+        writePupil(room, "Di.qvp", pupil("APPLE", "annie", 6, "Unit 1:Week 1"));
+        PupilGroupsWindow *w = open(room);
+        select(w, {2}); // something shown before
+        select(w, selection);
+        QTEST(w->PasswordEditField->text(), "password");
+        QTEST(italic(w->PasswordEditField), "passwordItalic");
+        QTEST(w->SetButton->isEnabled(), "set");
+        QTEST(w->SayField->text(), "pronounce");
+        QTEST(italic(w->SayField), "pronounceItalic");
+        QTEST(w->TestLabel->text(), "test");
+        QTEST(w->CategoryLabel->text(), "unit");
+        QVERIFY(!w->InterfaceIsChanging);
+        // Showing values changes no pupil.
+        QCOMPARE(w->ClassPronounce, (QStringList{"", "Annie", "", "Annie", "annie"}));
+        QCOMPARE(w->ClassNumWrdsInd, (QVector<int>{0, 1, 1, 4, 6}));
+    }
+
+    void wordsPopShowsOnePupilAndKeepsItsValueForMany()
+    {
+        PupilGroupsWindow *w = open(room);
+        select(w, {2});
+        QCOMPARE(w->NumberWordsPop->currentText(), QString("30"));
+        select(w, {0, 1});
+        QCOMPARE(w->NumberWordsPop->currentText(), QString("15")); // what Ann's selection showed
+        QCOMPARE(w->ClassNumWrdsInd, (QVector<int>{0, 1, 1, 4}));
+        w->NumberWordsPop->setCurrentIndex(3); // "25"
+        QCOMPARE(w->ClassNumWrdsInd, (QVector<int>{0, 3, 3, 4}));
+        select(w, {});
+        QCOMPARE(w->NumberWordsPop->currentText(), QString("10"));
+        w->NumberWordsPop->setCurrentIndex(5);
+        QCOMPARE(w->ClassNumWrdsInd, (QVector<int>{0, 3, 3, 4}));
+    }
+
+    void twoCharacterPasswordLeavesSetOff()
+    {
+        writePupil(room, "Ed.qvp", pupil("ab"));
+        PupilGroupsWindow *w = open(room);
+        select(w, {0});
+        QVERIFY(w->SetButton->isEnabled());
+        select(w, {rowOf(w, "Ed.qvp")});
+        QCOMPARE(w->PasswordEditField->text(), QString("ab"));
+        QVERIFY(!w->SetButton->isEnabled());
+        // Clicking into the field turns Set on; pressing it refuses the short password.
+        w->PasswordEditField_GotFocus();
+        QVERIFY(w->SetButton->isEnabled());
+        const QStringList messages = answeringMessages([w] { w->SetButton->click(); });
+        QCOMPARE(messages, QStringList{LengthMessage});
+        QCOMPARE(w->ClassPassword.last(), QString("ab"));
+    }
+
+    void multiplePasswordsSetForBoth()
+    {
+        PupilGroupsWindow *w = open(room);
+        select(w, {0, 2});
+        QCOMPARE(w->PasswordEditField->text(), QString("Multiple"));
+        w->PasswordEditField->setFocus();
+        w->activateWindow();
+        QVERIFY(TestEnv::waitFor([w] { return w->PasswordEditField->text().isEmpty(); }));
+        QVERIFY(!italic(w->PasswordEditField));
+        QVERIFY(!w->SetButton->isEnabled());
+        QTest::keyClicks(w->PasswordEditField, "pe");
+        QVERIFY(!w->SetButton->isEnabled());
+        QTest::keyClicks(w->PasswordEditField, "a/r!"); // "/" and "!" are refused by the key filter
+        QCOMPARE(w->PasswordEditField->text(), QString("pear"));
+        QVERIFY(w->SetButton->isEnabled());
+        w->SetButton->click();
+        QCOMPARE(w->ClassPassword, (QStringList{"", "pear", "Banana", "pear"}));
+    }
+
+    void setRefusesTooLongPasswords()
+    {
+        PupilGroupsWindow *w = open(room);
+        select(w, {1});
+        w->PasswordEditField->setMaxLength(32767); // as a paste past the field's limit would
+        w->PasswordEditField->setText("abcdefghijklmnop");
+        QCOMPARE(answeringMessages([w] { w->SetButton->click(); }), QStringList{LengthMessage});
+        QCOMPARE(w->ClassPassword.at(2), QString("Banana"));
+        w->PasswordEditField->setText("lanterns"); // accepted like any other
+        QVERIFY(answeringMessages([w] { w->SetButton->click(); }).isEmpty());
+        QCOMPARE(w->ClassPassword.at(2), QString("lanterns"));
+    }
+
+    void nothingSelectedChangesNoPupil()
+    {
+        writePupil(room, "Ann.qvp", busyPupil("apple"));
+        PupilGroupsWindow *w = open(room);
+        QVector<ClassRoster::ClassPupilEntry> before;
+        for (int i = 0; i <= w->rosterBound(); ++i)
+            before << w->entry(i);
+        w->PasswordEditField->setText("valid");
+        w->SetButton->setEnabled(true);
+        w->SetButton->click();
+        w->SayField->setText("Someone");
+        w->NumberWordsPop->setCurrentIndex(6);
+        for (auto *button : {w->HistoryButton, w->MasteryStatusButton, w->LastTestButton,
+                             w->TroubleWordsButton, w->HangScoreButton})
+            button->click();
+        for (int i = 0; i <= w->rosterBound(); ++i) {
+            const ClassRoster::ClassPupilEntry e = w->entry(i);
+            QCOMPARE(e.ClassPassword, before.at(i).ClassPassword);
+            QCOMPARE(e.ClassPronounce, before.at(i).ClassPronounce);
+            QCOMPARE(e.ClassNumWrdsInd, before.at(i).ClassNumWrdsInd);
+            QCOMPARE(e.ClassHistoryLine, before.at(i).ClassHistoryLine);
+            QCOMPARE(e.ClassLastTest, before.at(i).ClassLastTest);
+            QCOMPARE(e.CTEntireLine, before.at(i).CTEntireLine);
+            QCOMPARE(e.ClassHangScore, before.at(i).ClassHangScore);
+            QCOMPARE(e.ClassMastery, before.at(i).ClassMastery);
+        }
+        QCOMPARE(w->ClassHangScore.at(1), QString("5/1"));
+    }
+
+    void pronunciation()
+    {
+        PupilGroupsWindow *w = open(room);
+        select(w, {0, 1});
+        QCOMPARE(w->SayField->text(), QString("Multiple"));
+        w->SetButton1->click();
+        QCOMPARE(engine->transcript(), QStringList{"Multiple"});
+        // Typing stores the edited text for every selected pupil; "|" cannot reach the file.
+        QTest::keyClick(w->SayField, Qt::Key_End);
+        QTest::keyClicks(w->SayField, "s|");
+        QCOMPARE(w->ClassPronounce, (QStringList{"", "Multiples", "Multiples", "Annie"}));
+
+        engine->clearTranscript();
+        select(w, {1});
+        w->SayField->clear();
+        w->SetButton1->click(); // one row, no pronunciation: the row's text
+        select(w, {1, 2});
+        w->SayField->clear();
+        w->SetButton1->click(); // two rows: nothing
+        QCOMPARE(engine->transcript(), QStringList{"Ben.qvp"});
+    }
+
+    // ---- Choose Test… ----
+
+    void chooseTest_data()
+    {
+        QTest::addColumn<QString>("unitRow");
+        QTest::addColumn<QString>("testRow");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("test");
+        QTest::newRow("a test in a unit") << "Grade 2"
+                                          << "Week 3"
+                                          << "Grade 2:Week 3"
+                                          << "Grade 2"
+                                          << "Week 3";
+        QTest::newRow("a test in the Tests folder") << "None"
+                                                    << "Loose"
+                                                    << "Loose"
+                                                    << "None"
+                                                    << "Loose";
+        QTest::newRow("a unit folder named tests") << "tests"
+                                                   << "Inner"
+                                                   << "Inner"
+                                                   << "None"
+                                                   << "Inner";
+        QTest::newRow("cancelled") << ""
+                                   << ""
+                                   << "Unit 1:Week 1"
+                                   << "Unit 1"
+                                   << "Week 1";
+    }
+    void chooseTest()
+    {
+        QFETCH(QString, unitRow);
+        QFETCH(QString, testRow);
+        const QString t = Fixtures::tests();
+        Fixtures::file(t + "/Grade 2/Week 3.txt");
+        Fixtures::file(t + "/tests/Inner.txt");
+        Fixtures::file(t + "/Loose.txt");
+        PupilGroupsWindow *w = open(room);
+        select(w, {0, 2});
+        bool timedOut = false;
+        QString caption;
+        whenShown<SubGroup>(
+            [&](SubGroup *c) {
+                caption = c->desc->text();
+                if (unitRow.isEmpty()) {
+                    c->CancelButton->click();
+                    return;
+                }
+                c->ClassListBox->setCurrentRow(rows(c->ClassListBox).indexOf(unitRow));
+                c->ClassListBoxTwo->setCurrentRow(rows(c->ClassListBoxTwo).indexOf(testRow));
+                // A real click: the chooser must take input while the class editor is open.
+                QWindow *window = c->windowHandle();
+                const QPoint at = c->OKButton->mapTo(c, c->OKButton->rect().center());
+                QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+            },
+            &timedOut);
+        w->SelectTestButton->click();
+        QVERIFY(!timedOut);
+        QVERIFY(!SubGroup::exists());
+        QCOMPARE(caption, QString("Choose a Unit and a Test"));
+        QCOMPARE(Module1::Selector, 3);
+        for (int i : {1, 3}) {
+            QTEST(w->ClassTestFI.at(i), "reference");
+            QTEST(w->ClassUnitName.at(i), "unit");
+            QTEST(w->ClassTestName.at(i), "test");
+        }
+        QCOMPARE(w->ClassTestFI.at(2), QString("Loose"));
+        QTEST(w->TestLabel->text(), "test");
+        QTEST(w->CategoryLabel->text(), "unit");
+    }
+
+    void chooserLinkBelongsToTheOpenEditor()
+    {
+        PupilGroupsWindow *old = open(room);
+        QPointer<PupilGroupsWindow> gone(old);
+        old->CancelButton->click();
+        PupilGroupsWindow *w = open(room); // before the closed one is destroyed
+        QVERIFY(TestEnv::waitFor([&] { return gone.isNull(); }));
+        QVERIFY(ClassEditorLinks::setTestLabels);
+        ClassEditorLinks::setTestLabels("Grade 2", "Week 3");
+        QCOMPARE(w->CategoryLabel->text(), QString("Grade 2"));
+        QCOMPARE(w->TestLabel->text(), QString("Week 3"));
+    }
+
+    // ---- Clear, Save and Cancel ----
+
+    void clearButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Drill Log") << "HistoryButton";
+        QTest::newRow("Mastery Status") << "MasteryStatusButton";
+        QTest::newRow("Last Drill") << "LastTestButton";
+        QTest::newRow("Troublers") << "TroubleWordsButton";
+        QTest::newRow("Hangman Scores") << "HangScoreButton";
+    }
+    void clearButtons()
+    {
+        QFETCH(QString, button);
+        writePupil(room, "Ann.qvp", busyPupil("apple"));
+        writePupil(room, "Ben.qvp", busyPupil("Banana"));
+        writePupil(room, "Cy.qvp", busyPupil("cherry"));
+        PupilGroupsWindow *w = open(room);
+        select(w, {0, 2});
+        w->Form->findChild<QPushButton *>(button)->click();
+        w->OKButton->click();
+        QVERIFY(!PupilGroupsWindow::exists());
+
+        const PupilData busy = busyPupil("x");
+        for (const QString &name : {"Ann.qvp", "Cy.qvp"}) {
+            const PupilData d = readBack(room + u'/' + name);
+            QCOMPARE(d.history.isEmpty(), button == "HistoryButton");
+            const bool mastery = button == "MasteryStatusButton";
+            QCOMPARE(d.mastery, mastery ? DefaultMastery : busy.mastery);
+            QCOMPARE(d.masteryProgress, mastery ? 0 : 3);
+            QCOMPARE(d.masteryQuota, mastery ? 0 : 9);
+            const bool last = button == "LastTestButton";
+            QCOMPARE(d.ltPercent, last ? 0 : 90);
+            QCOMPARE(d.lastDrill.isEmpty(), last);
+            QCOMPARE(d.mastered, last ? QStringList() : QStringList{"cat"}); // only Last Drill drops them
+            QCOMPARE(d.troublers, button == "TroubleWordsButton" ? QStringList(50) : busy.troublers);
+            const bool hang = button == "HangScoreButton";
+            QCOMPARE(d.hangManWins, hang ? 0 : 5);
+            QCOMPARE(d.hangManLoses, hang ? 0 : 1);
+        }
+        const PupilData ben = readBack(room + "/Ben.qvp");
+        QCOMPARE(ben.history.size(), 1);
+        QCOMPARE(ben.mastered, QStringList{"cat"});
+        QCOMPARE(ben.hangManWins, 5);
+        if (button == "LastTestButton") // the file ends with the percent line
+            QVERIFY(fileBytes(room + "/Ann.qvp").endsWith("EndHistoryStartLastTest\r0\r"));
+        if (button == "HistoryButton") // the marker right after the troublers
+            QCOMPARE(fileLines(room + "/Ann.qvp").at(59), QString("EndHistoryStartLastTest"));
+    }
+
+    void saveWritesEveryPupil()
+    {
+        QVERIFY(TextFile::writeLines(room + "/Ben.qvp", [] {
+            QStringList l = compose(busyPupil("x"));
+            l[4] = "Banana"; // plain, as a new pupil's file holds it
+            return l;
+        }()));
+        const QStringList benBefore = fileLines(room + "/Ben.qvp");
+        QCOMPARE(benBefore.at(7), QString("True"));
+        PupilGroupsWindow *w = open(room);
+        select(w, {0});
+        w->SayField->setText("Ann E");
+        w->OKButton->click();
+        QVERIFY(!PupilGroupsWindow::exists());
+        QVERIFY(!PupilProgress::exists());
+
+        QCOMPARE(readBack(room + "/Ann.qvp").namePronounce, QString("Ann E"));
+        // Unchanged pupils come back line for line, but for line 8 and the sealed password.
+        const QStringList benAfter = fileLines(room + "/Ben.qvp");
+        QCOMPARE(benAfter.at(7), QString("False"));
+        QVERIFY(benAfter.at(4).startsWith("EncryptedB:"));
+        QCOMPARE(passwordFromLine(benAfter.at(4)), QString("Banana"));
+        QStringList expected = benBefore;
+        expected[4] = benAfter[4];
+        expected[7] = "False";
+        QCOMPARE(benAfter, expected);
+        QVERIFY(fileBytes(room + "/Ben.qvp").endsWith("cat\r"));
+        QCOMPARE(fileLines(room + "/notes.txt"), QStringList{"x"});
+    }
+
+    void saveUnloadsTheMainWindowsPupil()
+    {
+        MainWindow *main = MainWindow::shared();
+        Module1::PupilFolSel = room;
+        Module1::PupilFile = room + "/Ann.qvp";
+        main->LoadThePupil();
+        PupilGroupsWindow *w = open(room);
+        select(w, {0});
+        w->PasswordEditField->setText("newone");
+        w->SetButton->click();
+        Module1::PupilPassword = "stale"; // must never reach the file
+        w->OKButton->click();
+        QVERIFY(main->LoadPupilLabel->text().isEmpty());
+        QVERIFY(Module1::PupilFile.isEmpty());
+        QCOMPARE(readBack(room + "/Ann.qvp").password, QString("newone"));
+    }
+
+    void saveEmptyClassClosesBoth()
+    {
+        const QString empty = classFolder("Empty");
+        PupilGroupsWindow *w = open(empty);
+        w->OKButton->click();
+        QVERIFY(!PupilGroupsWindow::exists());
+        QVERIFY(QDir(empty).entryList(QDir::Files).isEmpty());
+    }
+
+    void failedSaveKeepsTheEditorOpen()
+    {
+        PupilGroupsWindow *w = open(room);
+        select(w, {0});
+        w->SayField->setText("Changed");
+        QDir(room).removeRecursively(); // the class folder went away meanwhile
+        const QStringList messages = answeringMessages([w] { w->OKButton->click(); });
+        QCOMPARE(messages,
+                 QStringList{"Sorry. The files \"Ann.qvp\", \"Ben.qvp\", \"Cy.qvp\" couldn't be saved. "
+                             "Make sure the folder \"Room 4\" is not locked."});
+        QVERIFY(PupilGroupsWindow::exists());
+        QCOMPARE(w->ClassPronounce.at(1), QString("Changed"));
+        // Once the folder is back, Save writes the class.
+        QDir().mkpath(room);
+        w->OKButton->click();
+        QVERIFY(!PupilGroupsWindow::exists());
+        QCOMPARE(readBack(room + "/Ann.qvp").namePronounce, QString("Changed"));
+    }
+
+    void cancelWritesNothing()
+    {
+        MainWindow *main = MainWindow::shared();
+        Module1::PupilFolSel = room;
+        Module1::PupilFile = room + "/Ben.qvp";
+        main->LoadThePupil();
+        PupilGroupsWindow *w = open(room);
+        const QByteArray ann = fileBytes(room + "/Ann.qvp");
+        select(w, {0, 1});
+        w->HangScoreButton->click();
+        w->SayField->setText("Gone");
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }));
+        QCOMPARE(fileBytes(room + "/Ann.qvp"), ann);
+        QCOMPARE(main->LoadPupilLabel->text(), QString("Ben"));
+        // The next opening reads the files again.
+        w = open(room);
+        QCOMPARE(w->ClassPronounce.at(1), QString("Annie"));
+    }
+
+    // ---- New Pupil ----
+
+    void newPupil()
+    {
+        PupilGroupsWindow *w = open(room);
+        QStringList messages;
+        addPupil(w, "Dee", &messages);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(rows(w->PupilListBox), (QStringList{"Ann.qvp", "Ben.qvp", "Cy.qvp", "Dee"}));
+        QCOMPARE(w->PupilListBox->selectedItems().size(), 1);
+        QCOMPARE(w->PupilListBox->selectedItems().first()->text(), QString("Dee"));
+        QCOMPARE(w->PasswordEditField->text(), QString("Lanterns"));
+        QCOMPARE(w->TestLabel->text(), QString("None"));
+        QCOMPARE(w->ClassHistoryLine.at(4), QString("EndHistoryStartLastTest"));
+        QCOMPARE(Module1::TempPassword, QString());
+        // The file is there at once: 61 lines, the password plain.
+        const QStringList lines = fileLines(room + "/Dee.qvp");
+        QCOMPARE(lines.size(), 61);
+        QCOMPARE(lines.at(4), QString("Lanterns"));
+
+        addPupil(w, "Ed", &messages, true); // Pupil > New… does the same
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(w->PupilListBox->count(), 5);
+        QCOMPARE(w->f.at(5), room + "/Ed.qvp");
+        QVERIFY(QFileInfo::exists(room + "/Ed.qvp"));
+
+        // Edits before Save go into the new pupil's file; Save seals its password.
+        w->SayField->setText("Eddie");
+        w->OKButton->click();
+        QVERIFY(!PupilGroupsWindow::exists());
+        const PupilData ed = readBack(room + "/Ed.qvp");
+        QCOMPARE(ed.namePronounce, QString("Eddie"));
+        QCOMPARE(ed.password, QString("Lanterns"));
+        QVERIFY(fileLines(room + "/Ed.qvp").at(4).startsWith("EncryptedB:"));
+    }
+
+    void commandNAddsAPupil()
+    {
+        PupilGroupsWindow *w = open(room);
+        w->activateWindow();
+        QVERIFY(TestEnv::waitFor([w] { return QApplication::activeWindow() == w; }));
+        bool timedOut = false;
+        whenShown<NewPupilNoClass>(
+            [](NewPupilNoClass *d) {
+                d->NameEditField->setText("Kit");
+                QTimer::singleShot(0, d, [d] { d->OKButton->click(); });
+            },
+            &timedOut);
+        // Through the window system, as a typed shortcut arrives.
+        QTest::keyClick(w->windowHandle(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(!timedOut);
+        QVERIFY(PupilGroupsWindow::exists());
+        QCOMPARE(rows(w->PupilListBox).last(), QString("Kit"));
+        QVERIFY(QFileInfo::exists(room + "/Kit.qvp"));
+    }
+
+    void progressSheet()
+    {
+        PupilGroupsWindow *w = open(room);
+        PupilProgress *sheet = PupilProgress::shared(w);
+        QCOMPARE(sheet->windowTitle(), QString("Saving Pupil Files…"));
+        QCOMPARE(sheet->size(), QSize(314, 64));
+        QCOMPARE(sheet->ProgressBar1->geometry(), QRect(13, 25, 286, 15));
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(PupilProgress::topEdgeFor(768), 244);
+        sheet->close();
+        QVERIFY(!PupilProgress::exists());
+    }
+
+    void newPupilSurvivesCancel()
+    {
+        PupilGroupsWindow *w = open(room);
+        QStringList messages;
+        addPupil(w, "Fay", &messages);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(messages.isEmpty());
+        w->CancelButton->click();
+        QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }));
+        QCOMPARE(fileLines(room + "/Fay.qvp").size(), 61);
+        w = open(room);
+        QCOMPARE(rows(w->PupilListBox).last(), QString("Fay.qvp"));
+    }
+
+    void newPupilRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("messages");
+        const QString unusable =
+            QStringLiteral("That name cannot be used. Please choose a name without \"/\" or "
+                           "control characters that is not \".\" or \"..\".");
+        QTest::newRow("cancelled") << "" << QStringList();
+        QTest::newRow("a pupil file in other letter case") << "ann" << QStringList{TakenMessage};
+        QTest::newRow("a sub-folder") << "Sub" << QStringList{TakenMessage};
+        QTest::newRow("another file") << "notes.txt" << QStringList{TakenMessage};
+        QTest::newRow("an item and a pupil file: two messages")
+            << "Ben" << QStringList{TakenMessage, TakenMessage};
+        QTest::newRow("a name that leaves the folder") << "../Zed" << QStringList{unusable};
+        QTest::newRow("two dots") << ".." << QStringList{unusable};
+    }
+    void newPupilRefusals()
+    {
+        QFETCH(QString, name);
+        QDir(room).mkdir("Sub");
+        Fixtures::file(room + "/Ben"); // an item named like Ben.qvp without the extension
+        PupilGroupsWindow *w = open(room);
+        const QStringList before = Fixtures::tree(Fixtures::pupils());
+        QStringList messages;
+        addPupil(w, name, &messages);
+        QVERIFY(!QTest::currentTestFailed());
+        QTEST(messages, "messages");
+        QCOMPARE(w->PupilListBox->count(), 3);
+        QCOMPARE(w->rosterBound(), 3);
+        QCOMPARE(Fixtures::tree(Fixtures::pupils()), before);
+        QCOMPARE(Module1::TempPassword, QString());
+    }
+
+    void newPupilNameField()
+    {
+        NewPupilNoClass *d = NewPupilNoClass::shared();
+        d->show();
+        QCOMPARE(d->windowTitle(), QString("New Pupil"));
+        QCOMPARE(d->NameEditField->maxLength(), 100);
+        QVERIFY(!d->OKButton->isEnabled());
+        QTest::keyClicks(d->NameEditField, "J");
+        QVERIFY(!d->OKButton->isEnabled());
+        QTest::keyClick(d->NameEditField, Qt::Key_Return); // nothing: OK is off
+        QVERIFY(NewPupilNoClass::exists());
+        QTest::keyClicks(d->NameEditField, "o/");
+        QCOMPARE(d->NameEditField->text(), QString("Jo"));
+        QVERIFY(d->OKButton->isEnabled());
+        d->CancelButton->click();
+        QVERIFY(!NewPupilNoClass::exists());
+    }
+
+    void newPupilFileCannotBeMade()
+    {
+        PupilGroupsWindow *w = open(room);
+        QDir(room).removeRecursively();
+        bool shown = false;
+        whenShown<NewPupilNoClass>([&](NewPupilNoClass *d) {
+            shown = true;
+            d->NameEditField->setText("Gus");
+            QTimer::singleShot(0, d, [d] { d->OKButton->click(); });
+        });
+        const QStringList messages = answeringMessages([w] { w->NewPupilButton->click(); });
+        QVERIFY(shown);
+        QCOMPARE(
+            messages,
+            QStringList{"Sorry. The file \"Gus.qvp\" couldn't be saved. Make sure the folder \"Room 4\" is "
+                        "not locked."});
+        QCOMPARE(w->PupilListBox->count(), 3);
+        QCOMPARE(w->rosterBound(), 3);
+    }
+
+    // ---- The main window's command ----
+
+    void editClassCommand()
+    {
+        Module1::TeacherMode = true; // no teacher password asked
+        QString title;
+        QStringList listed;
+        whenShown<SubGroup>([](SubGroup *c) {
+            c->ClassListBox->setCurrentRow(rows(c->ClassListBox).indexOf("Room 4"));
+            c->OKButton->click();
+        });
+        whenShown<PupilGroupsWindow>([&](PupilGroupsWindow *w) {
+            title = w->windowTitle();
+            listed = rows(w->PupilListBox);
+            w->CancelButton->click();
+        });
+        QVERIFY(MenuBar1::shared()->item("PupilGroupsMenu"));
+        MainWindow::shared()->activateWindow();
+        QVERIFY(MainWindow::shared()->MenuItemAction(QStringLiteral("PupilGroupsMenu")));
+        QCOMPARE(Module1::Selector, 4);
+        QCOMPARE(title, QString("Class Editor:  Room 4"));
+        QCOMPARE(listed, (QStringList{"Ann.qvp", "Ben.qvp", "Cy.qvp"}));
+        QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }));
+    }
+
+    void editClassCommandCancelled()
+    {
+        Module1::TeacherMode = true;
+        Module1::ClassPupilFolSel = room; // left from an earlier opening
+        bool opened = false;
+        Poller watch([&opened] {
+            if (auto *w = DialogDriver::visibleWindow<PupilGroupsWindow>()) {
+                opened = true;
+                w->CancelButton->click();
+            }
+        });
+        whenShown<SubGroup>([](SubGroup *c) { c->CancelButton->click(); });
+        MainWindow::shared()->MenuItemAction(QStringLiteral("PupilGroupsMenu"));
+        QTest::qWait(100);
+        QVERIFY(!opened);
+        QVERIFY(Module1::ClassPupilFolSel.isEmpty());
+    }
+
+    void editClassIsEnabled()
+    {
+        MenuBar1 *bar = MenuBar1::shared();
+        MainWindow::shared()->show();
+        MainWindow::shared()->activateWindow();
+        bar->updateEnabling();
+        QVERIFY(bar->item("PupilGroupsMenu")->isEnabled());
+        // In the class editor only Pupil > New… of the window's own items is on.
+        PupilGroupsWindow *w = open(room);
+        w->activateWindow();
+        QVERIFY(TestEnv::waitFor([w] { return QApplication::activeWindow() == w; }));
+        bar->updateEnabling();
+        QVERIFY(bar->item("NewPupilMenu")->isEnabled());
+        QVERIFY(!bar->item("PupilGroupsMenu")->isEnabled());
+        QVERIFY(!bar->item("StartTestMenu")->isEnabled());
+    }
+};
+
+QV_TEST_MAIN(TestClassEditor)
+#include "tst_classeditor.moc"
