@@ -337,24 +337,23 @@ private Q_SLOTS:
             result = Fibers::execModal(&dialog);
             visibleInBody = dialog.isVisible();
         });
-        int stepsAtAnswer = -1;
-        int stepsAtOpen = -1;
-        QTimer::singleShot(400, this, [&] {
-            stepsAtAnswer = steps;
-            dialog.done(42);
-        });
         stepper.Run();
         asker.Run();
-        stepsAtOpen = steps;
+        const int stepsAtOpen = steps;
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.isModal() || dialog.windowModality() != Qt::NonModal);
         QCOMPARE(dialog.windowModality(), windowModal ? Qt::WindowModal : Qt::ApplicationModal);
         QCOMPARE(asker.State(), int(CoopThread::Waiting));
+        // The other fiber keeps stepping while the question is open (waited for, not timed, so a
+        // loaded machine cannot make it look frozen).
+        QVERIFY2(waitFor([&] { return steps - stepsAtOpen >= 5; }),
+                 qPrintable(QString("steps during the question: %1").arg(steps - stepsAtOpen)));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(asker.State(), int(CoopThread::Waiting));
+        dialog.done(42);
         QVERIFY(waitFor([&] { return !asker.isRunning(); }));
         QCOMPARE(result, 42);
         QVERIFY(!visibleInBody);
-        QVERIFY2(stepsAtAnswer - stepsAtOpen >= 5,
-                 qPrintable(QString("steps during the question: %1").arg(stepsAtAnswer - stepsAtOpen)));
         stop = true;
         QVERIFY(waitFor([&] { return !stepper.isRunning(); }));
     }
