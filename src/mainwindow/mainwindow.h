@@ -136,7 +136,7 @@ public:
     // Menu items whose windows (test editor, class editor, network set-up) are not in this build.
     static inline const QStringList ItemsAwaitingWindows = {
         QStringLiteral("NewTestMenu"), QStringLiteral("EditTestMenu"), QStringLiteral("ImportTextTestMenu"),
-        QStringLiteral("PupilGroupsMenu"), QStringLiteral("CreateNetworkMenu")};
+        QStringLiteral("PupilGroupsMenu")};
 
     // ---- Menu handlers. ----
     bool _TestResultsMenu_Action();

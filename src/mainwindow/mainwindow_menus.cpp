@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "settings/networkfolder.h"
 #include "settings/passwordchangemodal.h"
 #include "settings/passwordmodal.h"
 #include "shell/menubar1.h"
@@ -164,7 +165,12 @@ bool MainWindow::_HangNewGame_Action()
 
 bool MainWindow::_CreateNetworkMenu_Action()
 {
-    // The network-folder set-up runs here once it exists.
-    Module1::TeacherGate();
+    if (!Module1::TeacherGate())
+        return false;
+    Fibers::execModal(CreateNetInfo::shared());
+    // The thread runs on by itself and goes once its run has ended.
+    auto *thread = new NetworkFolderThread(qApp);
+    connect(thread, &CoopThread::finished, thread, &QObject::deleteLater);
+    thread->Run();
     return false;
 }
