@@ -263,8 +263,8 @@ private Q_SLOTS:
 
     void unwritableTargetLeavesEverything()
     {
-        // Nothing can be made in /proc, not even by root.
-        runCommand("/proc");
+        // Nothing can be made in /sys, not even by root (and it lists no file the dialog would read).
+        runCommand("/sys");
         QCOMPARE(notices, QStringList{kError});
         expectLocalDataWhole();
         QVERIFY(!Module1::NetworkActive);
