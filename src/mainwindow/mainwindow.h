@@ -133,10 +133,6 @@ public:
     bool MenuItemAction(const QString &name) override;
     void Event_Open();
 
-    // Menu items whose windows (the network set-up) are not in this build.
-    static inline const QStringList ItemsAwaitingWindows = {
-        QStringLiteral("CreateNetworkMenu")};
-
     // ---- Menu handlers. ----
     bool _TestResultsMenu_Action();
     bool _NewPupilMenu_Action();

@@ -11,6 +11,7 @@
 #include "classeditor/pupilgroupswindow.h"
 #include "platform/coopthread.h"
 #include "selection/subgroup.h"
+#include "settings/networkfolder.h"
 #include "settings/passwordchangemodal.h"
 #include "settings/passwordmodal.h"
 #include "shell/menubar1.h"
@@ -93,10 +94,6 @@ void MainWindow::Event_EnableMenuItems()
         bar->enable(QStringLiteral("EditTestMenu"));
     if (!NetworkActive)
         bar->enable(QStringLiteral("CreateNetworkMenu"));
-    // The test editor, the class editor and the network set-up are not in this build: their
-    // commands stay off rather than pass the gate and do nothing.
-    for (const QString &item : ItemsAwaitingWindows)
-        bar->item(item)->setEnabled(false);
 }
 
 bool MainWindow::_TestResultsMenu_Action()
@@ -171,7 +168,12 @@ bool MainWindow::_HangNewGame_Action()
 
 bool MainWindow::_CreateNetworkMenu_Action()
 {
-    // The network-folder set-up runs here once it exists.
-    Module1::TeacherGate();
+    if (!Module1::TeacherGate())
+        return false;
+    Fibers::execModal(CreateNetInfo::shared());
+    // The thread runs on by itself and goes once its run has ended.
+    auto *thread = new NetworkFolderThread(qApp);
+    connect(thread, &CoopThread::finished, thread, &QObject::deleteLater);
+    thread->Run();
     return false;
 }

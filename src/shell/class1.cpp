@@ -5,7 +5,10 @@
 #include "mainwindow/mainwindow.h"
 #include "platform/updater.h"
 #include "platform/userlogin.h"
+#include "platform/coopthread.h"
 #include "settings/passwordmodal.h"
+#include "settings/preferences.h"
+#include "settings/useroptions.h"
 #include "shell/aboutwindow.h"
 #include "shell/backwindow.h"
 #include "shell/datafolders.h"
@@ -146,9 +149,10 @@ bool Class1::event(QEvent *event)
 void Class1::Event_EnableMenuItems()
 {
     MenuBar1 *bar = MenuBar1::shared();
-    // The preferences and pupil-options windows are not in this build: Preferences and Pupil
-    // Options stay off until they are.
+    bar->enable(QStringLiteral("PreferencesMenu"));
     bar->enable(QStringLiteral("HelpCheckforUpdate"));
+    if (!Module1::DUserPrefs && MainWindow::exists() && !MainWindow::shared()->LoadPupilLabel->text().isEmpty())
+        bar->enable(QStringLiteral("PupilOptions"));
 }
 
 bool Class1::MenuItemAction(const QString &name)
@@ -223,12 +227,16 @@ QUrl Class1::donationUrl()
 
 void Class1::OpenPreferences()
 {
-    // The preferences window is not part of this build yet; its menu item stays disabled.
+    if (!Module1::TeacherGate())
+        return;
+    Preferences *window = Preferences::shared();
+    window->show();
+    Fibers::execModal(window); // returns once OK or Cancel has closed it
 }
 
 void Class1::OpenPupilOptions()
 {
-    // The pupil's options window is not part of this build yet; its menu item stays disabled.
+    UserOptions::shared()->show();
 }
 
 void Class1::CheckForUpdate()

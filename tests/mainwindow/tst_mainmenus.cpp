@@ -154,9 +154,6 @@ void MainMenusTest::enabling()
     QFETCH(bool, denyPassword);
     QFETCH(bool, denials);
     QFETCH(QStringList, expected);
-    // Items whose windows are not in this build stay off.
-    for (const QString &item : MainWindow::ItemsAwaitingWindows)
-        expected.removeAll(item);
     test = drill;
     NoCancelTest = noCancel;
     RequirePupilPasswords = requirePasswords;

@@ -89,13 +89,18 @@ private Q_SLOTS:
         QVERIFY(!silent()->transcript().contains("Welcome to quorvel."));
     }
 
-    // Check for Update is always on; the windows not in this build keep their items off.
+    // Check for Update and Preferences are always on; Options while a pupil is loaded and pupils
+    // may keep their own options; the windows not in this build keep their items off.
     void enablesApplicationItems()
     {
         MenuBar1::shared()->updateEnabling();
         QVERIFY(MenuBar1::shared()->item("HelpCheckforUpdate")->isEnabled());
-        QVERIFY(!MenuBar1::shared()->item("PreferencesMenu")->isEnabled());
+        QVERIFY(MenuBar1::shared()->item("PreferencesMenu")->isEnabled());
+        QVERIFY(MenuBar1::shared()->item("PupilOptions")->isEnabled());
+        Module1::DUserPrefs = true;
+        MenuBar1::shared()->updateEnabling();
         QVERIFY(!MenuBar1::shared()->item("PupilOptions")->isEnabled());
+        Module1::DUserPrefs = false;
         QVERIFY(!MenuBar1::shared()->item("EditTestMenu")->isEnabled());
         QVERIFY(MenuBar1::shared()->item("FileQuit")->isEnabled());
     }

@@ -1,0 +1,148 @@
+#include "settings/settingsform.h"
+
+#include "platform/coopthread.h"
+#include "shell/backwindow.h"
+#include "shell/module1.h"
+#include "shell/startupconfig.h"
+#include "speech/speechchannel.h"
+#include "speech/speechqueue.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+
+namespace SettingsForm
+{
+
+QTabWidget *build(QDialog *dialog, const QStringList &tabs, const QRect &panel, const Control *controls,
+                  int count)
+{
+    auto *panelWidget = new QTabWidget(dialog);
+    panelWidget->setObjectName(QStringLiteral("TabPanel1"));
+    panelWidget->setGeometry(panel);
+    for (const QString &tab : tabs)
+        panelWidget->addTab(new QWidget(panelWidget), tab);
+
+    // The controls lie on the window, above the panel, so the form's window coordinates hold
+    // whatever the tab bar's height; the panel only says which tab's controls are shown.
+    QVector<QPair<QWidget *, int>> onTabs;
+    for (int i = 0; i < count; ++i) {
+        const Control &spec = controls[i];
+        const QString text = QString::fromUtf8(spec.text);
+        QWidget *widget = nullptr;
+        switch (spec.kind) {
+        case Control::Check:
+            widget = new QCheckBox(text, dialog);
+            break;
+        case Control::Button:
+            widget = new QPushButton(text, dialog);
+            break;
+        case Control::Label:
+        case Control::OneLineLabel:
+        case Control::RightLabel: {
+            auto *label = new QLabel(text, dialog);
+            label->setWordWrap(spec.kind == Control::Label);
+            label->setAlignment((spec.kind == Control::RightLabel ? Qt::AlignRight : Qt::AlignLeft) |
+                                (spec.kind == Control::Label ? Qt::AlignTop : Qt::AlignVCenter));
+            widget = label;
+            break;
+        }
+        case Control::Popup:
+            widget = new QComboBox(dialog);
+            break;
+        }
+        widget->setObjectName(QString::fromLatin1(spec.name));
+        widget->setGeometry(spec.left, spec.top, spec.width, spec.height);
+        if (spec.tab >= 0)
+            onTabs.append({widget, spec.tab});
+    }
+    auto showTab = [onTabs](int current) {
+        for (const auto &[widget, tab] : onTabs)
+            widget->setVisible(tab == current);
+    };
+    QObject::connect(panelWidget, &QTabWidget::currentChanged, dialog, showTab);
+    panelWidget->setCurrentIndex(0);
+    showTab(0);
+    return panelWidget;
+}
+
+void fillVoiceMenu(QComboBox *menu)
+{
+    SpeechChannel *channel = Module1::sc;
+    if (!channel)
+        return;
+    const QString list = channel->GetVoiceList();
+    if (list.isEmpty())
+        return;
+    const QStringList voices = list.split(u':');
+    for (const QString &voice : voices) {
+        menu->addItem(voice);
+        if (channel->Name().compare(voice, Qt::CaseInsensitive) == 0)
+            menu->setCurrentIndex(menu->count() - 1);
+    }
+    // A pop-up selects its first row by itself; only the voice in use may be selected.
+    if (menu->currentIndex() >= 0 && menu->currentText().compare(channel->Name(), Qt::CaseInsensitive) != 0)
+        menu->setCurrentIndex(-1);
+}
+
+int topFor(int screenHeight, int k)
+{
+    return (screenHeight - k) / 2; // whole points, truncated toward zero
+}
+
+void placeTop(QWidget *window, int k)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    window->move(window->x(), topFor(screen->geometry().height(), k));
+}
+
+bool pickColor(QWidget *parent, QColor &color)
+{
+    QColorDialog picker(color, parent);
+    picker.setObjectName(QStringLiteral("ColorPicker"));
+    picker.setWindowTitle(QStringLiteral("Select a Color"));
+    picker.setOption(QColorDialog::DontUseNativeDialog);
+    if (Fibers::execModal(&picker) != QDialog::Accepted)
+        return false;
+    color = picker.selectedColor();
+    return true;
+}
+
+void applyBackdrop(bool checked)
+{
+    using namespace Module1;
+    if (checked) {
+        HideDesktop = true;
+        BackWindow *back = BackWindow::shared();
+        back->setBackgroundColor(bcolor);
+        // A backdrop hidden earlier in the run comes back: the box says the desktop is hidden.
+        if (back->isHidden())
+            back->show();
+    } else if (HideDesktop) {
+        HideDesktop = false;
+        if (BackWindow::exists())
+            BackWindow::shared()->hide();
+    }
+}
+
+void silence()
+{
+    Module1::KillSpeechQueue();
+    if (Module1::sc)
+        Module1::sc->Stop();
+}
+
+void reportSaveFailure()
+{
+    SettingsUi::hooks().notice(QStringLiteral("Unable to save preferences."));
+}
+
+} // namespace SettingsForm

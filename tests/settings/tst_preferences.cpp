@@ -1,0 +1,772 @@
+// The teacher's preferences window and the pupil's options window, driven by their controls'
+// names against real settings files in the test's own home.
+#include "../shell/dialogdriver.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/cipher.h"
+#include "platform/speechengine.h"
+#include "platform/textfile.h"
+#include "settings/newpassword.h"
+#include "settings/passwordchangemodal.h"
+#include "settings/preferences.h"
+#include "settings/settingsform.h"
+#include "settings/useroptions.h"
+#include "shell/backwindow.h"
+#include "shell/datafolders.h"
+#include "shell/install.h"
+#include "shell/module1.h"
+#include "shell/preferencesfile.h"
+#include "shell/startupconfig.h"
+#include "shell/useroptionsfile.h"
+#include "speech/speechchannel.h"
+#include "testenv.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+
+namespace
+{
+// One setting a box shows; inverted boxes are checked when the setting is false.
+struct BoxRow {
+    const char *box;
+    bool *field;
+    bool inverted;
+};
+
+const BoxRow kPreferenceBoxes[] = {
+    {"UpdateCheckbox", &Module1::AutoUpdate, false},
+    {"IncorrectSoundsCheck", &Module1::IncorrectSound, false},
+    {"TalkativeCheck", &Module1::Talkative, false},
+    {"CaseCheckbox", &Module1::CaseSensitive, false},
+    {"PreviewCheckbox", &Module1::PreviewWordList, false},
+    {"TypeCorrectionCheckbox", &Module1::TypeCorrection, false},
+    {"TeacherModeCheckbox", &Module1::TeacherMode, true},
+    {"PupilPasswordsCheckbox", &Module1::RequirePupilPasswords, false},
+    {"HistoryClearingBox", &Module1::DHistoryClearing, true},
+    {"TestSelectingBox", &Module1::DTestSelecting, true},
+    {"NumberofWordsBox", &Module1::DNumberWords, true},
+    {"IntegrateBox", &Module1::DIntegrate, true},
+    {"NewPupilBox", &Module1::DNewPupil, true},
+    {"DisablePasswordBox", &Module1::DPassword, true},
+    {"SpeakLettersCheckbox", &Module1::SpeakLetters, false},
+    {"NoCancelCheckbox", &Module1::NoCancelTest, true},
+    {"NoRetryCheckBox", &Module1::DRetry, true},
+    {"UserPrefsCheckbox", &Module1::DUserPrefs, true},
+    {"SelectClassCheckBox", &Module1::SelClassLaunch, false},
+    {"RememberUserCheckbox", &Module1::RememberUser, false},
+    {"RecordingsCheckbox", &Module1::useVoiceRecording, false},
+};
+
+const BoxRow kOptionBoxes[] = {
+    {"IncorrectSoundsCheck", &Module1::IncorrectSound, false},
+    {"TalkativeCheck", &Module1::Talkative, false},
+    {"CaseCheckbox", &Module1::CaseSensitive, false},
+    {"PreviewCheckbox", &Module1::PreviewWordList, false},
+    {"RecordingsCheckbox", &Module1::useVoiceRecording, false},
+    {"SpeakLettersCheckbox", &Module1::SpeakLetters, false},
+};
+
+QCheckBox *box(QWidget *window, const char *name)
+{
+    auto *b = window->findChild<QCheckBox *>(QString::fromLatin1(name));
+    if (!b)
+        qFatal("no box %s", name);
+    return b;
+}
+
+QPushButton *button(QWidget *window, const char *name)
+{
+    return window->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+QString prefsPath(const QString &folder)
+{
+    return folder + u'/' + DataFolders::kPrefsName;
+}
+
+// The password line is sealed with a fresh nonce every time: compare the rest.
+QStringList withoutPassword(QStringList lines)
+{
+    if (lines.size() > 7)
+        lines[7].clear();
+    return lines;
+}
+
+QString supportFolder()
+{
+    return Module1::QVPrefsFolder();
+}
+
+QColor backdropColour()
+{
+    return BackWindow::shared()->grab().toImage().pixelColor(5, 5);
+}
+
+// Types a password twice into the new-password dialog and presses OK.
+void answerNewPassword(const QString &password)
+{
+    DialogDriver::whenShown<NewPassword>([password](NewPassword *d) {
+        d->NewPasswordField->setText(password);
+        d->NewPasswordAgainField->setText(password);
+        d->OKButton_Action();
+    });
+}
+} // namespace
+
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+    QStringList notices;
+    SpeechEngine *engine = nullptr;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Three voices; the speech object starts on the second.
+        engine = new SilentSpeechEngine({"Alex", "Linda", "John"}, this);
+        Module1::sc = new SpeechChannel(engine);
+        Module1::QuitWindowClose = true;
+        MainWindow::shared();
+    }
+
+    void init()
+    {
+        using namespace Module1;
+        for (const BoxRow &row : kPreferenceBoxes)
+            *row.field = false;
+        HideDesktop = IndividualAccountMode = NetworkActive = test = false;
+        NetworkFolder.clear();
+        TeacherPassword = "Owl42";
+        TempPassword.clear();
+        bcolor = QColor(10, 20, 30);
+        Voice = "Linda";
+        QCOMPARE(sc->SetVoice("Linda"), 0);
+        SayQueue = QStringList(1);
+        PupilFile.clear();
+        Preferences::AccountNameSource = [] { return QStringLiteral("robin"); };
+        notices.clear();
+        SettingsUi::resetHooks();
+        SettingsUi::hooks().notice = [this](const QString &t) { notices << t; };
+        QDir(supportFolder()).removeRecursively();
+        MainWindow *w = MainWindow::shared();
+        w->LoadPupilLabel->clear();
+        w->ClassLabel->clear();
+        if (BackWindow::exists())
+            BackWindow::shared()->hide();
+        HideDesktop = false;
+    }
+
+    void cleanup()
+    {
+        // A window a case left open, shown or not, goes with it.
+        if (Preferences::exists())
+            Preferences::shared()->cancelbutton_Action();
+        if (UserOptions::exists())
+            UserOptions::shared()->cancelbutton_Action();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                d->reject();
+        QTest::qWait(0);
+    }
+
+    // ---- Loading ----
+
+    void boxesShowTheirSettings_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(std::size(kPreferenceBoxes)); ++i)
+            QTest::newRow(kPreferenceBoxes[i].box) << i;
+    }
+
+    void boxesShowTheirSettings()
+    {
+        QFETCH(int, row);
+        const BoxRow &r = kPreferenceBoxes[row];
+        for (bool value : {false, true}) {
+            *r.field = value;
+            Preferences *p = Preferences::shared();
+            QCOMPARE(box(p, r.box)->isChecked(), value != r.inverted);
+            p->cancelbutton_Action();
+            QVERIFY(!Preferences::exists());
+        }
+    }
+
+    void boxesStoreBackOnOk_data() { boxesShowTheirSettings_data(); }
+
+    // Every box flipped and OK: its setting flips, and the preferences file says so.
+    void boxesStoreBackOnOk()
+    {
+        QFETCH(int, row);
+        const BoxRow &r = kPreferenceBoxes[row];
+        Preferences *p = Preferences::shared();
+        QCheckBox *b = box(p, r.box);
+        b->setChecked(!b->isChecked());
+        p->okbutton_Action();
+        QVERIFY(!Preferences::exists());
+        QCOMPARE(*r.field, true);
+        QCOMPARE(withoutPassword(TextFile::readLines(prefsPath(supportFolder()))),
+                 withoutPassword(PreferencesFile::preferenceLines()));
+        // Read back from the file, the setting holds.
+        *r.field = false;
+        QVERIFY(Module1::ReadPreferences(prefsPath(supportFolder())));
+        QVERIFY(*r.field);
+    }
+
+    void cancelStoresNothing()
+    {
+        Preferences *p = Preferences::shared();
+        for (const BoxRow &r : kPreferenceBoxes)
+            box(p, r.box)->setChecked(!box(p, r.box)->isChecked());
+        p->cancelbutton_Action();
+        for (const BoxRow &r : kPreferenceBoxes)
+            QVERIFY2(!*r.field, r.box);
+        QVERIFY(!QFileInfo::exists(prefsPath(supportFolder())));
+        // Opened again, it shows the settings in force, not the clicks.
+        p = Preferences::shared();
+        QVERIFY(box(p, "TalkativeCheck")->isChecked() == false);
+        QVERIFY(box(p, "NewPupilBox")->isChecked());
+    }
+
+    void dependentButtonsFollowTheirBoxes()
+    {
+        Module1::TeacherMode = true;
+        Module1::HideDesktop = false;
+        Preferences *p = Preferences::shared();
+        QVERIFY(!p->ChangePasswordButton->isEnabled());
+        QVERIFY(!p->ColorButton->isEnabled());
+        p->DesktopCheckbox->click();
+        QVERIFY(p->ColorButton->isEnabled());
+        p->DesktopCheckbox->click();
+        QVERIFY(!p->ColorButton->isEnabled());
+        p->cancelbutton_Action();
+
+        Module1::TeacherMode = false;
+        Module1::HideDesktop = true;
+        p = Preferences::shared();
+        QVERIFY(p->TeacherModeCheckbox->isChecked());
+        QVERIFY(p->ChangePasswordButton->isEnabled());
+        QVERIFY(p->DesktopCheckbox->isChecked());
+        QVERIFY(p->ColorButton->isEnabled());
+        p->TeacherModeCheckbox->click(); // off: the button goes, the password stays
+        QVERIFY(!p->ChangePasswordButton->isEnabled());
+        QCOMPARE(Module1::TeacherPassword, QString("Owl42"));
+    }
+
+    void formAndPlacement()
+    {
+        Preferences *p = Preferences::shared();
+        QCOMPARE(p->windowTitle(), QString("Quorvel Preferences"));
+        QCOMPARE(p->size(), QSize(429, 434));
+        QCOMPARE(p->TabPanel1->count(), 4);
+        QCOMPARE(p->TabPanel1->currentIndex(), 0);
+        QCOMPARE(p->TabPanel1->tabText(3), QString("Pupil Privileges"));
+        QCOMPARE(p->IncorrectSoundsCheck->geometry(), QRect(641, 123, 260, 20));
+        QCOMPARE(p->okbutton->geometry(), QRect(339, 397, 80, 20));
+        QCOMPARE(p->NoRetryCheckBox->geometry(), QRect(208, 143, 176, 20));
+        const int h = QGuiApplication::primaryScreen()->geometry().height();
+        QCOMPARE(p->y(), (h - 300) / 2);
+        // Only the current tab's controls show.
+        p->show();
+        QVERIFY(p->CaseCheckbox->isVisible());
+        QVERIFY(!p->NewPupilBox->isVisible());
+        p->TabPanel1->setCurrentIndex(3);
+        QVERIFY(!p->CaseCheckbox->isVisible());
+        QVERIFY(p->NewPupilBox->isVisible());
+        QVERIFY(!p->StaticText2->isVisible());
+    }
+
+    void placementRule_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("k");
+        QTest::addColumn<int>("top");
+        QTest::newRow("prefs 800") << 800 << 300 << 250;
+        QTest::newRow("prefs 768") << 768 << 300 << 234;
+        QTest::newRow("prefs 1050") << 1050 << 300 << 375;
+        QTest::newRow("options 800") << 800 << 265 << 267;
+        QTest::newRow("options 1050") << 1050 << 265 << 392;
+        QTest::newRow("options 1200") << 1200 << 265 << 467;
+    }
+
+    void placementRule()
+    {
+        QFETCH(int, height);
+        QFETCH(int, k);
+        QFETCH(int, top);
+        QCOMPARE(SettingsForm::topFor(height, k), top);
+    }
+
+    void accountModeLoading()
+    {
+        Module1::IndividualAccountMode = true;
+        Module1::SelClassLaunch = true;
+        Preferences *p = Preferences::shared();
+        QVERIFY(p->IndividualCheckbox->isChecked());
+        QVERIFY(p->IndividualCheckbox->isEnabled());
+        for (const char *name : {"SelectClassCheckBox", "RememberUserCheckbox", "PupilPasswordsCheckbox",
+                                 "NewPupilBox", "DisablePasswordBox"})
+            QVERIFY2(!box(p, name)->isEnabled(), name);
+        QVERIFY(p->SelectClassCheckBox->isChecked()); // loaded, only disabled
+        p->cancelbutton_Action();
+
+        Preferences::AccountNameSource = [] { return QString(QChar(0)) + "tail"; };
+        p = Preferences::shared();
+        QVERIFY(!p->IndividualCheckbox->isEnabled());
+    }
+
+    void networkBoxAndNote()
+    {
+        Preferences *p = Preferences::shared();
+        QVERIFY(p->StaticText2->isHidden());
+        QVERIFY(!p->HideNetworkFolderBox->isEnabled());
+        QVERIFY(p->hidenetworkfolder.isEmpty());
+        p->cancelbutton_Action();
+
+        const QString server = TestEnv::home() + "/server/Quorvel Network";
+        QVERIFY(QDir().mkpath(server));
+        QVERIFY(MakeAliasX({server, supportFolder()}).isEmpty());
+        QVERIFY(DataFolders::setHiddenItem(DataFolders::networkLinkPath(), true));
+        Module1::NetworkActive = true;
+        Module1::NetworkFolder = server;
+        p = Preferences::shared();
+        QVERIFY(!p->StaticText2->isHidden());
+        QVERIFY(p->HideNetworkFolderBox->isEnabled());
+        QVERIFY(p->HideNetworkFolderBox->isChecked());
+        p->HideNetworkFolderBox->setChecked(false);
+        p->okbutton_Action();
+        QVERIFY(!DataFolders::isHiddenItem(DataFolders::networkLinkPath()));
+        // Saved into the network folder, not the local one.
+        QVERIFY(QFileInfo::exists(prefsPath(server)));
+        QVERIFY(!QFileInfo::exists(prefsPath(supportFolder())));
+
+        // Outside network mode the box is ignored.
+        Module1::NetworkActive = false;
+        p = Preferences::shared();
+        p->HideNetworkFolderBox->setChecked(true);
+        p->okbutton_Action();
+        QVERIFY(!DataFolders::isHiddenItem(DataFolders::networkLinkPath()));
+        QDir(TestEnv::home() + "/server").removeRecursively();
+    }
+
+    // ---- Voice ----
+
+    void voiceMenuListsAndSelects()
+    {
+        Preferences *p = Preferences::shared();
+        QCOMPARE(p->VoiceMenu->count(), 3);
+        QCOMPARE(p->VoiceMenu->itemText(0), QString("Alex"));
+        QCOMPARE(p->VoiceMenu->itemText(2), QString("John"));
+        QCOMPARE(p->VoiceMenu->currentText(), QString("Linda"));
+        p->VoiceMenu->setCurrentIndex(2);
+        p->okbutton_Action();
+        QCOMPARE(Module1::Voice, QString("John"));
+        QCOMPARE(Module1::sc->Name(), QString("John"));
+        QCOMPARE(TextFile::readLines(prefsPath(supportFolder())).value(20), QString("John"));
+
+        // The row of the voice actually in use, not of the stored name.
+        Module1::Voice = "Linda";
+        UserOptions *o = UserOptions::shared();
+        QCOMPARE(o->VoiceMenu->count(), 3);
+        QCOMPARE(o->VoiceMenu->currentText(), QString("John"));
+        o->cancelbutton_Action();
+    }
+
+    void openingSilencesSpeech()
+    {
+        Module1::sc->Say("A long sentence that is still being spoken when the window opens.");
+        Module1::SayQueue << "queued one"
+                          << "queued two";
+        QVERIFY(engine->isBusy());
+        Preferences *p = Preferences::shared();
+        QVERIFY(!engine->isBusy());
+        QCOMPARE(Module1::SayQueue.size(), 1);
+        p->cancelbutton_Action();
+
+        Module1::sc->Say("Another sentence for the options window to cut off.");
+        Module1::SayQueue << "queued";
+        UserOptions *o = UserOptions::shared();
+        QVERIFY(!engine->isBusy());
+        QCOMPARE(Module1::SayQueue.size(), 1);
+        o->cancelbutton_Action();
+    }
+
+    // ---- Teacher password ----
+
+    void requirePasswordWithDefaultAsksForANewOne_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<QString>("after");
+        const QString def = Cipher::defaultPassword();
+        QTest::newRow("cancelled") << def << QString() << false << def;
+        QTest::newRow("other case, cancelled") << def.toUpper() << QString() << false << def.toUpper();
+        QTest::newRow("new one") << def << QString("Heron9") << true << QString("Heron9");
+    }
+
+    void requirePasswordWithDefaultAsksForANewOne()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, typed);
+        QFETCH(bool, checked);
+        QFETCH(QString, after);
+        Module1::TeacherMode = true;
+        Module1::TeacherPassword = current;
+        Preferences *p = Preferences::shared();
+        QString title;
+        if (typed.isEmpty())
+            DialogDriver::whenShown<NewPassword>([&title](NewPassword *d) {
+                title = d->windowTitle();
+                d->CancelButton_Action();
+            });
+        else
+            answerNewPassword(typed);
+        p->TeacherModeCheckbox->click();
+        if (typed.isEmpty())
+            QCOMPARE(title, QString("Please Enter New Teacher Password"));
+        QCOMPARE(p->TeacherModeCheckbox->isChecked(), checked);
+        QCOMPARE(p->ChangePasswordButton->isEnabled(), checked);
+        QCOMPARE(Module1::TeacherPassword, after);
+        // Cancel keeps a new password but not the box, and writes no file.
+        p->cancelbutton_Action();
+        QCOMPARE(Module1::TeacherPassword, after);
+        QVERIFY(Module1::TeacherMode);
+        QVERIFY(!QFileInfo::exists(prefsPath(supportFolder())));
+    }
+
+    void requirePasswordWithOwnPasswordAsksNothing()
+    {
+        Module1::TeacherMode = true;
+        Preferences *p = Preferences::shared();
+        p->TeacherModeCheckbox->click();
+        QVERIFY(!NewPassword::exists());
+        QVERIFY(p->ChangePasswordButton->isEnabled());
+        p->okbutton_Action();
+        QVERIFY(!Module1::TeacherMode);
+        QCOMPARE(Module1::TeacherPassword, QString("Owl42"));
+        QCOMPARE(
+            PreferencesFile::unscramblePassword(TextFile::readLines(prefsPath(supportFolder())).value(7)),
+            QString("Owl42"));
+    }
+
+    void changePasswordButton()
+    {
+        Preferences *p = Preferences::shared();
+        DialogDriver::whenShown<PasswordChangeModal>([](PasswordChangeModal *d) {
+            QCOMPARE(d->windowTitle(), QString("Change Teacher Password"));
+            d->OldPasswordField->setText("Owl42");
+            d->NewPasswordField->setText("Badger3");
+            d->NewPasswordAgainField->setText("Badger3");
+            d->OKButton_Action();
+        });
+        p->ChangePasswordButton->click();
+        QCOMPARE(Module1::TeacherPassword, QString("Badger3"));
+
+        DialogDriver::whenShown<PasswordChangeModal>(
+            [](PasswordChangeModal *d) { d->CancelButton_Action(); });
+        p->ChangePasswordButton->click();
+        QCOMPARE(Module1::TeacherPassword, QString("Badger3"));
+    }
+
+    // ---- Account mode ----
+
+    void accountModeBoxesFollowTheAccountBox()
+    {
+        Module1::SelClassLaunch = Module1::RememberUser = Module1::RequirePupilPasswords = true;
+        Preferences *p = Preferences::shared();
+        p->IndividualCheckbox->click();
+        QVERIFY(!p->SelectClassCheckBox->isEnabled() && !p->SelectClassCheckBox->isChecked());
+        QVERIFY(!p->RememberUserCheckbox->isEnabled() && !p->RememberUserCheckbox->isChecked());
+        QVERIFY(!p->PupilPasswordsCheckbox->isEnabled() && p->PupilPasswordsCheckbox->isChecked());
+        p->IndividualCheckbox->click();
+        for (QCheckBox *b : {p->SelectClassCheckBox, p->RememberUserCheckbox, p->PupilPasswordsCheckbox,
+                             p->NewPupilBox, p->DisablePasswordBox})
+            QVERIFY(b->isEnabled());
+        p->okbutton_Action();
+        QVERIFY(!Module1::IndividualAccountMode);
+        QVERIFY(!Module1::SelClassLaunch);
+        QVERIFY(!Module1::RememberUser);
+        QVERIFY(Module1::RequirePupilPasswords);
+    }
+
+    void accountModeSwitchesOnAndOff()
+    {
+        MainWindow *w = MainWindow::shared();
+        const QString history = supportFolder() + "/Quorvel History";
+        QVERIFY(!QFileInfo::exists(history));
+        Preferences *p = Preferences::shared();
+        p->IndividualCheckbox->click();
+        p->okbutton_Action();
+        QVERIFY(Module1::IndividualAccountMode);
+        QCOMPARE(Module1::PupilFile, history);
+        QVERIFY(QFileInfo(history).isFile()); // made by the load
+        QCOMPARE(w->LoadPupilLabel->text(), QString("robin"));
+        QVERIFY(!w->ClassLabel->text().isEmpty());
+        QVERIFY(!w->NewPupilButton->isEnabled());
+        QVERIFY(!w->ChoosePupilButton->isEnabled());
+        QVERIFY(!w->LogoffButton->isEnabled());
+        QVERIFY(TextFile::readLines(prefsPath(supportFolder())).contains("AccountMode"));
+
+        p = Preferences::shared();
+        p->IndividualCheckbox->click();
+        p->okbutton_Action();
+        QVERIFY(!Module1::IndividualAccountMode);
+        QVERIFY(Module1::PupilFile.isEmpty());
+        QVERIFY(w->LoadPupilLabel->text().isEmpty());
+        QVERIFY(w->NewPupilButton->isEnabled());
+        QVERIFY(w->ChoosePupilButton->isEnabled());
+        QVERIFY(!w->LogoffButton->isEnabled()); // the unloading disables it again
+    }
+
+    // ---- Privileges on the main window ----
+
+    void privilegesReachTheMainWindowOutsideADrill_data()
+    {
+        QTest::addColumn<bool>("drill");
+        QTest::newRow("no drill") << false;
+        QTest::newRow("drill running") << true;
+    }
+
+    void privilegesReachTheMainWindowOutsideADrill()
+    {
+        QFETCH(bool, drill);
+        MainWindow *w = MainWindow::shared();
+        for (QWidget *c :
+             {static_cast<QWidget *>(w->ChooseTestButton), static_cast<QWidget *>(w->NumberWords),
+              static_cast<QWidget *>(w->IntegrateCheckbox), static_cast<QWidget *>(w->NewPupilButton)})
+            c->setEnabled(true);
+        Module1::test = drill;
+        Preferences *p = Preferences::shared();
+        for (QCheckBox *b : {p->TestSelectingBox, p->NumberofWordsBox, p->IntegrateBox, p->NewPupilBox})
+            b->setChecked(false);
+        p->okbutton_Action();
+        QVERIFY(Module1::DTestSelecting && Module1::DNumberWords && Module1::DIntegrate &&
+                Module1::DNewPupil);
+        QCOMPARE(w->ChooseTestButton->isEnabled(), drill);
+        QCOMPARE(w->NumberWords->isEnabled(), drill);
+        QCOMPARE(w->IntegrateCheckbox->isEnabled(), drill);
+        QCOMPARE(w->NewPupilButton->isEnabled(), drill);
+        if (!drill)
+            QCOMPARE(w->StaticNumWords->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+
+        // Allowed again.
+        p = Preferences::shared();
+        for (QCheckBox *b : {p->TestSelectingBox, p->NumberofWordsBox, p->IntegrateBox, p->NewPupilBox})
+            b->setChecked(true);
+        p->okbutton_Action();
+        QVERIFY(w->ChooseTestButton->isEnabled());
+        if (!drill)
+            QCOMPARE(w->StaticNumWords->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+        Module1::test = false;
+    }
+
+    void drillCancellationChangesARunningDrillOnly()
+    {
+        MainWindow *w = MainWindow::shared();
+        w->StartTestButton->setText("Start Drill");
+        w->StartTestButton->setEnabled(true);
+        Preferences *p = Preferences::shared();
+        p->NoCancelCheckbox->setChecked(false);
+        p->okbutton_Action();
+        QVERIFY(Module1::NoCancelTest);
+        QCOMPARE(w->StartTestButton->text(), QString("Start Drill"));
+        QVERIFY(w->StartTestButton->isEnabled());
+
+        Module1::test = true;
+        w->StartTestButton->setText("Stop Drill");
+        p = Preferences::shared();
+        p->okbutton_Action(); // still denied, now during a drill
+        QCOMPARE(w->StartTestButton->text(), QString("Start Drill"));
+        QVERIFY(!w->StartTestButton->isEnabled());
+        p = Preferences::shared();
+        p->NoCancelCheckbox->setChecked(true);
+        p->okbutton_Action();
+        QCOMPARE(w->StartTestButton->text(), QString("Stop Drill"));
+        QVERIFY(w->StartTestButton->isEnabled());
+        Module1::test = false;
+    }
+
+    // ---- Backdrop and colour ----
+
+    void colourAndBackdrop()
+    {
+        const QColor chosen(200, 40, 60);
+        Preferences *p = Preferences::shared();
+        DialogDriver::whenShown<QColorDialog>([chosen](QColorDialog *d) {
+            QCOMPARE(d->windowTitle(), QString("Select a Color"));
+            d->setCurrentColor(chosen);
+            d->accept();
+        });
+        p->DesktopCheckbox->click();
+        p->ColorButton->click();
+        QCOMPARE(p->pbcolor, chosen);
+        QCOMPARE(Module1::bcolor, QColor(10, 20, 30)); // nothing until OK
+        p->DesktopCheckbox->click();
+        p->okbutton_Action();
+        // Unchecked: the colour is stored and saved, no backdrop shows.
+        QCOMPARE(Module1::bcolor.rgb(), chosen.rgb());
+        QVERIFY(!Module1::HideDesktop);
+        QVERIFY(!BackWindow::exists() || BackWindow::shared()->isHidden());
+        QCOMPARE(
+            PreferencesFile::colorFromText(TextFile::readLines(prefsPath(supportFolder())).value(22)).rgb(),
+            chosen.rgb());
+
+        // Checked: the backdrop shows in the colour.
+        p = Preferences::shared();
+        p->DesktopCheckbox->click();
+        p->okbutton_Action();
+        QVERIFY(Module1::HideDesktop);
+        QVERIFY(BackWindow::exists() && BackWindow::shared()->isVisible());
+        QCOMPARE(backdropColour().rgb(), chosen.rgb());
+
+        // A cancelled picker keeps the colour; unchecking hides the backdrop.
+        p = Preferences::shared();
+        DialogDriver::whenShown<QColorDialog>([](QColorDialog *d) {
+            d->setCurrentColor(Qt::green);
+            d->reject();
+        });
+        p->ColorButton->click();
+        QCOMPARE(p->pbcolor.rgb(), chosen.rgb());
+        p->DesktopCheckbox->click();
+        p->okbutton_Action();
+        QVERIFY(!Module1::HideDesktop);
+        QVERIFY(BackWindow::shared()->isHidden());
+    }
+
+    // ---- Saving ----
+
+    void unsavablePreferencesAreReported()
+    {
+        // A folder where the file should be: the write fails, the old contents stay.
+        QVERIFY(QDir().mkpath(prefsPath(supportFolder())));
+        Preferences *p = Preferences::shared();
+        p->TalkativeCheck->setChecked(true);
+        p->okbutton_Action();
+        QVERIFY(!Preferences::exists());
+        QVERIFY(Module1::Talkative); // in force for the run
+        QCOMPARE(notices, QStringList{"Unable to save preferences."});
+        QVERIFY(QFileInfo(prefsPath(supportFolder())).isDir());
+    }
+
+    // ---- The pupil's options ----
+
+    void optionBoxesShowAndStore_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(std::size(kOptionBoxes)); ++i)
+            QTest::newRow(kOptionBoxes[i].box) << i;
+    }
+
+    void optionBoxesShowAndStore()
+    {
+        QFETCH(int, row);
+        const BoxRow &r = kOptionBoxes[row];
+        *r.field = true;
+        UserOptions *o = UserOptions::shared();
+        QVERIFY(box(o, r.box)->isChecked());
+        o->cancelbutton_Action();
+        *r.field = false;
+        o = UserOptions::shared();
+        QVERIFY(!box(o, r.box)->isChecked());
+        box(o, r.box)->setChecked(true);
+        o->okbutton_Action();
+        QVERIFY(!UserOptions::exists());
+        QVERIFY(*r.field);
+        QCOMPARE(TextFile::readLines(supportFolder() + "/Quorvel User Options"),
+                 UserOptionsFile::userOptionLines());
+    }
+
+    void optionsForm()
+    {
+        UserOptions *o = UserOptions::shared();
+        QCOMPARE(o->windowTitle(), QString("Quorvel User Options"));
+        QCOMPARE(o->size(), QSize(395, 333));
+        QCOMPARE(o->TabPanel1->count(), 2);
+        QCOMPARE(o->TabPanel1->tabText(1), QString("Sound"));
+        QCOMPARE(o->RecordingsCheckbox->geometry(), QRect(30, 243, 332, 20));
+        const int h = QGuiApplication::primaryScreen()->geometry().height();
+        QCOMPARE(o->y(), (h - 265) / 2);
+        QVERIFY(!o->ColorButton->isEnabled());
+        o->DesktopCheckbox->click();
+        QVERIFY(o->ColorButton->isEnabled());
+        o->DesktopCheckbox->click();
+        QVERIFY(!o->ColorButton->isEnabled());
+    }
+
+    void optionsColourVoiceAndBackdrop()
+    {
+        const QColor chosen(30, 160, 90);
+        UserOptions *o = UserOptions::shared();
+        DialogDriver::whenShown<QColorDialog>([chosen](QColorDialog *d) {
+            d->setCurrentColor(chosen);
+            d->accept();
+        });
+        o->DesktopCheckbox->click();
+        o->ColorButton->click();
+        o->cancelbutton_Action(); // the colour goes with the window
+        QCOMPARE(Module1::bcolor, QColor(10, 20, 30));
+        QVERIFY(!Module1::HideDesktop);
+
+        o = UserOptions::shared();
+        DialogDriver::whenShown<QColorDialog>([chosen](QColorDialog *d) {
+            d->setCurrentColor(chosen);
+            d->accept();
+        });
+        o->DesktopCheckbox->click();
+        o->ColorButton->click();
+        o->VoiceMenu->setCurrentIndex(0);
+        o->okbutton_Action();
+        QCOMPARE(Module1::bcolor.rgb(), chosen.rgb());
+        QVERIFY(Module1::HideDesktop);
+        QCOMPARE(backdropColour().rgb(), chosen.rgb());
+        QCOMPARE(Module1::Voice, QString("Alex"));
+        QCOMPARE(Module1::sc->Name(), QString("Alex"));
+        const QStringList lines = TextFile::readLines(supportFolder() + "/Quorvel User Options");
+        QVERIFY(lines.contains("Alex"));
+        QVERIFY(!QFileInfo::exists(prefsPath(supportFolder()))); // the teacher's file is not written
+
+        // Unchecked: the backdrop goes.
+        o = UserOptions::shared();
+        o->DesktopCheckbox->click();
+        o->okbutton_Action();
+        QVERIFY(!Module1::HideDesktop);
+        QVERIFY(BackWindow::shared()->isHidden());
+    }
+
+    void optionsInNetworkModeStayLocal()
+    {
+        const QString server = TestEnv::home() + "/server2";
+        QVERIFY(QDir().mkpath(server));
+        Module1::NetworkActive = true;
+        Module1::NetworkFolder = server;
+        UserOptions *o = UserOptions::shared();
+        o->TalkativeCheck->setChecked(true);
+        o->okbutton_Action();
+        QVERIFY(QFileInfo::exists(supportFolder() + "/Quorvel User Options"));
+        QCOMPARE(QDir(server).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        Module1::NetworkActive = false;
+        QDir(server).removeRecursively();
+    }
+
+    void unsavableOptionsAreReported()
+    {
+        QVERIFY(QDir().mkpath(supportFolder() + "/Quorvel User Options"));
+        UserOptions *o = UserOptions::shared();
+        o->CaseCheckbox->setChecked(true);
+        o->okbutton_Action();
+        QVERIFY(Module1::CaseSensitive);
+        QCOMPARE(notices, QStringList{"Unable to save preferences."});
+    }
+};
+
+QV_TEST_MAIN(TestPreferences)
+#include "tst_preferences.moc"
