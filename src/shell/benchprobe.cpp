@@ -4,27 +4,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFile>
 #include <QTimer>
 #include <cstdio>
-#include <ctime>
-#include <unistd.h>
 
-double BenchProbe::processAgeMs()
+namespace
 {
-    // starttime (field 22 of /proc/self/stat) counts clock ticks since boot.
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double start = fields.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - start) * 1000.0;
-}
-
-namespace {
+// The window's first paint pass starts with the window itself and ends with the picture handed
+// to the window system; a zero timer set at its start runs once the whole pass is done.
 class PaintProbe : public QObject
 {
 public:
@@ -33,9 +19,11 @@ public:
     {
         if (event->type() == QEvent::Paint && !m_done) {
             m_done = true;
-            std::printf("%.1f\n", BenchProbe::processAgeMs());
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("%.1f\n", BenchProbe::msSinceLaunch());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
         }
         return QObject::eventFilter(watched, event);
     }
@@ -50,6 +38,9 @@ void BenchProbe::installIfAsked()
     if (qEnvironmentVariableIsEmpty("QV_BENCH_STARTUP"))
         return;
     MainWindow *main = MainWindow::shared();
+    if (qEnvironmentVariableIsSet("QV_BENCH_VERBOSE"))
+        std::fprintf(stderr, "probe installed at %.1f ms, main window visible: %d\n", msSinceLaunch(),
+                     int(main->isVisible()));
     main->installEventFilter(new PaintProbe(main));
     main->update();
 }
