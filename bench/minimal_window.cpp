@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
-#include <cstdio>
 
 #include "shell/benchprobe.h"
 
@@ -16,8 +15,7 @@ protected:
         if (!reported) {
             reported = true;
             QTimer::singleShot(0, qApp, [] {
-                std::printf("%.1f\n", BenchProbe::msSinceLaunch());
-                std::fflush(stdout);
+                BenchProbe::printReport();
                 QApplication::quit();
             });
         }

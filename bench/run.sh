@@ -55,25 +55,29 @@ copy_home() { rm -rf "$1"; cp -a "$seed_home" "$1"; }
 stats() { # prints "min median" of the numbers on stdin
   sort -g | awk '{a[NR]=$1} END {if (NR==0) {print "n/a n/a"; exit} m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f %.1f\n", a[1], m}'
 }
-row() { printf "| %-44s | %10s | %10s | %-24s |\n" "$1" "$2" "$3" "$4"; }
+row() { printf "| %-44s | %10s | %10s | %-28s |\n" "$1" "$2" "$3" "$4"; }
 
-echo "| figure                                       |        min |     median | against                  |"
-echo "|----------------------------------------------|------------|------------|--------------------------|"
+echo "| figure                                       |        min |     median | against                      |"
+echo "|----------------------------------------------|------------|------------|------------------------------|"
 
 # Start-up: launch to the first paint of the main window handed to the X server, against a
-# minimal Qt window. The two alternate, so that drift in the machine's load hits both alike.
+# minimal Qt window; wall time and the CPU time used until then. The two alternate, so that
+# drift in the machine's load hits both alike. Three samples per run: start-up is the noisiest.
 : >"$work/start-ref"; : >"$work/start-app"
-for i in $(seq "$runs"); do
+for i in $(seq $((3 * runs))); do
   copy_home "$work/start"
   env QV_BENCH_LAUNCH=$EPOCHREALTIME timeout 20 "$build/bench/bench_minimal_window" 2>/dev/null | tail -1 >>"$work/start-ref"
   (with_home "$work/start" QV_BENCH_STARTUP=1 QV_BENCH_LAUNCH=$EPOCHREALTIME timeout 20 "$build/src/quorvel") \
     2>/dev/null | tail -1 >>"$work/start-app"
 done
-ref=$(stats <"$work/start-ref")
-app=$(stats <"$work/start-app")
-ratio=$(awk -v a="${app#* }" -v r="${ref#* }" 'BEGIN { if (r > 0) printf "%.2f x minimal (target 1.3)", a / r; else print "n/a" }')
-row "start to main window shown (ms)" "${app% *}" "${app#* }" "$ratio"
-row "minimal Qt window shown (ms)" "${ref% *}" "${ref#* }" "reference"
+ratio() { awk -v a="$1" -v r="$2" 'BEGIN { if (r > 0) printf "%.2f x minimal", a / r; else print "n/a" }'; }
+for column in 1 2; do
+  ref=$(cut -d' ' -f$column "$work/start-ref" | stats)
+  app=$(cut -d' ' -f$column "$work/start-app" | stats)
+  what=$([[ $column == 1 ]] && echo "shown (ms)" || echo "shown, CPU time (ms)")
+  row "start to main window $what" "${app% *}" "${app#* }" "$(ratio "${app#* }" "${ref#* }") (target 1.3)"
+  row "  minimal Qt window $what" "${ref% *}" "${ref#* }" "reference"
+done
 
 # Idle CPU and memory, with the remembered pupil and the test loaded and no drill: one program
 # per run, started a second apart. Memory is read 5 s after start; CPU is counted from 10 s to
