@@ -1,7 +1,9 @@
 // Reference for the start-up benchmark: the smallest Qt window, reporting when its first paint
 // has been handed to the window system, in the same way as the program does under
-// QV_BENCH_STARTUP.
+// QV_BENCH_STARTUP. With --label it shows one line of text, which makes Qt load its font
+// database and a font, as every window with text does.
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,6 +31,8 @@ int main(int argc, char *argv[])
     Probe w;
     w.resize(650, 507);
     w.setWindowTitle("Minimal");
+    if (app.arguments().contains(QStringLiteral("--label")))
+        (new QLabel(QStringLiteral("Words for this drill:"), &w))->move(20, 20);
     w.show();
     return app.exec();
 }

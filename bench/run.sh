@@ -63,10 +63,13 @@ echo "|----------------------------------------------|------------|------------|
 # Start-up: launch to the first paint of the main window handed to the X server, against a
 # minimal Qt window; wall time and the CPU time used until then. The two alternate, so that
 # drift in the machine's load hits both alike. Three samples per run: start-up is the noisiest.
-: >"$work/start-ref"; : >"$work/start-app"
+# The same window with one label shows what drawing any text costs (Qt's font database).
+: >"$work/start-ref"; : >"$work/start-app"; : >"$work/start-label"
 for i in $(seq $((3 * runs))); do
   copy_home "$work/start"
   env QV_BENCH_LAUNCH=$EPOCHREALTIME timeout 20 "$build/bench/bench_minimal_window" 2>/dev/null | tail -1 >>"$work/start-ref"
+  env QV_BENCH_LAUNCH=$EPOCHREALTIME timeout 20 "$build/bench/bench_minimal_window" --label 2>/dev/null |
+    tail -1 >>"$work/start-label"
   (with_home "$work/start" QV_BENCH_STARTUP=1 QV_BENCH_LAUNCH=$EPOCHREALTIME timeout 20 "$build/src/quorvel") \
     2>/dev/null | tail -1 >>"$work/start-app"
 done
@@ -77,6 +80,8 @@ for column in 1 2; do
   what=$([[ $column == 1 ]] && echo "shown (ms)" || echo "shown, CPU time (ms)")
   row "start to main window $what" "${app% *}" "${app#* }" "$(ratio "${app#* }" "${ref#* }") (target 1.3)"
   row "  minimal Qt window $what" "${ref% *}" "${ref#* }" "reference"
+  label=$(cut -d' ' -f$column "$work/start-label" | stats)
+  row "  minimal window with one label" "${label% *}" "${label#* }" "$(ratio "${label#* }" "${ref#* }")"
 done
 
 # Idle CPU and memory, with the remembered pupil and the test loaded and no drill: one program
