@@ -78,10 +78,11 @@ for column in 1 2; do
   ref=$(cut -d' ' -f$column "$work/start-ref" | stats)
   app=$(cut -d' ' -f$column "$work/start-app" | stats)
   what=$([[ $column == 1 ]] && echo "shown (ms)" || echo "shown, CPU time (ms)")
+  unit=$([[ $column == 1 ]] && echo " shown (ms)" || echo ", CPU time (ms)")
   row "start to main window $what" "${app% *}" "${app#* }" "$(ratio "${app#* }" "${ref#* }") (target 1.3)"
   row "  minimal Qt window $what" "${ref% *}" "${ref#* }" "reference"
   label=$(cut -d' ' -f$column "$work/start-label" | stats)
-  row "  minimal window with one label" "${label% *}" "${label#* }" "$(ratio "${label#* }" "${ref#* }")"
+  row "  minimal window with a label$unit" "${label% *}" "${label#* }" "$(ratio "${label#* }" "${ref#* }")"
 done
 
 # Idle CPU and memory, with the remembered pupil and the test loaded and no drill: one program
