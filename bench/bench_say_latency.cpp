@@ -5,7 +5,9 @@
 // Usage: bench_say_latency [runs]. Prints one report line per figure (see benchkit.h).
 #include <QApplication>
 #include <QAudioDevice>
+#include <QEventLoop>
 #include <QMediaDevices>
+#include <QTimer>
 #include <atomic>
 
 #include "benchkit.h"
@@ -21,10 +23,13 @@ const QString Sentence = QStringLiteral("Please spell the word neighbour.");
 
 QElapsedTimer clock;
 std::atomic<qint64> heardAtNs{-1};
+QEventLoop *waiting = nullptr; // ended when the sound reaches the device
 
 void onFirstSound()
 {
     heardAtNs.store(clock.nsecsElapsed());
+    if (waiting)
+        QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
 }
 
 struct Sample {
@@ -32,13 +37,15 @@ struct Sample {
     double inSay = 0;     // ms spent inside Say (synthesis and starting the sink)
 };
 
-// Runs the event loop for ms milliseconds, or until done says so.
-template <typename Done> void runEvents(int ms, Done done)
+// Runs events for ms milliseconds; with untilSound, only until the sound reaches the device.
+void runEvents(int ms, bool untilSound)
 {
-    QElapsedTimer wait;
-    wait.start();
-    while (!done() && wait.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    waiting = untilSound ? &loop : nullptr;
+    if (!untilSound || heardAtNs.load() < 0)
+        loop.exec();
+    waiting = nullptr;
 }
 
 Sample sayOnce(SpeechChannel &channel)
@@ -48,11 +55,11 @@ Sample sayOnce(SpeechChannel &channel)
     clock.start();
     channel.Say(Sentence);
     s.inSay = BenchKit::elapsedMs(clock);
-    runEvents(3000, [] { return heardAtNs.load() >= 0; });
+    runEvents(3000, true);
     if (heardAtNs.load() >= 0)
         s.toDevice = double(heardAtNs.load()) / 1e6;
     channel.Stop();
-    runEvents(300, [] { return false; }); // the next sentence starts from silence
+    runEvents(300, false); // the next sentence starts from silence
     return s;
 }
 } // namespace

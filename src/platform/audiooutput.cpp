@@ -15,12 +15,13 @@ constexpr qint64 kEndToleranceUSecs = 5000;
 // A sink that neither ends nor fails is given up this long after its sound should have ended.
 constexpr qint64 kWatchdogMs = 3000;
 
+// Benchmarks only: see AudioOutput::setFirstSoundProbe.
+std::atomic<AudioOutput::SoundProbe> firstSoundProbe{nullptr};
+
 // The sink's source. Qt's PulseAudio sink answers a source at its end by asking the server
 // for a drain whose reply calls back into the sink on the server's thread, and that reply can
 // come after the sink has been destroyed. A source that never reports its end is never drained:
 // the sink still goes idle when a read returns nothing, and everything written is still heard.
-std::atomic<AudioOutput::SoundProbe> firstSoundProbe{nullptr};
-
 class PcmSource : public QBuffer
 {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // Start-up measurement for bench/run.sh: with QV_BENCH_STARTUP set, prints the milliseconds
 // since launch and the CPU milliseconds used once the main window's first paint has been
-// handed to the window system, then quits. Header-only parts are shared with the benchmark's minimal
+// handed to the window system, then quits. The inline parts also serve the benchmark's minimal
 // reference window.
 #include <QByteArray>
 #include <QFile>
