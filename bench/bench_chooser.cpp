@@ -1,6 +1,6 @@
 // Times how long the chooser takes to open with its lists filled from large data folders:
 // a class of 1,000 pupils (mode 1) and a Tests folder of 100 units of 20 tests each (mode 2).
-// Usage: bench_chooser [runs]. Prints "<figure> <min ms> <median ms> <target>" per figure.
+// Usage: bench_chooser [runs]. Prints one report line per figure (see benchkit.h).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "benchkit.h"
 #include "mainwindow/mainwindow.h"
 #include "selection/subgroup.h"
 #include "shell/datafolders.h"
@@ -20,7 +21,7 @@
 
 namespace
 {
-constexpr double TargetMs = 100.0;
+const char *const Target = "target 100 ms";
 
 void touch(const QString &path)
 {
@@ -56,7 +57,8 @@ double timeOpen(int mode, int expectedFirst, int expectedSecond, bool *ok)
     clock.start();
     SubGroup *chooser = SubGroup::shared();
     const double ms = clock.nsecsElapsed() / 1e6;
-    if (chooser->ClassListBox->count() != expectedFirst || chooser->ClassListBoxTwo->count() != expectedSecond)
+    if (chooser->ClassListBox->count() != expectedFirst ||
+        chooser->ClassListBoxTwo->count() != expectedSecond)
         *ok = false;
     chooser->CancelButton->click();
     QApplication::processEvents(); // the closed chooser is deleted
@@ -64,33 +66,17 @@ double timeOpen(int mode, int expectedFirst, int expectedSecond, bool *ok)
     return ms;
 }
 
-void report(const char *figure, std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    const size_t n = samples.size();
-    const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
-    std::printf("%s %.1f %.1f %.0fms\n", figure, samples.front(), median, TargetMs);
-}
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-    if (runs < 1)
-        runs = 1;
+    const int runs = BenchKit::runsFrom(argc, argv);
 
-    // A home of its own, so nothing touches the user's data.
-    QTemporaryDir home;
+    const BenchKit::Home home;
     if (!home.isValid())
         return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QV_SPEECH"))
         qputenv("QV_SPEECH", "silent");
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     if (!makeData()) {
@@ -111,7 +97,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the lists were not filled as expected\n");
         return 1;
     }
-    report("chooser filled, 1000 pupils (ms)", pupils);
-    report("chooser filled, 100 units of 20 tests (ms)", tests);
+    BenchKit::report("chooser filled, 1000 pupils (ms)", pupils, Target);
+    BenchKit::report("chooser filled, 100 units of 20 tests (ms)", tests, Target);
     return 0;
 }

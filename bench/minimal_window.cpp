@@ -1,25 +1,13 @@
-// Reference for the start-up benchmark: the smallest Qt window, reporting when it is first
-// exposed, in the same way as the program does under QV_BENCH_STARTUP.
+// Reference for the start-up benchmark: the smallest Qt window, reporting when its first paint
+// has been handed to the window system, in the same way as the program does under
+// QV_BENCH_STARTUP. With --label it shows one line of text, which makes Qt load its font
+// database and a font, as every window with text does.
 #include <QApplication>
-#include <QFile>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
-#include <ctime>
-#include <unistd.h>
 
-static double processAgeMs()
-{
-    // starttime (field 22 of /proc/self/stat) is in clock ticks since boot.
-    QFile stat("/proc/self/stat");
-    stat.open(QIODevice::ReadOnly);
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double start = fields.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - start) * 1000.0;
-}
+#include "shell/benchprobe.h"
 
 class Probe : public QWidget
 {
@@ -28,9 +16,10 @@ protected:
     {
         if (!reported) {
             reported = true;
-            printf("%.1f\n", processAgeMs());
-            fflush(stdout);
-            QTimer::singleShot(0, qApp, &QApplication::quit);
+            QTimer::singleShot(0, qApp, [] {
+                BenchProbe::printReport();
+                QApplication::quit();
+            });
         }
     }
     bool reported = false;
@@ -42,6 +31,8 @@ int main(int argc, char *argv[])
     Probe w;
     w.resize(650, 507);
     w.setWindowTitle("Minimal");
+    if (app.arguments().contains(QStringLiteral("--label")))
+        (new QLabel(QStringLiteral("Words for this drill:"), &w))->move(20, 20);
     w.show();
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QMediaDevices>
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -13,6 +14,9 @@ namespace
 constexpr qint64 kEndToleranceUSecs = 5000;
 // A sink that neither ends nor fails is given up this long after its sound should have ended.
 constexpr qint64 kWatchdogMs = 3000;
+
+// Benchmarks only: see AudioOutput::setFirstSoundProbe.
+std::atomic<AudioOutput::SoundProbe> firstSoundProbe{nullptr};
 
 // The sink's source. Qt's PulseAudio sink answers a source at its end by asking the server
 // for a drain whose reply calls back into the sink on the server's thread, and that reply can
@@ -22,7 +26,47 @@ class PcmSource : public QBuffer
 {
 public:
     bool atEnd() const override { return false; }
+    // The byte at which the probe fires; -1 for none.
+    void watchFor(qint64 offset) { m_watchAt = offset; }
+
+protected:
+    qint64 readData(char *data, qint64 maxlen) override
+    {
+        const qint64 from = pos();
+        const qint64 n = QBuffer::readData(data, maxlen);
+        if (m_watchAt >= 0 && n > 0 && from + n > m_watchAt) {
+            m_watchAt = -1;
+            if (const AudioOutput::SoundProbe probe = firstSoundProbe.load())
+                probe();
+        }
+        return n;
+    }
+
+private:
+    qint64 m_watchAt = -1;
 };
+
+// The byte offset of the first sample that is not silence; -1 when all are silent.
+qint64 firstSoundOffset(const QByteArray &data, QAudioFormat::SampleFormat format)
+{
+    auto find = [&data](auto sample, auto silence) -> qint64 {
+        using T = decltype(sample);
+        const auto *begin = reinterpret_cast<const T *>(data.constData());
+        const auto *end = begin + data.size() / qsizetype(sizeof(T));
+        const auto *at = std::find_if(begin, end, [silence](T v) { return v != silence; });
+        return at == end ? -1 : qint64(at - begin) * qint64(sizeof(T));
+    };
+    switch (format) {
+    case QAudioFormat::UInt8:
+        return find(quint8{}, quint8(128));
+    case QAudioFormat::Int32:
+        return find(qint32{}, qint32(0));
+    case QAudioFormat::Float:
+        return find(float{}, 0.0f);
+    default:
+        return find(qint16{}, qint16(0));
+    }
+}
 
 QByteArray toSampleFormat(const QByteArray &pcm16, QAudioFormat::SampleFormat format)
 {
@@ -114,6 +158,11 @@ QByteArray AudioOutput::convert(const QByteArray &pcm16, int fromRate, int fromC
     return out;
 }
 
+void AudioOutput::setFirstSoundProbe(SoundProbe probe)
+{
+    firstSoundProbe.store(probe);
+}
+
 void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
 {
     stop();
@@ -154,7 +203,10 @@ void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
         m_data = toSampleFormat(converted, format.sampleFormat());
     }
 
-    m_buffer = std::make_unique<PcmSource>();
+    auto source = std::make_unique<PcmSource>();
+    if (firstSoundProbe.load())
+        source->watchFor(firstSoundOffset(m_data, format.sampleFormat()));
+    m_buffer = std::move(source);
     m_buffer->setData(m_data);
     m_buffer->open(QIODevice::ReadOnly);
     m_sink = std::make_unique<QAudioSink>(device, format);

@@ -38,6 +38,11 @@ public:
     static QByteArray convert(const QByteArray &pcm16, int fromRate, int fromChannels, int toRate,
                               int toChannels);
 
+    // For benchmarks: probe is called when a sink first takes a block of a sound that holds a
+    // sample that is not silent. Unset (the default) it costs one test per block read.
+    using SoundProbe = void (*)();
+    static void setFirstSoundProbe(SoundProbe probe);
+
 Q_SIGNALS:
     void started();
     void finished(); // the sound ended, was cut off or stopped
