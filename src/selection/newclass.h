@@ -1,14 +1,9 @@
 #pragma once
-// The new-class dialog: a class name of at least two characters that no item of the Pupils
-// folder bears. It creates nothing: the accepted name goes back in Module1::TempPassword (the
-// empty text after Cancel) and the chooser makes the folder.
-#include <QDialog>
+// The new-class dialog: a class name that no item of the Pupils folder bears. The chooser makes
+// the folder from the accepted name (Module1::TempPassword).
+#include "selection/namedialog.h"
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-class NewClass : public QDialog
+class NewClass : public NameDialog
 {
     Q_OBJECT
 public:
@@ -16,36 +11,11 @@ public:
     static NewClass *shared();
     static bool exists();
 
-    static constexpr int FormWidth = 310;
-    static constexpr int FormHeight = 105;
-
-    QLabel *StaticText3 = nullptr;
-    QLineEdit *NameEditField = nullptr;
-    QPushButton *CancelButton = nullptr;
-    QPushButton *OKButton = nullptr;
-
-    void OKButton_Action();
-    void CancelButton_Action();
-    void NameEditField_TextChange();
-    bool NameEditField_KeyDown(const QString &key);
     void Event_Open();
 
-    void reject() override;
-    void done(int result) override;
-
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    QString folder() const override;
 
 private:
     NewClass();
-    void CreateControls();
-    bool m_closed = false;
 };
-
-namespace NameChecks
-{
-// The message for a typed or pasted name that cannot name a file or folder.
-extern const QString UnusableNameMessage;
-// Beeps and shows message modally.
-void refuse(const QString &message);
-} // namespace NameChecks

@@ -1,0 +1,128 @@
+#include "selection/namedialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include "shell/datafolders.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "shell/textutils.h"
+
+const QString NameChecks::UnusableNameMessage = QStringLiteral(
+    "That name cannot be used. Please choose a name without \"/\" or control characters that is not "
+    "\".\" or \"..\".");
+
+void NameChecks::refuse(const QString &message)
+{
+    QApplication::beep();
+    MessageDialog1 *box = MessageDialog1::shared();
+    box->StaticText1->setText(message);
+    box->showModal();
+}
+
+NameDialog::NameDialog(QWidget *parent, const Form &form) : QDialog(parent)
+{
+    setObjectName(QString::fromLatin1(form.objectName));
+    setWindowTitle(QString::fromLatin1(form.title));
+    setFixedSize(FormWidth, FormHeight);
+    setModal(true); // a movable modal dialog: application-modal
+    QFont controlFont = font();
+    if (form.pointSize > 0)
+        controlFont.setPointSize(form.pointSize);
+    auto place = [&](QWidget *control, const char *name, int left, int top, int width, int height) {
+        control->setObjectName(QString::fromLatin1(name));
+        control->setGeometry(left, top, width, height);
+        control->setFont(controlFont);
+    };
+    StaticText3 = new QLabel(QString::fromLatin1(form.label), this);
+    place(StaticText3, "StaticText3", 12, 5, 216, 22);
+    NameEditField = new QLineEdit(this);
+    place(NameEditField, "NameEditField", 12, 29, 286, 22);
+    NameEditField->setMaxLength(form.maxLength);
+    Module1::FilterUserEntry(NameEditField);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    place(CancelButton, "CancelButton", form.cancelLeft, 68, 69, 20);
+    CancelButton->setAutoDefault(false);
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    place(OKButton, "OKButton", form.okLeft, 68, 69, 20);
+    OKButton->setAutoDefault(false);
+    OKButton->setDefault(true);
+    OKButton->setEnabled(false);
+
+    connect(NameEditField, &QLineEdit::textChanged, this, &NameDialog::NameEditField_TextChange);
+    connect(OKButton, &QPushButton::clicked, this, &NameDialog::OKButton_Action);
+    connect(CancelButton, &QPushButton::clicked, this, &NameDialog::CancelButton_Action);
+    NameEditField->setFocus();
+}
+
+bool NameDialog::NameEditField_KeyDown(const QString &key)
+{
+    return Module1::ValidateUserEntry(key);
+}
+
+void NameDialog::NameEditField_TextChange()
+{
+    OKButton->setEnabled(NameEditField->text().size() >= 2);
+}
+
+void NameDialog::OKButton_Action()
+{
+    // Return reaches the default button only while it is enabled; a click cannot reach it at all.
+    if (!OKButton->isEnabled())
+        return;
+    const QString name = NameEditField->text();
+    const QString asFile = extension().isEmpty() ? QString() : name + extension();
+    // A pasted name passes no key filter: the whole name must stay inside its folder.
+    if (!DataFolders::isSafeName(name) || (!asFile.isEmpty() && !DataFolders::isSafeName(asFile))) {
+        NameChecks::refuse(NameChecks::UnusableNameMessage);
+        return;
+    }
+    QPointer<NameDialog> self(this);
+    bool taken = false;
+    const QStringList items = QDir(folder()).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString &item : items) {
+        if (item.compare(name, Qt::CaseInsensitive) == 0 ||
+            (!asFile.isEmpty() && item.compare(asFile, Qt::CaseInsensitive) == 0)) {
+            NameChecks::refuse(QStringLiteral("That name is already taken. Please choose a different name."));
+            taken = true;
+        }
+    }
+    if (taken || !self)
+        return;
+    Module1::TempPassword = name;
+    done(QDialog::Accepted);
+}
+
+void NameDialog::CancelButton_Action()
+{
+    Module1::TempPassword.clear();
+    done(QDialog::Rejected);
+}
+
+void NameDialog::reject()
+{
+    CancelButton_Action();
+}
+
+void NameDialog::done(int result)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    QDialog::done(result);
+    deleteLater();
+}
+
+void NameDialog::closeEvent(QCloseEvent *event)
+{
+    // Closing the window any way is Cancel.
+    if (!m_closed)
+        CancelButton_Action();
+    event->accept();
+}
