@@ -39,6 +39,8 @@ export DISPLAY=":$display_num"
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 cmake --build "$root/build-test"
 
+# The server above is up: a test that needs it fails rather than skips without it.
+export QV_REQUIRE_SOUND=1
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$root/build-test" --output-on-failure -j "$(nproc)" "$@"

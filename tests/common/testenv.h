@@ -5,7 +5,8 @@
 #include <QString>
 #include <QTest>
 
-namespace TestEnv {
+namespace TestEnv
+{
 // Points HOME, XDG_DATA_HOME and XDG_CONFIG_HOME at a new temporary folder that lives
 // until the process ends. Call before the application object exists.
 void prepare();
@@ -17,13 +18,24 @@ QString sourceDir();
 bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000);
 } // namespace TestEnv
 
-#define QV_TEST_MAIN(TestObject)                                                                   \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        TestEnv::prepare();                                                                        \
-        QApplication app(argc, argv);                                                              \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+// Leaves a test that needs the sound server when there is none. Where the test script promises a
+// server (QV_REQUIRE_SOUND), a missing one fails the test instead of letting it pass unheard.
+#define QV_NEED_SOUND(available, why)                                                                        \
+    do {                                                                                                     \
+        if (!(available)) {                                                                                  \
+            if (qEnvironmentVariableIsSet("QV_REQUIRE_SOUND"))                                               \
+                QFAIL(why);                                                                                  \
+            QSKIP(why);                                                                                      \
+        }                                                                                                    \
+    } while (false)
+
+#define QV_TEST_MAIN(TestObject)                                                                             \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        TestEnv::prepare();                                                                                  \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }

@@ -21,8 +21,9 @@ private Q_SLOTS:
 
 void TstRealSound::firstWordHeard()
 {
-    if (QMediaDevices::defaultAudioOutput().isNull() || QMediaDevices::defaultAudioInput().isNull())
-        QSKIP("no sound server reachable");
+    QV_NEED_SOUND(!QMediaDevices::defaultAudioOutput().isNull() &&
+                      !QMediaDevices::defaultAudioInput().isNull(),
+                  "no sound server reachable");
     SpeechEngine::setInstance(SpeechEngine::create(QStringLiteral("espeak")));
     QVERIFY2(SpeechEngine::instance()->isAvailable(), "espeak-ng did not start");
     setUpOnce();

@@ -164,11 +164,9 @@ void TestRealSounds::effectsAreHeard()
 {
     QFETCH(SoundFn, accessor);
     QFETCH(bool, audible);
-    if (!haveServer())
-        QSKIP("no sound server reachable");
+    QV_NEED_SOUND(haveServer(), "no sound server reachable");
     Recorder rec;
-    if (!rec.start())
-        QSKIP("no input to record the sound server from");
+    QV_NEED_SOUND(rec.start(), "no input to record the sound server from");
     QTest::qWait(300);
     accessor()->Play();
     QVERIFY(TestEnv::waitFor([&] { return !accessor()->IsPlaying(); }, 15000));
@@ -184,8 +182,7 @@ void TestRealSounds::effectsAreHeard()
 // A word's recording is heard 2.5 times as loud as recorded; a loud one is clipped, not wrapped.
 void TestRealSounds::recordingPlaysLouderWithClipping()
 {
-    if (!haveServer())
-        QSKIP("no sound server reachable");
+    QV_NEED_SOUND(haveServer(), "no sound server reachable");
     const QString audio =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Quorvel/Audio";
     writeTone(audio + "/Q/quiet.wav", 0.2);
@@ -194,8 +191,7 @@ void TestRealSounds::recordingPlaysLouderWithClipping()
     MoviePlayer asRecorded;
     QVERIFY(asRecorded.setMovie(audio + "/Q/quiet.wav"));
     const auto [plainRms, plainPeak] = hear(asRecorded);
-    if (plainRms < 0)
-        QSKIP("no input to record the sound server from");
+    QV_NEED_SOUND(plainRms >= 0, "no input to record the sound server from");
     QVERIFY2(plainPeak > 0.15 && plainPeak < 0.25, qPrintable(QString::number(plainPeak)));
 
     MoviePlayer player;

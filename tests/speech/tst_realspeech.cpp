@@ -76,8 +76,8 @@ private Q_SLOTS:
     {
         qputenv("QV_SPEECH", "espeak");
         SpeechEngine::setInstance(nullptr);
-        if (QMediaDevices::audioOutputs().isEmpty() && QMediaDevices::audioInputs().isEmpty())
-            QSKIP("no PulseAudio server reachable");
+        QV_NEED_SOUND(!QMediaDevices::audioOutputs().isEmpty() || !QMediaDevices::audioInputs().isEmpty(),
+                      "no PulseAudio server reachable");
         QVERIFY(qobject_cast<EspeakSpeechEngine *>(SpeechEngine::instance()));
     }
 

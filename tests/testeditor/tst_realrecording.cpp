@@ -34,8 +34,8 @@ class RealRecordingTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!AudioInput::hasDevice())
-            QSKIP("No sound input: the real recording needs the test script's sound server.");
+        QV_NEED_SOUND(AudioInput::hasDevice(),
+                      "No sound input: the real recording needs the test script's sound server.");
         QDir().mkpath(QVPrefsFolder());
     }
 
