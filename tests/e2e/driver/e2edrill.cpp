@@ -268,7 +268,7 @@ struct DrillRecord {
     QVector<TestWord> order;   // as asked, first pass
     QVector<TestWord> retried; // as asked, retry pass
     QStringList spoken;        // everything said until the results window
-    QDateTime ended;
+    QDateTime started, ended;
 };
 
 // With type-along correction the pupil types each letter as the owl names it.
@@ -427,6 +427,7 @@ DrillRecord drill(const QString &program)
 
     // The drill: no preview, then ten words.
     a.waitSilence();
+    record.started = QDateTime::currentDateTime();
     a.click(kMain + QStringLiteral("/StartTestButton"));
     a.waitVisible(QStringLiteral("RetryModal"));
     checkEqual(a.text(QStringLiteral("RetryModal/label1")),
@@ -568,11 +569,11 @@ void checkPupilFile(const DrillRecord &r)
     const QLocale locale = QLocale::system();
     checkEqual(entry.value(3), locale.toString(r.ended.date(), QStringLiteral("MMM d, yyyy")),
                QStringLiteral("drill log date"));
-    bool timeMatches = false;
-    for (int back = 0; back <= 180; back += 30)
-        timeMatches = timeMatches ||
-                      entry.value(4) == locale.toString(r.ended.addSecs(-back).time(), QLocale::ShortFormat);
-    check(timeMatches, QStringLiteral("drill log time: ") + entry.value(4));
+    // Booked between the start of the drill and the results window, to the format's precision.
+    const QTime booked = locale.toTime(entry.value(4), QLocale::ShortFormat);
+    const QDateTime at(r.ended.date(), booked);
+    check(booked.isValid() && at >= r.started.addSecs(-60) && at <= r.ended.addSecs(1),
+          QStringLiteral("drill log time: ") + entry.value(4));
     checkEqual(line(61), QStringLiteral("EndHistoryStartLastTest"), QStringLiteral("end of the drill log"));
     checkEqual(line(62), QStringLiteral("80"), QStringLiteral("last drill's score"));
     for (int n = 1; n <= 10; ++n) {
