@@ -358,6 +358,18 @@ void pickInChooser(Launch &app, const QString &button, const QString &first, con
     a.click(QStringLiteral("SubGroup/OKButton"));
 }
 
+// A loaded pupil is greeted from the sentence queue; a person hears it out before going on.
+void hearGreeting(AgentClient &a, int from, const QString &greeting, const QString &goAhead)
+{
+    const QStringList expected{greeting + kPupil, goAhead};
+    a.waitFor(QStringLiteral("the greeting"), [&] {
+        const QStringList said = a.transcript().mid(from);
+        const int hello = int(said.indexOf(expected.first()));
+        return hello >= 0 && said.mid(hello, 2) == expected;
+    });
+    a.waitSilence();
+}
+
 // Types into the password prompt and presses OK.
 void enterPassword(AgentClient &a, const QString &password)
 {
@@ -404,17 +416,20 @@ DrillRecord drill(const QString &program)
     checkEqual(a.text(kMain + QStringLiteral("/ClassLabel")), kClass,
                QStringLiteral("class of the new pupil"));
     a.waitFor(QStringLiteral("the new pupil's file"), [] { return QFileInfo(pupilPath()).isFile(); });
+    hearGreeting(a, 0, QStringLiteral("Welcome "), QStringLiteral("You may now choose a test."));
     check(!fileLines(pupilPath()).join(u'\n').contains(kPassword),
           QStringLiteral("the pupil file holds the password in the clear"));
 
     // That pupil chosen in the chooser, with the password.
     pickInChooser(app, QStringLiteral("/ChoosePupilButton"), kClass, kPupil,
                   QStringLiteral("04-chooser.png"));
+    const int beforeChoice = int(a.transcript().size());
     enterPassword(a, kPassword);
     a.waitFor(QStringLiteral("the chosen pupil loaded"), [&] {
         return a.text(kMain + QStringLiteral("/LoadPupilLabel")) == kPupil &&
                !a.isVisible(QStringLiteral("SubGroup"));
     });
+    hearGreeting(a, beforeChoice, QStringLiteral("Hello "), QStringLiteral("You may now choose a test."));
 
     // A shipped test.
     pickInChooser(app, QStringLiteral("/ChooseTestButton"), kUnit, kTest, QString());
@@ -638,7 +653,8 @@ void remembered(const QString &program)
         return a.text(kMain + QStringLiteral("/LoadPupilLabel")) == kPupil &&
                a.text(kMain + QStringLiteral("/LoadTestLabel")) == kTest;
     });
-    a.waitSilence();
+    hearGreeting(a, 0, QStringLiteral("Hello "),
+                 QStringLiteral("You may now select the number of words you want and start the drill."));
     app.shot(kMain, QStringLiteral("08-main-window-remembered.png"));
     app.quit();
 }
