@@ -34,9 +34,14 @@ SpeechEngine *SpeechEngine::instance()
         engine = create(QString::fromLocal8Bit(qgetenv("QV_SPEECH")).trimmed().toLower());
         // Its sound stream must go before the application object does.
         static bool releaseRegistered = false;
-        if (!releaseRegistered && QCoreApplication::instance()) {
-            releaseRegistered = true;
-            qAddPostRoutine([] { theEngine().reset(); });
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            if (!releaseRegistered) {
+                releaseRegistered = true;
+                qAddPostRoutine([] { theEngine().reset(); });
+            }
+            // Released by the post routine, which runs before the application's children go.
+            engine->setObjectName(QStringLiteral("SpeechEngine"));
+            engine->setParent(app);
         }
     }
     return engine.get();

@@ -25,11 +25,14 @@ struct SpeechSettings {
 class SpeechEngine : public QObject
 {
     Q_OBJECT
+    // Read by name from outside the program's code (the end-to-end test's agent).
+    Q_PROPERTY(QStringList transcript READ transcript)
+    Q_PROPERTY(bool busy READ isBusy)
 public:
     ~SpeechEngine() override;
 
     // The process's engine, made on first use from QV_SPEECH; released with the application
-    // object.
+    // object, whose child named "SpeechEngine" it is meanwhile.
     static SpeechEngine *instance();
     // Replaces the process's engine (tests); nullptr makes the next instance() read QV_SPEECH
     // again.

@@ -91,7 +91,7 @@ void NewPupil::CreateControls()
         control->setGeometry(spec.left, spec.top, spec.width, spec.height);
         if (spec.pointSize > 0) {
             QFont f = control->font();
-            f.setPointSize(spec.pointSize);
+            f.setPixelSize(spec.pointSize); // the form's points are pixels, as on the main window
             control->setFont(f);
         }
     };

@@ -52,7 +52,10 @@ void FirstRunAccount::CreateControls()
         enum { Label, Radio, Button } kind;
         const char *text;
         int left, top, width, height;
+        int pixelSize = 0; // 0: the system size
     };
+    // The hints under the choices: the small size in which their text fits its two lines.
+    constexpr int kHintSize = 11;
     static const Row rows[] = {
         {"StaticText1", Row::Label,
          "Would you like one history per Mac OS Account or would you like to store all pupil files in one "
@@ -61,11 +64,11 @@ void FirstRunAccount::CreateControls()
         {"IAccount", Row::Radio, "Use my Mac OS account to store history", 44, 54, 304, 20},
         {"StaticText3", Row::Label,
          "To store Tests and Preferences on the network, select Choose Network from the File menu.", 66, 78,
-         260, 29},
+         260, 29, kHintSize},
         {"MPupil", Row::Radio, "Keep multiple pupil files in one place", 44, 110, 304, 20},
         {"StaticText4", Row::Label,
          "To store Pupils, Tests and Preferences on the network, select Choose Network from the File menu.",
-         66, 135, 295, 27},
+         66, 135, 295, 27, kHintSize},
         {"StaticText2", Row::Label, "Account Mode can be changed again in the Preferences", 20, 174, 341, 22},
         {"OKButton", Row::Button, "OK", 357, 195, 69, 20},
     };
@@ -78,6 +81,11 @@ void FirstRunAccount::CreateControls()
             auto *label = new QLabel(text, this);
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            if (row.pixelSize > 0) {
+                QFont small = label->font();
+                small.setPixelSize(row.pixelSize);
+                label->setFont(small);
+            }
             w = label;
             break;
         }

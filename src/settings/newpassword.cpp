@@ -69,7 +69,7 @@ void buildForm(QDialog *dialog, const Control *controls, int count)
                 label->setWordWrap(true);
                 label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
                 QFont small = label->font();
-                small.setPointSize(10);
+                small.setPixelSize(10); // the form's 10 points, as pixels like the main window's
                 label->setFont(small);
             }
             widget = label;

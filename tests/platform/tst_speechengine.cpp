@@ -20,6 +20,23 @@ private Q_SLOTS:
         SpeechEngine::setInstance(nullptr);
     }
 
+    // Code outside the program (the end-to-end agent) finds the engine by name and reads
+    // what was said and whether speech goes on; the engine still goes with the application.
+    void instanceIsNamedChildOfApplication()
+    {
+        SpeechEngine::setInstance(nullptr);
+        SpeechEngine *engine = SpeechEngine::instance();
+        QObject *found = qApp->findChild<QObject *>("SpeechEngine", Qt::FindDirectChildrenOnly);
+        QCOMPARE(found, engine);
+        engine->say("Ready?", SpeechSettings());
+        QCOMPARE(found->property("transcript").toStringList(), QStringList{"Ready?"});
+        QCOMPARE(found->property("busy").toBool(), true);
+        engine->stop();
+        QCOMPARE(found->property("busy").toBool(), false);
+        SpeechEngine::setInstance(nullptr);
+        QVERIFY(!qApp->findChild<QObject *>("SpeechEngine", Qt::FindDirectChildrenOnly));
+    }
+
     void silentBusyForComputedDuration_data()
     {
         QTest::addColumn<QString>("text");

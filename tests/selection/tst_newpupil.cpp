@@ -15,6 +15,7 @@
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "speech/speechchannel.h"
+#include "labelfit.h"
 #include "testenv.h"
 
 using DialogDriver::whenShown;
@@ -107,6 +108,8 @@ private Q_SLOTS:
         QVERIFY(d->OKButton->isDefault());
         QVERIFY(!d->OKButton->isEnabled());
         QVERIFY(d->NewPupilClassListBox->item(0)->font().italic());
+        // Every caption and the hint under the pronunciation are read whole.
+        QVERIFY2(LabelFit::clipped(d).isEmpty(), qPrintable(LabelFit::clipped(d).join("; ")));
         d->close();
     }
 

@@ -1,4 +1,5 @@
 // The first-run account question: its form, its answer and its place over the main window.
+#include "labelfit.h"
 #include "settings/firstrunaccount.h"
 #include "shell/module1.h"
 #include "shell/startupconfig.h"
@@ -51,6 +52,8 @@ private Q_SLOTS:
         QCOMPARE(q->findChild<QLabel *>("StaticText2")->text(),
                  QString("Account Mode can be changed again in the Preferences"));
         QCOMPARE(q->findChild<QPushButton *>("OKButton")->geometry(), QRect(357, 195, 69, 20));
+        // The hints under the choices are read whole.
+        QVERIFY2(LabelFit::clipped(q).isEmpty(), qPrintable(LabelFit::clipped(q).join("; ")));
         QVERIFY(q->findChild<QPushButton *>("OKButton")->isDefault());
         QVERIFY(q->IAccount->isChecked() && !q->MPupil->isChecked());
         // Placed from the main window's top-left corner.

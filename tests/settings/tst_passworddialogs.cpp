@@ -6,6 +6,7 @@
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "speech/speechchannel.h"
+#include "labelfit.h"
 #include "testenv.h"
 
 #include <QGuiApplication>
@@ -281,6 +282,18 @@ private Q_SLOTS:
         QCOMPARE(dialog->NewPasswordField->text(), QString("abcdefghijklmno"));
         QCOMPARE(dialog->NewPasswordAgainField->text(), QString("abcdefghijklmno"));
         dialog->CancelButton_Action();
+    }
+
+    // The rules above the fields are read whole in both dialogs that carry them.
+    void passwordFormsShowWholeTexts()
+    {
+        for (QDialog *dialog : {static_cast<QDialog *>(NewPassword::shared()),
+                                static_cast<QDialog *>(PasswordChangeModal::shared())}) {
+            const QStringList clipped = LabelFit::clipped(dialog);
+            QVERIFY2(clipped.isEmpty(), qPrintable(dialog->objectName() + ": " + clipped.join("; ")));
+        }
+        NewPassword::shared()->CancelButton_Action();
+        PasswordChangeModal::shared()->CancelButton_Action();
     }
 
     void newPasswordThroughTheCallerProtocol()

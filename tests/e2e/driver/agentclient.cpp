@@ -1,0 +1,94 @@
+#include "agentclient.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QThread>
+
+void AgentClient::connectTo(const QString &socketName, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        m_socket.connectToServer(socketName);
+        if (m_socket.waitForConnected(1000))
+            return;
+        m_socket.abort();
+        QThread::msleep(200);
+    }
+    throw E2EFailure("the program's agent never answered on " + socketName.toStdString());
+}
+
+QJsonObject AgentClient::call(const QJsonObject &request)
+{
+    m_socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    if (!m_socket.waitForBytesWritten(30000))
+        throw E2EFailure("the agent's socket does not take requests");
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_socket.canReadLine()) {
+        if (m_socket.state() != QLocalSocket::ConnectedState || clock.elapsed() > 60000)
+            throw E2EFailure("no answer from the agent to " +
+                             QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString());
+        m_socket.waitForReadyRead(1000);
+    }
+    const QJsonObject reply = QJsonDocument::fromJson(m_socket.readLine()).object();
+    if (reply.contains("error"))
+        throw E2EFailure(reply.value("error").toString().toStdString());
+    return reply;
+}
+
+QStringList AgentClient::items(const QString &path)
+{
+    QStringList out;
+    for (const QJsonValue &v : get(path).value("items").toArray())
+        out << v.toString();
+    return out;
+}
+
+QStringList AgentClient::transcript()
+{
+    QStringList out;
+    for (const QJsonValue &v : call({{"cmd", "transcript"}}).value("sentences").toArray())
+        out << v.toString();
+    return out;
+}
+
+bool AgentClient::speaking()
+{
+    return call({{"cmd", "transcript"}}).value("busy").toBool();
+}
+
+QStringList AgentClient::visibleWindows()
+{
+    QStringList out;
+    for (const QJsonValue &v : call({{"cmd", "windows"}}).value("windows").toArray())
+        out << v.toObject().value("name").toString();
+    return out;
+}
+
+void AgentClient::waitFor(const QString &what, const std::function<bool()> &cond, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (cond())
+            return;
+        if (clock.elapsed() > timeoutMs)
+            throw E2EFailure("timed out waiting for " + what.toStdString() + "; visible windows: " +
+                             visibleWindows().join(", ").toStdString() + "; last sentences: " +
+                             transcript().mid(transcript().size() - 6).join(" | ").toStdString());
+        QThread::msleep(100);
+    }
+}
+
+void AgentClient::waitVisible(const QString &path, int timeoutMs)
+{
+    waitFor(
+        path + " to show", [&] { return get(path).value("visible").toBool(); }, timeoutMs);
+}
+
+void AgentClient::waitSilence(int timeoutMs)
+{
+    waitFor(
+        "silence", [&] { return !speaking(); }, timeoutMs);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The test's side of the agent inside the program: one JSON request per line over a local
+// socket, and polling waits with generous time-outs (the machine may be busy).
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+// A step of the scenario that did not come about; what says which.
+struct E2EFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class AgentClient
+{
+public:
+    // Connects to the agent's socket, retrying until the program has made it.
+    void connectTo(const QString &socketName, int timeoutMs);
+
+    QJsonObject call(const QJsonObject &request);
+
+    QJsonObject get(const QString &path) { return call({{"cmd", "get"}, {"path", path}}); }
+    QString text(const QString &path) { return get(path).value("text").toString(); }
+    bool isVisible(const QString &path) { return get(path).value("visible").toBool(); }
+    bool isEnabled(const QString &path) { return get(path).value("enabled").toBool(); }
+    QStringList items(const QString &path);
+    void click(const QString &path) { call({{"cmd", "click"}, {"path", path}}); }
+    void trigger(const QString &action) { call({{"cmd", "trigger"}, {"path", action}}); }
+    void type(const QString &path, const QString &text)
+    {
+        call({{"cmd", "type"}, {"path", path}, {"text", text}});
+    }
+    void select(const QString &path, const QString &row)
+    {
+        call({{"cmd", "select"}, {"path", path}, {"text", row}});
+    }
+    void close(const QString &path) { call({{"cmd", "close"}, {"path", path}}); }
+    void grab(const QString &path, const QString &file)
+    {
+        call({{"cmd", "grab"}, {"path", path}, {"text", file}});
+    }
+    // Every sentence the program has said so far, and whether it is speaking now.
+    QStringList transcript();
+    bool speaking();
+    // The visible windows' object names and the active modal one.
+    QStringList visibleWindows();
+    QString activeModal() { return call({{"cmd", "windows"}}).value("modal").toString(); }
+
+    // Polls cond every 100 ms until it holds; throws with what after timeoutMs.
+    void waitFor(const QString &what, const std::function<bool()> &cond, int timeoutMs = 60000);
+    void waitVisible(const QString &path, int timeoutMs = 60000);
+    // Waits until nothing is being said: a person listens to the end before acting.
+    void waitSilence(int timeoutMs = 60000);
+
+private:
+    QLocalSocket m_socket;
+};
