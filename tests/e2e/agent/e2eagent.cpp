@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -59,6 +60,25 @@ QAction *findAction(const QString &name)
     for (QAction *a : qApp->findChildren<QAction *>(name))
         return a;
     return nullptr;
+}
+
+// Shows (as far as the program can tell) every menu that leads to the item, outermost first.
+void openMenusOf(QAction *item)
+{
+    QList<QMenu *> chain;
+    for (QAction *step = item; step;) {
+        QMenu *menu = nullptr;
+        for (QObject *o : step->associatedObjects()) {
+            if ((menu = qobject_cast<QMenu *>(o)))
+                break;
+        }
+        if (!menu || chain.contains(menu))
+            break;
+        chain.prepend(menu);
+        step = menu->menuAction();
+    }
+    for (QMenu *menu : chain)
+        Q_EMIT menu->aboutToShow();
 }
 
 QJsonObject describe(QWidget *w)
@@ -183,9 +203,14 @@ private:
                     b->click();
             });
         } else if (cmd == u"trigger") {
+            // As a menu item is picked: its menus open first, which works out what is enabled,
+            // and only an enabled item can be chosen.
             QPointer<QAction> a = findAction(path);
             if (!a)
                 throw QStringLiteral("no action ") + path;
+            openMenusOf(a);
+            if (!a->isEnabled())
+                throw QStringLiteral("menu item not enabled: ") + path;
             QTimer::singleShot(0, qApp, [a] {
                 if (a)
                     a->trigger();

@@ -28,6 +28,7 @@ public:
     bool isEnabled(const QString &path) { return get(path).value("enabled").toBool(); }
     QStringList items(const QString &path);
     void click(const QString &path) { call({{"cmd", "click"}, {"path", path}}); }
+    // Picks a menu item as a person does: an item its menu shows disabled is an error.
     void trigger(const QString &action) { call({{"cmd", "trigger"}, {"path", action}}); }
     void type(const QString &path, const QString &text)
     {
@@ -37,6 +38,7 @@ public:
     {
         call({{"cmd", "select"}, {"path", path}, {"text", row}});
     }
+    void tab(const QString &path, int index) { call({{"cmd", "tab"}, {"path", path}, {"index", index}}); }
     void close(const QString &path) { call({{"cmd", "close"}, {"path", path}}); }
     void grab(const QString &path, const QString &file)
     {

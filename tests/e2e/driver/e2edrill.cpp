@@ -1,11 +1,12 @@
 // The whole drill, end to end, as a new user meets it. Starts the real program (argument 1)
 // under the display and sound server it is given, with the agent plugin loaded, in the fresh
 // home the calling script made, and drives it through the windows' object names:
-//   1. first run: the account question, the main window, quit;
-//   2. a class (a folder in Pupils: the class editor makes them), a new pupil with a
-//      password, that pupil chosen with the password, a shipped test, a drill of 10 words
-//      with right, blank, wrong and alternate answers, the retry, the verdict, the results
-//      window, log off, quit; meanwhile the sink's monitor is recorded;
+//   1. first run: the account question, the main window; the teacher makes pupil passwords
+//      required in Preferences and makes a class with Edit Class; quit;
+//   2. a new pupil of that class with a password, that pupil chosen with the password, a
+//      shipped test, a drill of 10 words with right, blank, wrong and alternate answers, the
+//      retry, the verdict, the results window, log off, quit; meanwhile the sink's monitor is
+//      recorded;
 //   3. a launch with the remembered pupil and the right password;
 //   4. a launch with the remembered pupil and a wrong password.
 // After each launch: a clean exit and no sanitizer report; after the drill: the pupil file
@@ -163,6 +164,82 @@ private:
 
 // ---------------------------------------------------------------------------------------
 
+// The teacher's part, in the first launch: pupils need passwords (Preferences) and a class is
+// made through Edit Class. On a fresh home the teacher gate asks no password.
+void teacherSetsUp(Launch &app)
+{
+    AgentClient &a = app.agent;
+    const QString prompt = QStringLiteral("PasswordModal");
+    auto windowOrPrompt = [&](const QString &window) {
+        a.waitFor(window + QStringLiteral(" or a password prompt"),
+                  [&] { return a.isVisible(window) || a.isVisible(prompt); });
+        check(!a.isVisible(prompt), QStringLiteral("a teacher password is asked on a fresh home"));
+    };
+
+    // Preferences: Passwords tab, Require Pupil Passwords, OK.
+    a.waitSilence();
+    a.trigger(QStringLiteral("PreferencesMenu"));
+    windowOrPrompt(QStringLiteral("Preferences"));
+    const QString box = QStringLiteral("Preferences/PupilPasswordsCheckbox");
+    check(!a.get(box).value("checked").toBool(), QStringLiteral("pupil passwords required at first run"));
+    a.tab(QStringLiteral("Preferences/TabPanel1"), 2);
+    a.waitVisible(box);
+    checkEqual(a.text(box), QStringLiteral("Require Pupil Passwords"), QStringLiteral("the check box"));
+    a.click(box);
+    a.waitFor(QStringLiteral("pupil passwords ticked"), [&] { return a.get(box).value("checked").toBool(); });
+    app.shot(QStringLiteral("Preferences"), QStringLiteral("02-preferences-passwords.png"));
+    a.click(QStringLiteral("Preferences/okbutton"));
+    a.waitFor(QStringLiteral("the preferences to close"),
+              [&] { return !a.isVisible(QStringLiteral("Preferences")); });
+    const QString prefsPath = dataFolder() + QStringLiteral("/Quorvel Preferences");
+    a.waitFor(QStringLiteral("RequirePupilPasswords saved"),
+              [&] { return fileLines(prefsPath).value(8) == QStringLiteral("True"); });
+
+    // Edit Class: the chooser with New Class, the new class chosen, its (empty) editor saved.
+    a.waitSilence();
+    a.trigger(QStringLiteral("PupilGroupsMenu"));
+    windowOrPrompt(QStringLiteral("SubGroup"));
+    a.waitVisible(QStringLiteral("SubGroup/NewClassButton"));
+    check(!a.items(QStringLiteral("SubGroup/ClassListBox")).contains(kClass),
+          QStringLiteral("the class is there before it is made"));
+    a.click(QStringLiteral("SubGroup/NewClassButton"));
+    a.waitVisible(QStringLiteral("NewClass"));
+    a.type(QStringLiteral("NewClass/NameEditField"), kClass);
+    a.waitFor(QStringLiteral("the class name typed"), [&] {
+        return a.text(QStringLiteral("NewClass/NameEditField")) == kClass &&
+               a.isEnabled(QStringLiteral("NewClass/OKButton"));
+    });
+    app.shot(QStringLiteral("NewClass"), QStringLiteral("02-new-class.png"));
+    a.click(QStringLiteral("NewClass/OKButton"));
+    a.waitFor(QStringLiteral("the new class in the chooser"), [&] {
+        return !a.isVisible(QStringLiteral("NewClass")) &&
+               a.items(QStringLiteral("SubGroup/ClassListBox")).contains(kClass);
+    });
+    check(QFileInfo(dataFolder() + QStringLiteral("/Pupils/") + kClass).isDir(),
+          QStringLiteral("no class folder in Pupils"));
+    a.select(QStringLiteral("SubGroup/ClassListBox"), kClass);
+    a.waitFor(kClass + QStringLiteral(" selected"), [&] {
+        const QJsonObject list = a.get(QStringLiteral("SubGroup/ClassListBox"));
+        return list.value("items").toArray().at(list.value("index").toInt()).toString() == kClass;
+    });
+    a.waitSilence();
+    app.shot(QStringLiteral("SubGroup"), QStringLiteral("02-edit-class-chooser.png"));
+    a.click(QStringLiteral("SubGroup/OKButton"));
+    a.waitVisible(QStringLiteral("PupilGroupsWindow"));
+    checkEqual(a.get(QStringLiteral("PupilGroupsWindow")).value("title").toString(),
+               QStringLiteral("Class Editor:  ") + kClass, QStringLiteral("class editor title"));
+    checkEqual(a.items(QStringLiteral("PupilGroupsWindow/PupilListBox")), QStringList(),
+               QStringLiteral("pupils of the new class"));
+    a.waitSilence();
+    app.shot(QStringLiteral("PupilGroupsWindow"), QStringLiteral("02-class-editor.png"));
+    a.click(QStringLiteral("PupilGroupsWindow/OKButton"));
+    a.waitFor(QStringLiteral("the class editor to close"),
+              [&] { return !a.isVisible(QStringLiteral("PupilGroupsWindow")); });
+    a.waitVisible(kMain);
+    check(QFileInfo(dataFolder() + QStringLiteral("/Pupils/") + kClass).isDir(),
+          QStringLiteral("the class folder is gone after the class editor"));
+}
+
 void firstRun(const QString &program)
 {
     Launch app(program, QStringLiteral("1-firstrun"));
@@ -184,29 +261,15 @@ void firstRun(const QString &program)
     app.shot(kMain, QStringLiteral("02-main-window.png"));
     check(a.transcript().contains(QStringLiteral("Welcome to quorvel.")),
           QStringLiteral("no welcome spoken"));
+    teacherSetsUp(app);
     app.quit();
 
     const QStringList prefs = fileLines(dataFolder() + QStringLiteral("/Quorvel Preferences"));
     checkEqual(prefs.value(24), QStringLiteral("NoAccountMode"), QStringLiteral("account mode saved"));
+    checkEqual(prefs.value(8), QStringLiteral("True"), QStringLiteral("pupil passwords required"));
     check(QFileInfo(dataFolder() + QStringLiteral("/Tests/") + kUnit + u'/' + kTest + QStringLiteral(".txt"))
               .isFile(),
           QStringLiteral("the shipped tests were not installed"));
-}
-
-// The teacher's part between the launches: pupils need passwords (no preferences window in
-// this build: its line is set in the preferences file) and a class folder is made.
-void teacherSetsUp()
-{
-    const QString path = dataFolder() + QStringLiteral("/Quorvel Preferences");
-    QStringList prefs = fileLines(path);
-    check(prefs.size() >= 9, QStringLiteral("short preferences file"));
-    prefs[8] = QStringLiteral("True"); // RequirePupilPasswords
-    QFile f(path);
-    check(f.open(QIODevice::WriteOnly | QIODevice::Truncate), QStringLiteral("cannot write preferences"));
-    f.write(prefs.join(u'\r').toUtf8() + '\r');
-    f.close();
-    check(QDir().mkpath(dataFolder() + QStringLiteral("/Pupils/") + kClass),
-          QStringLiteral("cannot make the class"));
 }
 
 struct TestWord {
@@ -697,7 +760,6 @@ int main(int argc, char *argv[])
     const QString wav = QString::fromLocal8Bit(argv[2]);
     try {
         firstRun(program);
-        teacherSetsUp();
 
         // The sink's monitor is recorded while the drill runs.
         QProcess recorder;
