@@ -43,6 +43,21 @@ void Thread1::ClearCanvas()
     w->ShowCorrectionGraphic();
 }
 
+void Thread1::sayWordToSpell(const QString &intro, int u, int n)
+{
+    MainWindow *w = win();
+    if (useVoiceRecording && w->MoviePlayer1->hasMovie()) {
+        say(intro);
+        waitSilence(n);
+        w->MoviePlayer1->Play();
+        waitMovie(n);
+    } else {
+        const QString saying = Saying.value(u);
+        say(intro + (saying.isEmpty() ? Word.value(u) : saying));
+        waitSilence(n);
+    }
+}
+
 void Thread1::spellLetters(const QString &word, int n, const std::function<void(int)> &beforeLetter,
                            const std::function<void(const QString &)> &afterLetter)
 {
@@ -86,18 +101,9 @@ void Thread1::SpellOutSub()
 
     const int u = Unique.value(Counter);
     const QString word = Word.value(u);
-    const QString saying = Saying.value(u);
-    const QString intro = TypeCorrection ? QStringLiteral("Type with me the correct spelling of ")
-                                         : QStringLiteral("The correct spelling of ");
-    if (useVoiceRecording && w->MoviePlayer1->hasMovie()) {
-        say(intro);
-        waitSilence(1);
-        w->MoviePlayer1->Play();
-        waitMovie(1);
-    } else {
-        say(intro + (saying.isEmpty() ? word : saying));
-        waitSilence(1);
-    }
+    sayWordToSpell(TypeCorrection ? QStringLiteral("Type with me the correct spelling of ")
+                                  : QStringLiteral("The correct spelling of "),
+                   u, 1);
 
     owlBody(2);
     waitModal(2);
@@ -148,17 +154,7 @@ void Thread1::RetrySpellOutSub()
 
     const int u = Unique.value(RetryTestWord.value(RetryCounter));
     const QString word = Word.value(u);
-    const QString saying = Saying.value(u);
-    const QString intro = QStringLiteral("The correct spelling of ");
-    if (useVoiceRecording && w->MoviePlayer1->hasMovie()) {
-        say(intro);
-        waitSilence(2);
-        w->MoviePlayer1->Play();
-        waitMovie(2);
-    } else {
-        say(intro + (saying.isEmpty() ? word : saying));
-        waitSilence(2);
-    }
+    sayWordToSpell(QStringLiteral("The correct spelling of "), u, 2);
 
     owlBody(2);
     if (test)

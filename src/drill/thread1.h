@@ -54,6 +54,8 @@ private:
     void say(const QString &text);
     void stopSpeechAndMovie();
     void drawBoard(const QString &text);
+    // Says intro and then word u (its saying, or the teacher's recording), idling with idleMoment(n).
+    void sayWordToSpell(const QString &intro, int u, int n);
     // Names the word's letters one by one onto the board, idling with idleMoment(n) between them.
     // beforeLetter(i) runs before letter i is named, afterLetter(soFar) once it has been heard.
     void spellLetters(const QString &word, int n, const std::function<void(int)> &beforeLetter,
