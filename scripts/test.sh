@@ -13,10 +13,14 @@ export XDG_RUNTIME_DIR="$runtime"
 export PULSE_RUNTIME_PATH="$runtime/pulse"
 keepalive_pid=""
 xvfb_pid=""
+wm_xvfb_pid=""
+openbox_pid=""
 cleanup() {
   [[ -n "$keepalive_pid" ]] && kill "$keepalive_pid" 2>/dev/null || true
   if [[ -f "$runtime/pulse/pid" ]]; then kill "$(cat "$runtime/pulse/pid")" 2>/dev/null || true; fi
+  [[ -n "$openbox_pid" ]] && kill "$openbox_pid" 2>/dev/null || true
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  [[ -n "$wm_xvfb_pid" ]] && kill "$wm_xvfb_pid" 2>/dev/null || true
   rm -rf "$runtime"
 }
 trap cleanup EXIT
@@ -29,15 +33,38 @@ pactl set-default-source test_mic
 pacat --playback --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 /dev/zero &
 keepalive_pid=$!
 
-# A virtual display for the tests that need a real window system.
-display_num=99
-while [[ -e "/tmp/.X11-unix/X$display_num" || -e "/tmp/.X$display_num-lock" ]]; do display_num=$((display_num + 1)); done
-Xvfb ":$display_num" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Two virtual displays: a bare one (no window manager: no frames, no focus until a click) and
+# one run by openbox, for the tests where close boxes, focus and stacking matter.
+free_display() {
+  local n=$1
+  while [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]]; do n=$((n + 1)); done
+  echo "$n"
+}
+display_num="$(free_display 99)"
+Xvfb ":$display_num" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
+wm_display_num="$(free_display $((display_num + 1)))"
+Xvfb ":$wm_display_num" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+wm_xvfb_pid=$!
 export DISPLAY=":$display_num"
+export QV_WM_DISPLAY=":$wm_display_num"
+for _ in $(seq 50); do
+  [[ -e "/tmp/.X11-unix/X$wm_display_num" ]] && break
+  sleep 0.1
+done
+DISPLAY="$QV_WM_DISPLAY" openbox --sm-disable >/dev/null 2>&1 &
+openbox_pid=$!
+# Tests that need the window manager ask for it; give it time to take the screen.
+for _ in $(seq 50); do
+  DISPLAY="$QV_WM_DISPLAY" wmctrl -m >/dev/null 2>&1 && break
+  sleep 0.1
+done
 
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 cmake --build "$root/build-test"
+# The README's plain build, tests included, so that every command it gives is built here.
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$root/build"
 
 # The server above is up: a test that needs it fails rather than skips without it.
 export QV_REQUIRE_SOUND=1

@@ -27,6 +27,18 @@ void TestEnv::prepare()
     });
 }
 
+bool TestEnv::useWindowManagerDisplay()
+{
+    const QByteArray display = qgetenv("QV_WM_DISPLAY");
+    if (display.isEmpty()) {
+        qCritical("no QV_WM_DISPLAY: run through scripts/test.sh, which starts Xvfb with openbox");
+        return false;
+    }
+    qputenv("DISPLAY", display);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
 QString TestEnv::home()
 {
     return tempHome ? tempHome->path() : QString();

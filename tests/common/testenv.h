@@ -14,6 +14,10 @@ void prepare();
 QString home();
 // The source tree (for fixtures), from the QV_SOURCE_DIR setting CTest passes.
 QString sourceDir();
+// Moves the process onto the display that openbox manages (QV_WM_DISPLAY, started by
+// scripts/test.sh), for tests where close boxes, focus and stacking matter. Call before the
+// application object exists. False, with a message, when there is no such display.
+bool useWindowManagerDisplay();
 // Polls cond, letting events run, until it holds or timeoutMs passes.
 bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000);
 } // namespace TestEnv
@@ -33,6 +37,21 @@ bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000);
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
         TestEnv::prepare();                                                                                  \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }
+
+// For tests named tst_wm_*.cpp: the same, on the window-manager display. Without one the test
+// fails: a window manager that is promised but missing must not pass unseen.
+#define QV_TEST_MAIN_WM(TestObject)                                                                          \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        TestEnv::prepare();                                                                                  \
+        if (!TestEnv::useWindowManagerDisplay())                                                             \
+            return 1;                                                                                        \
         QApplication app(argc, argv);                                                                        \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
         TestObject tc;                                                                                       \

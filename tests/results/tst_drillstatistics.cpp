@@ -56,6 +56,8 @@ int navyPixels(const QImage &image, const QRect &area)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(QList<Drill>)
+
 class TestDrillStatistics : public QObject
 {
     Q_OBJECT
@@ -260,8 +262,6 @@ private Q_SLOTS:
         QCOMPARE(ResultsGraph::pointX(400, 400, 545), 543);
     }
 };
-
-Q_DECLARE_METATYPE(QList<Drill>)
 
 QV_TEST_MAIN(TestDrillStatistics)
 #include "tst_drillstatistics.moc"
