@@ -34,27 +34,25 @@ pacat --playback --raw --format=s16le --rate=44100 --channels=2 --latency-msec=2
 keepalive_pid=$!
 
 # Two virtual displays: a bare one (no window manager: no frames, no focus until a click) and
-# one run by openbox, for the tests where close boxes, focus and stacking matter.
-free_display() {
-  local n=$1
-  while [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]]; do n=$((n + 1)); done
-  echo "$n"
+# one run by openbox, for the tests where close boxes, focus and stacking matter. Xvfb picks
+# free display numbers itself, so several runs can share a machine.
+start_xvfb() {
+  local numfile="$runtime/display-$1"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  for _ in $(seq 100); do
+    [[ -s "$numfile" ]] && break
+    sleep 0.1
+  done
+  [[ -s "$numfile" ]] || { echo "Xvfb did not start" >&2; exit 1; }
 }
-display_num="$(free_display 99)"
-Xvfb ":$display_num" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+start_xvfb bare
 xvfb_pid=$!
-wm_display_num="$(free_display $((display_num + 1)))"
-Xvfb ":$wm_display_num" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+start_xvfb wm
 wm_xvfb_pid=$!
-export DISPLAY=":$display_num"
-export QV_WM_DISPLAY=":$wm_display_num"
-for _ in $(seq 50); do
-  [[ -e "/tmp/.X11-unix/X$wm_display_num" ]] && break
-  sleep 0.1
-done
+export DISPLAY=":$(head -n1 "$runtime/display-bare")"
+export QV_WM_DISPLAY=":$(head -n1 "$runtime/display-wm")"
 DISPLAY="$QV_WM_DISPLAY" openbox --sm-disable >/dev/null 2>&1 &
 openbox_pid=$!
-# Tests that need the window manager ask for it; give it time to take the screen.
 for _ in $(seq 50); do
   DISPLAY="$QV_WM_DISPLAY" wmctrl -m >/dev/null 2>&1 && break
   sleep 0.1
@@ -62,9 +60,12 @@ done
 
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 cmake --build "$root/build-test"
-# The README's plain build, tests included, so that every command it gives is built here.
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$root/build"
+# The README's plain build, tests included, so that every command it gives is built here
+# (QV_SKIP_PLAIN_BUILD=1 leaves it out of a quick local run).
+if [[ -z "${QV_SKIP_PLAIN_BUILD:-}" ]]; then
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$root/build"
+fi
 
 # The server above is up: a test that needs it fails rather than skips without it.
 export QV_REQUIRE_SOUND=1
