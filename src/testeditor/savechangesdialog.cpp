@@ -93,8 +93,12 @@ void SaveChangesDialog::SaveButton_Action()
     stopSpeaking();
     done(QDialog::Accepted);
     // Save runs once the sheet is gone; a new test's Save As dialog comes after it.
-    if (TestEditor::exists())
+    if (TestEditor::exists()) {
         TestEditor::shared()->SaveTestMethod();
+        // A save that failed or was not finished keeps the editor open with its words.
+        if (Module1::changed)
+            Module1::TestWindowClose = false;
+    }
 }
 
 void SaveChangesDialog::CancelButton_Action()

@@ -2,6 +2,9 @@
 // save-changes question.
 #include <QPushButton>
 
+#include <optional>
+
+#include "../shell/settingsfixture.h"
 #include "editorkit.h"
 #include "shell/messagedialog.h"
 #include "testeditor/savechangesdialog.h"
@@ -218,6 +221,80 @@ private Q_SLOTS:
             QVERIFY(TestEnv::waitFor([] { return !TestEditor::exists(); }));
             QVERIFY(!timedOut);
         }
+    }
+
+    // Save in the question whose save does not happen: the editor stays open with the words
+    // typed, the file as it was, and a failed write is told.
+    void questionSaveThatFailsKeepsEditor_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("message"); // empty: none expected
+        QTest::newRow("new test, its folder is a file") << "blocked"
+                                                        << "could not be saved";
+        QTest::newRow("new test, Save As cancelled") << "cancelled" << QString();
+        QTest::newRow("own file, disk full") << "full"
+                                             << "could not be saved";
+    }
+    void questionSaveThatFailsKeepsEditor()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, message);
+        // A plain file where the folder should be: the write fails even for root.
+        const QString blocker = TestEnv::home() + "/plain file";
+        QString file;
+        QByteArray before;
+        if (situation == "full") {
+            e = EditorKit::openOn({"ant", "bee"});
+            file = TestFile;
+            before = EditorKit::fileBytes(file);
+        } else {
+            QFile plain(blocker);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            QVERIFY(plain.write("not a folder") > 0);
+            DrillKit::program()->NewTestMethod();
+            EditorKit::dismissNoDevice();
+            e = TestEditor::shared();
+        }
+        EditorKit::typeInto(e->Word1Field, "walrus");
+        answerSaveWith(situation == "blocked" ? blocker + "/Fresh.txt" : QString());
+        QString said;
+        bool toldTimedOut = false;
+        if (!message.isEmpty()) {
+            DrillKit::whenShown<MessageDialog1>(
+                [&](MessageDialog1 *box) {
+                    said = box->StaticText1->text();
+                    box->PushButton1->click();
+                },
+                &toldTimedOut);
+        }
+        bool timedOut = false;
+        answerSheet(QStringLiteral("SaveButton"), &timedOut);
+        {
+            // Writes past a few bytes fail as on a full disk, also for root.
+            std::optional<FileSizeLimit> full;
+            if (situation == "full")
+                full.emplace(8);
+            e->close(); // returns once the question is answered and the save has run
+        }
+        QVERIFY(!timedOut);
+        QCOMPARE(asked, situation == "full" ? 0 : 1);
+        if (!message.isEmpty()) {
+            QVERIFY(!toldTimedOut);
+            QVERIFY2(said.contains(message), qPrintable(said));
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(TestEditor::exists());
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->Word1Field->text(), QStringLiteral("walrus"));
+        QVERIFY(Word.contains(QStringLiteral("walrus")));
+        QVERIFY(changed);
+        QVERIFY(e->isWindowModified());
+        QVERIFY(!TestWindowClose);
+        QVERIFY(TestEditorOpen);
+        if (situation == "full")
+            QCOMPARE(EditorKit::fileBytes(file), before);
+        else
+            QVERIFY(QFile::remove(blocker));
     }
 
     // Don't Save of a new test: there is no file to reload, the words stay, no test is loaded.
