@@ -106,11 +106,33 @@ void refuse(const QString &text)
     NetMoveModal::closeShared();
 }
 
+// What the last run moved, in order: where each folder was and where it went.
+QList<QPair<QString, QString>> &movedFolders()
+{
+    static QList<QPair<QString, QString>> moved;
+    return moved;
+}
+
 void moveFolder(const QString &source, const QString &destination, const QString &status)
 {
     setStatus(status);
     if (!NetworkSetup::moveItem(source, destination))
         throw SetupFailure("copy incomplete");
+    movedFolders().append({source, destination});
+}
+
+// Puts every moved folder back where it was, each copy checked whole before the moved one goes.
+// False when any of them could not go back; what could not stays where it was moved to.
+bool moveBack()
+{
+    bool whole = true;
+    auto &moved = movedFolders();
+    while (!moved.isEmpty()) {
+        const auto [source, destination] = moved.takeLast();
+        if (!NetworkSetup::moveItem(destination, source))
+            whole = false;
+    }
+    return whole;
 }
 } // namespace
 
@@ -197,12 +219,18 @@ void CreateNetInfo::PushButton1_Action()
         const QString problem = MakeAliasX({nf, QVPrefsFolder()});
         const QString reached = DataFolders::followNetworkLink();
         if (!problem.isEmpty() || reached.isEmpty() || reached != QFileInfo(nf).canonicalFilePath()) {
-            // Without the link the next launch would not find the data: stay local and say where it is.
+            // Without the link the next launch would not find the data: it goes back where it was.
+            const bool back = moveBack();
+            if (back)
+                QDir().rmdir(nf); // only when nothing is left in it
             SettingsUi::hooks().notice(
                 QStringLiteral("The \"Quorvel Network\" alias could not be made in the folder ") +
-                quoted(QVPrefsFolder()) + QStringLiteral(", so network mode stays off. The data is in ") +
-                quoted(nf) + u'.');
+                quoted(QVPrefsFolder()) + QStringLiteral(", so network mode stays off. ") +
+                (back ? QStringLiteral("The data was moved back to where it was.")
+                      : QStringLiteral("Not all of the data could be moved back; what is left is in ") +
+                            quoted(nf) + u'.'));
         } else {
+            movedFolders().clear();
             NetworkActive = true;
             NetworkFolder = nf;
             if (!SavePreferences())
@@ -303,6 +331,7 @@ NetworkFolderThread::~NetworkFolderThread() = default;
 void NetworkFolderThread::Event_Run()
 {
     using namespace Module1;
+    movedFolders().clear();
     try {
         MainWindow::shared()->UnloadMethod();
         const QString chosen = chooseFolder();

@@ -293,27 +293,53 @@ private Q_SLOTS:
         QVERIFY(!Module1::NetworkActive);
     }
 
-    void linkThatCannotBeMadeKeepsNetworkModeOff()
+    // The link cannot be made at OK: the data goes back where it was, checked whole, and
+    // network mode stays off.
+    void linkThatCannotBeMadeMovesTheDataBack_data()
     {
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("a file in the link's place") << "file";
+        QTest::newRow("a folder in the link's place") << "folder";
+    }
+    void linkThatCannotBeMadeMovesTheDataBack()
+    {
+        QFETCH(QString, blocker);
         runCommand(target);
         QCOMPARE(notices, QStringList());
+        const QString nf = target + "/Quorvel Network";
+        QCOMPARE(bytesOf(nf + "/Tests/Spring.txt"), QByteArray("cat\r"));
         CreateNetInfo *result = nullptr;
         QVERIFY(TestEnv::waitFor([&] {
             result = DialogDriver::visibleWindow<CreateNetInfo>();
             return result != nullptr;
         }));
         // Something takes the link's place before OK.
-        writeBytes(DataFolders::networkLinkPath(), "in the way");
+        const QString place = DataFolders::networkLinkPath();
+        if (blocker == "file")
+            writeBytes(place, "in the way");
+        else
+            writeBytes(place + "/note.txt", "a folder of the teacher's");
         result->PushButton1_Action();
         QCOMPARE(notices.size(), 1);
-        QVERIFY(notices.first().contains("network mode stays off"));
-        QVERIFY(notices.first().contains(target + "/Quorvel Network"));
+        QVERIFY2(notices.first().contains("network mode stays off"), qPrintable(notices.first()));
+        QVERIFY2(notices.first().contains("moved back"), qPrintable(notices.first()));
         QVERIFY(!Module1::NetworkActive);
         QVERIFY(Module1::NetworkFolder.isEmpty());
-        QCOMPARE(bytesOf(DataFolders::networkLinkPath()), QByteArray("in the way"));
-        QVERIFY(!QFileInfo::exists(target + "/Quorvel Network/Quorvel Preferences"));
-        // The moved data is still there for the teacher.
-        QCOMPARE(bytesOf(target + "/Quorvel Network/Tests/Spring.txt"), QByteArray("cat\r"));
+        QVERIFY(!QFileInfo(place).isSymLink());
+        if (blocker == "file")
+            QCOMPARE(bytesOf(place), QByteArray("in the way"));
+        else
+            QCOMPARE(bytesOf(place + "/note.txt"), QByteArray("a folder of the teacher's"));
+        // Everything is where it was, byte for byte, links as links; nothing is left on the server.
+        expectLocalDataWhole();
+        const QString s = support();
+        QCOMPARE(bytesOf(s + "/Tests/Spring.txt"), QByteArray("cat\r"));
+        QVERIFY(QFileInfo(s + "/Tests/Zoo").isSymLink());
+        QCOMPARE(bytesOf(s + "/Tests/Zoo/Cat.txt"), QByteArray("kitten\r"));
+        QVERIFY(!QFileInfo::exists(nf));
+        QCOMPARE(Module1::NetActiveFol(true), s + "/Pupils");
+        QDir(place).removeRecursively();
+        QFile::remove(place);
     }
 
     // ---- Folder helpers ----
