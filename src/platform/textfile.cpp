@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 QStringList TextFile::splitLines(const QString &text)
@@ -42,11 +43,59 @@ QStringList TextFile::readLines(const QString &path, bool *ok)
     return splitLines(readAll(path, ok));
 }
 
+namespace
+{
+QStringList &privateFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                               QFileDevice::WriteUser | QFileDevice::ExeUser;
+
+// The permissions a private file is given: 0600 when new, else its own without group and other.
+QFileDevice::Permissions privatePermissions(const QString &path)
+{
+    const QFileInfo existing(path);
+    if (!existing.exists())
+        return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+               QFileDevice::WriteUser;
+    return existing.permissions() & OwnerOnly;
+}
+} // namespace
+
+void TextFile::setPrivateFolders(const QStringList &folders)
+{
+    privateFolders() = folders;
+}
+
+bool TextFile::isInPrivateFolder(const QString &path)
+{
+    const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return false;
+    for (const QString &root : std::as_const(privateFolders())) {
+        const QString canonical = QFileInfo(root).canonicalFilePath();
+        if (!canonical.isEmpty() && (folder == canonical || folder.startsWith(canonical + u'/')))
+            return true;
+    }
+    return false;
+}
+
 bool TextFile::writeAll(const QString &path, const QByteArray &data, QString *error)
 {
     QSaveFile file(path);
+    const bool ownerOnly = isInPrivateFolder(path);
+    const QFileDevice::Permissions permissions =
+        ownerOnly ? privatePermissions(path) : QFileDevice::Permissions();
+    bool ok = file.open(QIODevice::WriteOnly);
+    // Set on the temporary file (by its descriptor, whatever the umask) before it takes the name.
+    if (ok && ownerOnly)
+        ok = file.setPermissions(permissions);
     // flush() before commit(): commit() alone can report success after a failed final write.
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() || !file.commit()) {
+    if (!ok || file.write(data) != data.size() || !file.flush() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;
@@ -54,7 +103,8 @@ bool TextFile::writeAll(const QString &path, const QByteArray &data, QString *er
     return true;
 }
 
-bool TextFile::writeLines(const QString &path, const QStringList &lines, const QString &lineEnd, QString *error)
+bool TextFile::writeLines(const QString &path, const QStringList &lines, const QString &lineEnd,
+                          QString *error)
 {
     QString text;
     for (const QString &line : lines) {

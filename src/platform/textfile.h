@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace TextFile {
+namespace TextFile
+{
 // Splits text at CR, LF or CRLF. A final line end does not make an extra empty line.
 QStringList splitLines(const QString &text);
 // Reads the whole file as UTF-8. ok is false when it cannot be opened.
@@ -16,4 +17,10 @@ QStringList readLines(const QString &path, bool *ok = nullptr);
 bool writeLines(const QString &path, const QStringList &lines, const QString &lineEnd = QStringLiteral("\r"),
                 QString *error = nullptr);
 bool writeAll(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// Folders whose files are for their owner alone: a file written in one of them (or below) is
+// created 0600, and a rewrite takes away any group or other permission. Paths are compared with
+// links followed, so a shared folder reached through a link keeps its own permissions.
+void setPrivateFolders(const QStringList &folders);
+bool isInPrivateFolder(const QString &path);
 } // namespace TextFile

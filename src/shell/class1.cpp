@@ -68,6 +68,7 @@ void Class1::Event_Open()
     Module1::sc = new SpeechChannel();
 
     // Without speech the folders and settings are still set up; only speaking is skipped.
+    DataFolders::securePrivateFolders();
     Module1::InstallMyself();
     Module1::CheckRegistration();
     if (Module1::HideDesktop) {

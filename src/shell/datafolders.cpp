@@ -5,6 +5,7 @@
 #include "shell/startupconfig.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -16,7 +17,44 @@ QString ensureFolder(const QString &path)
         QDir().mkpath(path); // a failure shows at the caller's next file operation
     return path;
 }
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                               QFileDevice::WriteUser | QFileDevice::ExeUser;
+
+void registerPrivateFolders()
+{
+    TextFile::setPrivateFolders({DataFolders::supportFolderPath(), DataFolders::settingsFolderPath()});
+}
+
+// A folder of this user's own data: made 0700, or set so when it is a real folder (not a link).
+void makePrivate(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return;
+    if (!info.isDir()) {
+        QDir().mkpath(info.absolutePath());
+        QDir().mkdir(path, OwnerOnly); // a failure shows at the caller's next file operation
+        return;
+    }
+    if ((info.permissions() & ~OwnerOnly) != QFileDevice::Permissions())
+        QFile::setPermissions(path, info.permissions() & OwnerOnly);
+}
 } // namespace
+
+QString DataFolders::settingsFolderPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + kSupportName;
+}
+
+void DataFolders::securePrivateFolders()
+{
+    registerPrivateFolders();
+    makePrivate(supportFolderPath());
+    if (QFileInfo(settingsFolderPath()).isDir())
+        makePrivate(settingsFolderPath());
+}
 
 QString DataFolders::supportFolderPath()
 {
@@ -87,7 +125,11 @@ bool DataFolders::isSafeName(const QString &name)
 
 QString Module1::QVPrefsFolder()
 {
-    return ensureFolder(DataFolders::supportFolderPath());
+    const QString path = DataFolders::supportFolderPath();
+    registerPrivateFolders();
+    if (!QFileInfo(path).isDir())
+        makePrivate(path);
+    return path;
 }
 
 QString Module1::NetActiveFol(bool pupils)

@@ -27,6 +27,12 @@ inline const QString kAudio = QStringLiteral("Audio");
 
 // The support folder's path, without creating it.
 QString supportFolderPath();
+// The settings folder "<config>/Quorvel" (security and update settings), without creating it.
+QString settingsFolderPath();
+// Makes the support folder (created when missing) and the settings folder (when there) readable by
+// this user only, and tells the file writer that files in them are private. An item that is a link
+// is left as it is.
+void securePrivateFolders();
 // The network link's own path (in the support folder); it may not exist.
 QString networkLinkPath();
 // The folder the link leads to, or empty when the link is missing or does not lead to a folder.
