@@ -124,6 +124,40 @@ bool readEntry(const QString &path, ClassPupilEntry &entry)
     return true;
 }
 
+ClassPupilEntry withChanges(const ClassPupilEntry &onDisk, const ClassPupilEntry &edited)
+{
+    ClassPupilEntry e = onDisk;
+    const unsigned c = edited.changes;
+    if (c & PasswordChanged)
+        e.ClassPassword = edited.ClassPassword;
+    if (c & PronounceChanged)
+        e.ClassPronounce = edited.ClassPronounce;
+    if (c & WordsChanged)
+        e.ClassNumWrdsInd = edited.ClassNumWrdsInd;
+    if (c & TestChanged) {
+        e.ClassTestFI = edited.ClassTestFI;
+        e.ClassTestName = edited.ClassTestName;
+        e.ClassUnitName = edited.ClassUnitName;
+    }
+    if (c & HistoryCleared)
+        e.ClassHistoryLine = edited.ClassHistoryLine;
+    if (c & MasteryCleared) {
+        e.ClassMastery = edited.ClassMastery;
+        e.ClassMasteryProg = edited.ClassMasteryProg;
+        e.ClassQuota = edited.ClassQuota;
+    }
+    if (c & LastTestCleared) {
+        e.ClassLTPercent = edited.ClassLTPercent;
+        e.ClassLastTest = edited.ClassLastTest;
+    }
+    if (c & TroublersCleared)
+        e.CTEntireLine = edited.CTEntireLine;
+    if (c & HangScoreCleared)
+        e.ClassHangScore = edited.ClassHangScore;
+    e.changes = c;
+    return e;
+}
+
 QString storablePronunciation(const QString &text)
 {
     QString out;

@@ -24,7 +24,25 @@ struct ClassPupilEntry {
     QString ClassUnitName;
     QString ClassHangScore;
     QString ClassPronounce;
+    unsigned changes = 0; // the Change values the teacher made to this pupil
 };
+
+// What the teacher can change in a pupil, each on its own.
+enum Change : unsigned {
+    PasswordChanged = 1u << 0,
+    PronounceChanged = 1u << 1,
+    WordsChanged = 1u << 2,
+    TestChanged = 1u << 3,
+    HistoryCleared = 1u << 4,
+    MasteryCleared = 1u << 5,
+    LastTestCleared = 1u << 6,
+    TroublersCleared = 1u << 7,
+    HangScoreCleared = 1u << 8,
+};
+
+// The entry as read from its file now, with only the changes of edited taken over, so that
+// what was written meanwhile (a drill finished on another computer) stays.
+ClassPupilEntry withChanges(const ClassPupilEntry &onDisk, const ClassPupilEntry &edited);
 
 // The fixed values of a cleared record.
 QString clearedTroublers(); // 50 empty lines: 49 carriage returns

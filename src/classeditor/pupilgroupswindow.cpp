@@ -385,6 +385,7 @@ void PupilGroupsWindow::ReDimMethod(int n)
                               &ClassHistoryLine, &ClassLastTest, &ClassLTPercent, &ClassPronounce})
         redim(*list, n);
     redim(ClassNumWrdsInd, n);
+    redim(ClassChanges, n);
 }
 
 ClassRoster::ClassPupilEntry PupilGroupsWindow::entry(int i) const
@@ -405,6 +406,7 @@ ClassRoster::ClassPupilEntry PupilGroupsWindow::entry(int i) const
     e.ClassUnitName = ClassUnitName.at(i);
     e.ClassHangScore = ClassHangScore.at(i);
     e.ClassPronounce = ClassPronounce.at(i);
+    e.changes = ClassChanges.at(i);
     return e;
 }
 
@@ -425,6 +427,7 @@ void PupilGroupsWindow::setEntry(int i, const ClassRoster::ClassPupilEntry &e)
     ClassUnitName[i] = e.ClassUnitName;
     ClassHangScore[i] = e.ClassHangScore;
     ClassPronounce[i] = e.ClassPronounce;
+    ClassChanges[i] = e.changes;
 }
 
 void PupilGroupsWindow::ReloadListBox()
@@ -478,7 +481,12 @@ void PupilGroupsWindow::OKButton_Action()
     for (int i = 1; i <= rows && i <= rosterBound(); ++i) {
         if (f.at(i).isEmpty())
             continue;
-        if (!TextFile::writeLines(f.at(i), ClassRoster::linesOf(entry(i)), QStringLiteral("\r")))
+        // The file as it is now (a pupil may have drilled on another computer meanwhile) with
+        // the teacher's changes; a file that cannot be read now is left as it is.
+        ClassRoster::ClassPupilEntry now;
+        if (!ClassRoster::readEntry(f.at(i), now) ||
+            !TextFile::writeLines(f.at(i), ClassRoster::linesOf(ClassRoster::withChanges(now, entry(i))),
+                                  QStringLiteral("\r")))
             failed << QFileInfo(f.at(i)).fileName();
         sheet->ProgressBar1->setValue(i);
         sheet->ProgressBar1->repaint();

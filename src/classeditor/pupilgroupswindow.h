@@ -84,6 +84,7 @@ public:
     QStringList ClassUnitName;
     QStringList ClassHangScore;
     QStringList ClassPronounce;
+    QVector<unsigned> ClassChanges; // ClassRoster::Change values made since the window opened
     bool InterfaceIsChanging = false;
 
     // ---- Handlers. ----
@@ -132,8 +133,9 @@ private:
     ~PupilGroupsWindow() override;
     void CreateControls();
     void placeForHeight(int formHeight);
-    // Runs write(i) for the entry of every selected row, first row to last.
-    void forEachSelected(const std::function<void(int)> &write);
+    // Runs write(i) for the entry of every selected row, first row to last, and records the
+    // change for Save.
+    void forEachSelected(unsigned change, const std::function<void(int)> &write);
     void setItalic(QWidget *control, bool italic);
     // The message for pupil files of the class that could not be written.
     static QString saveFailureMessage(const QStringList &names);

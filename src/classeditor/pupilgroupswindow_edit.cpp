@@ -42,11 +42,13 @@ struct Fold {
 };
 } // namespace
 
-void PupilGroupsWindow::forEachSelected(const std::function<void(int)> &write)
+void PupilGroupsWindow::forEachSelected(unsigned change, const std::function<void(int)> &write)
 {
     for (int row = 0; row < PupilListBox->count(); ++row) {
-        if (PupilListBox->item(row)->isSelected() && row + 1 <= rosterBound())
+        if (PupilListBox->item(row)->isSelected() && row + 1 <= rosterBound()) {
             write(row + 1);
+            ClassChanges[row + 1] |= change;
+        }
     }
 }
 
@@ -134,7 +136,7 @@ void PupilGroupsWindow::SetButton_Action()
         box->showModal();
         return;
     }
-    forEachSelected([&](int i) { ClassPassword[i] = password; });
+    forEachSelected(ClassRoster::PasswordChanged, [&](int i) { ClassPassword[i] = password; });
 }
 
 // ---- Pronunciation ----
@@ -144,7 +146,7 @@ void PupilGroupsWindow::SayField_TextChange()
     if (InterfaceIsChanging)
         return;
     const QString text = ClassRoster::storablePronunciation(SayField->text());
-    forEachSelected([&](int i) { ClassPronounce[i] = text; });
+    forEachSelected(ClassRoster::PronounceChanged, [&](int i) { ClassPronounce[i] = text; });
 }
 
 void PupilGroupsWindow::SetButton1_Action()
@@ -168,7 +170,7 @@ void PupilGroupsWindow::NumberWordsPop_Change()
     const int index = NumberWordsPop->currentIndex();
     if (index < 0)
         return;
-    forEachSelected([&](int i) { ClassNumWrdsInd[i] = index; });
+    forEachSelected(ClassRoster::WordsChanged, [&](int i) { ClassNumWrdsInd[i] = index; });
 }
 
 // ---- Assigned test ----
@@ -188,7 +190,8 @@ void PupilGroupsWindow::SelectTestButton_Action()
     setItalic(CategoryLabel, false);
     if (TempSelTest.isEmpty()) {
         TestLabel->setText(NoneText);
-        forEachSelected([&](int i) { ClassTestFI[i] = ClassTestName[i] = ClassUnitName[i] = NoneText; });
+        forEachSelected(ClassRoster::TestChanged,
+                        [&](int i) { ClassTestFI[i] = ClassTestName[i] = ClassUnitName[i] = NoneText; });
         return;
     }
     const QFileInfo chosen(TempSelTest);
@@ -196,7 +199,7 @@ void PupilGroupsWindow::SelectTestButton_Action()
     const QString testName = TestLabel->text();
     const QString folder = chosen.dir().dirName();
     const bool inTestsFolder = folder.compare(QStringLiteral("Tests"), Qt::CaseInsensitive) == 0;
-    forEachSelected([&](int i) {
+    forEachSelected(ClassRoster::TestChanged, [&](int i) {
         ClassTestName[i] = testName;
         ClassUnitName[i] = inTestsFolder ? NoneText : folder;
         ClassTestFI[i] = inTestsFolder ? testName : folder + u':' + testName;
@@ -207,12 +210,13 @@ void PupilGroupsWindow::SelectTestButton_Action()
 
 void PupilGroupsWindow::HistoryButton_Action()
 {
-    forEachSelected([&](int i) { ClassHistoryLine[i] = ClassRoster::clearedHistory(); });
+    forEachSelected(ClassRoster::HistoryCleared,
+                    [&](int i) { ClassHistoryLine[i] = ClassRoster::clearedHistory(); });
 }
 
 void PupilGroupsWindow::MasteryStatusButton_Action()
 {
-    forEachSelected([&](int i) {
+    forEachSelected(ClassRoster::MasteryCleared, [&](int i) {
         ClassMastery[i] = PupilFileFormat::DefaultMastery;
         ClassMasteryProg[i] = ClassRoster::Zero;
         ClassQuota[i] = ClassRoster::Zero;
@@ -222,7 +226,7 @@ void PupilGroupsWindow::MasteryStatusButton_Action()
 void PupilGroupsWindow::LastTestButton_Action()
 {
     // The last drill's block runs to the end of the file, so the mastered words go with it.
-    forEachSelected([&](int i) {
+    forEachSelected(ClassRoster::LastTestCleared, [&](int i) {
         ClassLTPercent[i] = ClassRoster::Zero;
         ClassLastTest[i].clear();
     });
@@ -230,10 +234,12 @@ void PupilGroupsWindow::LastTestButton_Action()
 
 void PupilGroupsWindow::TroubleWordsButton_Action()
 {
-    forEachSelected([&](int i) { CTEntireLine[i] = ClassRoster::clearedTroublers(); });
+    forEachSelected(ClassRoster::TroublersCleared,
+                    [&](int i) { CTEntireLine[i] = ClassRoster::clearedTroublers(); });
 }
 
 void PupilGroupsWindow::HangScoreButton_Action()
 {
-    forEachSelected([&](int i) { ClassHangScore[i] = ClassRoster::ClearedHangScore; });
+    forEachSelected(ClassRoster::HangScoreCleared,
+                    [&](int i) { ClassHangScore[i] = ClassRoster::ClearedHangScore; });
 }

@@ -100,6 +100,47 @@ PupilData readBack(const QString &path)
     return d;
 }
 
+// A pupil file as written by hand from its layout: the header with the spoken name, the
+// mastery text, progress and quota, the password line, the hangman score, the words-per-drill
+// index, the integrate flag, the test, 50 troubler lines, the drill log and its end marker, the
+// last drill's percent and rows, and the mastered words.
+struct HandPupil {
+    QString password = QStringLiteral("apple");
+    QString mastery = QStringLiteral("Keep going.");
+    QString hang = QStringLiteral("5/1");
+    QString troubler = QStringLiteral("kat") + QChar(17) + QStringLiteral("cat") + QChar(17);
+    QStringList history{QStringLiteral("Week 1\\10\\90\\1/2/2026\\10:00")};
+    QString percent = QStringLiteral("90");
+    QStringList lastDrill{QStringLiteral("cat\\") + QChar(0x221A) + QStringLiteral("\\\\cat")};
+    QStringList mastered{QStringLiteral("cat")};
+
+    QStringList lines() const
+    {
+        QStringList l{QStringLiteral("Quorvel 3.5 Pupil File Format2|Annie"),
+                      mastery,
+                      "3",
+                      "9",
+                      password,
+                      hang,
+                      "1",
+                      "False",
+                      "Unit 1:Week 1",
+                      troubler};
+        for (int i = 1; i < 50; ++i)
+            l << QString();
+        l << history << QStringLiteral("EndHistoryStartLastTest") << percent << lastDrill
+          << QStringLiteral("StartMastered") << mastered;
+        return l;
+    }
+    void write(const QString &path) const
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray bytes = (lines().join(u'\r') + u'\r').toUtf8();
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+};
+
 // Calls check every 10 ms (also inside modal waits) while it lives.
 class Poller
 {
@@ -737,11 +778,103 @@ private Q_SLOTS:
                              "Make sure the folder \"Room 4\" is not locked."});
         QVERIFY(PupilGroupsWindow::exists());
         QCOMPARE(w->ClassPronounce.at(1), QString("Changed"));
-        // Once the folder is back, Save writes the class.
+        // An empty folder in its place: files that are not there are not made up from memory.
         QDir().mkpath(room);
+        QCOMPARE(answeringMessages([w] { w->OKButton->click(); }).size(), 1);
+        QVERIFY(QDir(room).entryList(QDir::Files).isEmpty());
+        // Once the files are back, Save writes the change into them.
+        HandPupil().write(room + "/Ann.qvp");
+        HandPupil().write(room + "/Ben.qvp");
+        HandPupil().write(room + "/Cy.qvp");
         w->OKButton->click();
         QVERIFY(!PupilGroupsWindow::exists());
         QCOMPARE(readBack(room + "/Ann.qvp").namePronounce, QString("Changed"));
+        QCOMPARE(readBack(room + "/Ann.qvp").history.size(), 1);
+    }
+
+    // A drill finished elsewhere while the editor was open is kept: Save reads each file again
+    // and makes only the teacher's change to it.
+    void saveKeepsWhatWasWrittenMeanwhile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("line"); // the line of the file the change makes; -1: none
+        QTest::addColumn<QString>("value");
+        QTest::newRow("pronunciation") << "say" << 0 << "Quorvel 3.5 Pupil File Format2|Annie B";
+        QTest::newRow("words per drill") << "words" << 6 << "3";
+        QTest::newRow("troublers cleared") << "troublers" << 9 << "";
+        QTest::newRow("hangman cleared") << "hangman" << 5 << "0/0";
+        QTest::newRow("nothing changed") << "none" << -1 << "";
+    }
+    void saveKeepsWhatWasWrittenMeanwhile()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, line);
+        QFETCH(QString, value);
+        const QString ann = room + "/Ann.qvp";
+        HandPupil().write(ann);
+        PupilGroupsWindow *w = open(room);
+        select(w, {0});
+        if (change == "say")
+            w->SayField->setText("Annie B");
+        else if (change == "words")
+            w->NumberWordsPop->setCurrentIndex(3);
+        else if (change == "troublers")
+            w->TroubleWordsButton->click();
+        else if (change == "hangman")
+            w->HangScoreButton->click();
+
+        // Meanwhile Ann drills on another computer.
+        HandPupil later;
+        later.mastery = "Well done.";
+        later.hang = "6/1";
+        later.troubler += QStringLiteral("dgo") + QChar(17) + QStringLiteral("dog") + QChar(17);
+        later.history << "Week 2\\15\\80\\2/2/2026\\11:00";
+        later.percent = "80";
+        later.lastDrill = QStringList{"dgo\\X\\dog\\dog", "hen\\" + QString(QChar(0x221A)) + "\\\\hen"};
+        later.mastered = QStringList{"cat", "hen"};
+        later.write(ann);
+
+        w->OKButton->click();
+        QVERIFY(!PupilGroupsWindow::exists());
+        const QStringList after = fileLines(ann);
+        QStringList expected = later.lines();
+        if (line >= 0)
+            expected[line] = value;
+        QCOMPARE(after.size(), expected.size());
+        QCOMPARE(passwordFromLine(after.at(4)), QString("apple"));
+        expected[4] = after.at(4); // sealed anew
+        QCOMPARE(after, expected);
+    }
+
+    // A file that cannot be read at Save is left as it is and named; the others are saved.
+    void fileUnreadableAtSaveIsNotWritten_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("a folder in its place") << "folder";
+        QTest::newRow("a link to nowhere") << "link";
+    }
+    void fileUnreadableAtSaveIsNotWritten()
+    {
+        QFETCH(QString, situation);
+        const QString ann = room + "/Ann.qvp";
+        PupilGroupsWindow *w = open(room);
+        select(w, {0, 1});
+        w->SayField->setText("Pat");
+        QVERIFY(QFile::remove(ann));
+        if (situation == "folder")
+            QVERIFY(QDir().mkdir(ann));
+        else if (situation == "link")
+            QVERIFY(QFile::link(room + "/gone/Ann.qvp", ann));
+        const QStringList messages = answeringMessages([w] { w->OKButton->click(); });
+        QCOMPARE(messages, QStringList{"Sorry. The file \"Ann.qvp\" couldn't be saved. Make sure the folder "
+                                       "\"Room 4\" is not locked."});
+        QVERIFY(PupilGroupsWindow::exists());
+        QCOMPARE(QFileInfo::exists(ann), situation == "folder");
+        QCOMPARE(QFileInfo(ann).isSymLink(), situation == "link");
+        QVERIFY(!QFileInfo::exists(room + "/gone"));
+        QCOMPARE(readBack(room + "/Ben.qvp").namePronounce, QString("Pat"));
+        QCOMPARE(w->ClassPronounce.at(1), QString("Pat"));
     }
 
     void cancelWritesNothing()
