@@ -83,7 +83,8 @@ ClassPupilEntry entryFromLines(const QStringList &lines)
     e.ClassMasteryProg = read();
     e.ClassQuota = read();
     // The same reading as the main window's, so both see one password (also in older forms).
-    e.ClassPassword = passwordFromLine(read());
+    e.ClassPasswordLine = read();
+    e.ClassPassword = passwordFromLine(e.ClassPasswordLine);
     e.ClassHangScore = read();
     e.ClassNumWrdsInd = numberAtStart(read());
     if (e.ClassNumWrdsInd < 0 || e.ClassNumWrdsInd >= WordChoices)
@@ -169,12 +170,24 @@ QString storablePronunciation(const QString &text)
     return out;
 }
 
+namespace
+{
+// A sealed password that read as nothing here: sealed under another key text, or damaged. Writing
+// it anew would give the pupil an empty password.
+bool unopenedPassword(const ClassPupilEntry &e)
+{
+    return !(e.changes & PasswordChanged) && e.ClassPassword.isEmpty() &&
+           e.ClassPasswordLine.contains(QLatin1String("Encrypted"), Qt::CaseInsensitive);
+}
+} // namespace
+
 QStringList linesOf(const ClassPupilEntry &e)
 {
     QStringList lines;
     lines << Magic + u'|' + storablePronunciation(e.ClassPronounce) << e.ClassMastery << e.ClassMasteryProg
-          << e.ClassQuota << passwordLine(e.ClassPassword) << e.ClassHangScore
-          << QString::number(e.ClassNumWrdsInd) << QStringLiteral("False") << e.ClassTestFI;
+          << e.ClassQuota << (unopenedPassword(e) ? e.ClassPasswordLine : passwordLine(e.ClassPassword))
+          << e.ClassHangScore << QString::number(e.ClassNumWrdsInd) << QStringLiteral("False")
+          << e.ClassTestFI;
     lines << linesOfBlock(e.CTEntireLine) << linesOfBlock(e.ClassHistoryLine) << e.ClassLTPercent;
     if (!e.ClassLastTest.isEmpty())
         lines << linesOfBlock(e.ClassLastTest);

@@ -13,7 +13,8 @@ struct ClassPupilEntry {
     QString ClassMastery;
     QString ClassMasteryProg;
     QString ClassQuota;
-    QString ClassPassword; // plain text
+    QString ClassPassword;     // plain text
+    QString ClassPasswordLine; // the password line as read: kept when it did not open here
     int ClassNumWrdsInd = 0;
     QString ClassTestFI;
     QString ClassTestName;
@@ -66,7 +67,8 @@ bool readEntry(const QString &path, ClassPupilEntry &entry);
 void splitTestReference(const QString &reference, QString &unit, QString &test);
 
 // The lines a save writes for an entry (without line ends). Line 8 is always "False" and the
-// password is always scrambled.
+// password is scrambled, but for a scrambled line that did not open here (another key, damage):
+// that goes back as it was read unless the teacher set a new password.
 QStringList linesOf(const ClassPupilEntry &entry);
 // The default password as a new pupil's file holds it: the built-in default, capitalised.
 QString newPupilPassword();

@@ -846,6 +846,57 @@ private Q_SLOTS:
         QCOMPARE(after, expected);
     }
 
+    // A password that does not open here (sealed under another key text, or damaged) shows as
+    // nothing; Save puts its line back as it was unless the teacher sets a new password.
+    void unopenedPasswordIsKept_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("password"); // what the file's line reads as after Save
+        const QString sealed = "EncryptedB:" + QString(54, u'A') + "==";
+        QTest::newRow("nothing changed") << sealed << "none"
+                                         << "";
+        QTest::newRow("another setting changed") << sealed << "say"
+                                                 << "";
+        QTest::newRow("older form") << QString("Encrypted:zq9") << "say"
+                                    << "";
+        QTest::newRow("damaged text") << QString("EncryptedB:%%%") << "none"
+                                      << "";
+        QTest::newRow("new password set") << sealed << "password"
+                                          << "pear";
+    }
+    void unopenedPasswordIsKept()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, change);
+        QFETCH(QString, password);
+        const QString ann = room + "/Ann.qvp";
+        HandPupil hand;
+        hand.password = line;
+        hand.write(ann);
+        PupilGroupsWindow *w = open(room);
+        select(w, {0});
+        QVERIFY(w->PasswordEditField->text().isEmpty());
+        if (change == "say") {
+            w->SayField->setText("Annie B");
+        } else if (change == "password") {
+            w->PasswordEditField->setText(password);
+            w->SetButton->click();
+        }
+        w->OKButton->click();
+        QVERIFY(!PupilGroupsWindow::exists());
+        const QStringList after = fileLines(ann);
+        QStringList expected = hand.lines();
+        if (change == "say")
+            expected[0] = "Quorvel 3.5 Pupil File Format2|Annie B";
+        if (change == "password") {
+            QVERIFY(after.at(4).startsWith("EncryptedB:"));
+            QCOMPARE(passwordFromLine(after.at(4)), password);
+            expected[4] = after.at(4);
+        }
+        QCOMPARE(after, expected);
+    }
+
     // A file that cannot be read at Save is left as it is and named; the others are saved.
     void fileUnreadableAtSaveIsNotWritten_data()
     {
