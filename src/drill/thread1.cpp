@@ -186,10 +186,15 @@ void Thread1::Event_Run()
             } else {
                 presentNextWord();
             }
-        } else {
+        } else if (test) {
             blanksubmit = false;
             Submitted = false;
             w->SpellAttempt->setReadOnly(false);
+        } else {
+            // Stopped while this step waited: no answer is awaited any more.
+            blanksubmit = false;
+            Submitted = false;
+            w->SpellAttempt->setReadOnly(true);
         }
     }
 
@@ -276,6 +281,9 @@ void Thread1::presentNextWord()
         playSilence(2);
     }
     waitModal(2);
+    // A drill stopped meanwhile presents nothing more.
+    if (!test)
+        return;
 
     const QString word = Word.value(u);
     const QString saying = Saying.value(u);
@@ -285,6 +293,8 @@ void Thread1::presentNextWord()
         say(QStringLiteral("spell, "));
         waitSilence(1);
         waitModal(2);
+        if (!test)
+            return;
         w->MoviePlayer1->Play();
         LTSaying[Counter] = saying.isEmpty() ? word : saying;
     } else if (!saying.isEmpty()) {

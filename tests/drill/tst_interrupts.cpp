@@ -1,6 +1,8 @@
 // The drill interrupted and interleaved: recordings, typing along, Repeat and Submit presses,
 // and stops at every kind of wait, none of which may hang.
 #include "drillfixture.h"
+#include "../shell/dialogdriver.h"
+#include "shell/suremodal.h"
 
 #include <QLabel>
 
@@ -25,7 +27,8 @@ private Q_SLOTS:
     void repeatTwice();
     void repeatThenSubmit();
 
-    void stopDuringSentence();
+    void stopConfirmed_data();
+    void stopConfirmed();
     void stopDuringSpellOut();
     void stopDuringPreview();
     void stopWhileQuestionOpen();
@@ -40,6 +43,7 @@ void TstInterrupts::initTestCase()
 void TstInterrupts::init()
 {
     benchInit();
+    dynamic_cast<SilentSpeechEngine *>(engine())->setTimeScale(0.05);
 }
 
 void TstInterrupts::cleanup()
@@ -217,23 +221,55 @@ void TstInterrupts::repeatThenSubmit()
     QFile::remove(RecordedWord::recordingPath("cat"));
 }
 
-void TstInterrupts::stopDuringSentence()
+void TstInterrupts::stopConfirmed_data()
 {
+    QTest::addColumn<QString>("answer"); // empty: stop during the first "Ready?"
+    QTest::addColumn<bool>("retryPass");
+    QTest::addColumn<QString>("waitFor"); // what is being said when Stop is pressed
+    QTest::newRow("at Ready?") << QString() << false << "Ready?";
+    QTest::newRow("during the praise") << "cat" << false << "<praise>";
+    QTest::newRow("after a blank answer") << " " << false << "It wouldn't hurt to at least try.";
+    QTest::newRow("at Ready? of the retry pass") << "x" << true << "Ready?";
+}
+
+// Stop Drill confirmed while a step is still talking: "Drill stopped." is the last word and no
+// answer is awaited any more.
+void TstInterrupts::stopConfirmed()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, retryPass);
+    QFETCH(QString, waitFor);
+    MainWindow *w = MainWindow::shared();
     auto *silent = dynamic_cast<SilentSpeechEngine *>(engine());
-    silent->setTimeScale(20); // "Ready?" now lasts seconds
-    beginDrill(3, {1, 2, 3});
-    const bool heard = TestEnv::waitFor([] { return spoken().contains("Ready?"); }, 10000);
-    const bool stillRunning = Threader->isRunning();
-    Threader->die = true;
-    test = false;
-    const bool ended = waitStepEnd(10000);
-    Threader->die = false;
-    silent->setTimeScale(0.05);
-    QVERIFY(heard);
-    QVERIFY(stillRunning);
-    QVERIFY(ended);
-    QVERIFY(!Submitted);
-    QVERIFY(!MainWindow::shared()->SpellAttempt->isReadOnly());
+    Talkative = false;
+    AutoAnswer yes(true);
+    yes.beforeAnswer([silent] { silent->setTimeScale(20); }); // the retry's "Ready?" lasts seconds
+    if (answer.isEmpty()) {
+        silent->setTimeScale(20);
+        beginDrill(3, {1, 2, 3});
+    } else {
+        QVERIFY(startDrill(retryPass ? 1 : 3, {1, 2, 3}));
+        if (!retryPass)
+            silent->setTimeScale(20);
+        w->SpellAttempt->setText(answer);
+        w->SpellAttempt->setReadOnly(true);
+        Threader->Run();
+    }
+    const int before = retryPass ? 1 : 0;
+    QVERIFY2(TestEnv::waitFor([&] { return spoken().count(waitFor) > before; }, 30000),
+             qPrintable(spoken().join(" | ")));
+    QVERIFY(Threader->isRunning());
+
+    bool timedOut = false;
+    DialogDriver::whenShown<SureModal>([](SureModal *q) { q->YesButton->click(); }, &timedOut);
+    w->StartTestMethod();
+    QVERIFY(!timedOut);
+    QVERIFY(!Threader->isRunning());
+    QTest::qWait(300); // anything the step still queued would now be in the transcript
+    const QStringList said = spoken();
+    QCOMPARE(said.mid(said.lastIndexOf("Drill stopped.")), QStringList{"Drill stopped."});
+    QVERIFY(w->SpellAttempt->isReadOnly());
+    QVERIFY(!test);
 }
 
 void TstInterrupts::stopDuringSpellOut()
