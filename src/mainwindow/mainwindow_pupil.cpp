@@ -264,10 +264,14 @@ void MainWindow::SaveThePupil()
     if (Module1::IndividualAccountMode) {
         Module1::PupilFile = QDir(Module1::QVPrefsFolder()).filePath(AccountFileName);
     } else if (!QFileInfo(Module1::PupilFile).isFile()) {
-        // A pupil just made is named without the extension.
+        // A pupil just made is named without the extension; one whose file was deleted while
+        // it was loaded keeps its name, extension and all.
         const QFileInfo item(Module1::PupilFile);
         const QString folder = Module1::PupilFolSel.isEmpty() ? item.absolutePath() : Module1::PupilFolSel;
-        Module1::PupilFile = QDir(folder).filePath(item.fileName() + Extension);
+        QString name = item.fileName();
+        if (!name.endsWith(Extension, Qt::CaseInsensitive))
+            name += Extension;
+        Module1::PupilFile = QDir(folder).filePath(name);
     }
 
     const int words = NumberWords->currentIndex();

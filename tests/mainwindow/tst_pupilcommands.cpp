@@ -137,6 +137,12 @@ QStringList samplePupil(const QString &passwordLine, const QString &test = "Anim
     return lines;
 }
 
+// A pupil file with an empty record, written by hand from the file's layout.
+QString handWrittenPupil()
+{
+    return TestEnv::sourceDir() + "/tests/mainwindow/fixtures/short.qvp";
+}
+
 void writePupil(const QString &path, const QStringList &lines)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -230,6 +236,34 @@ private Q_SLOTS:
         QCOMPARE(passwordFromLine(b[4]), QString("Tiger7"));
         a[4] = b[4] = "sealed";
         QCOMPARE(b, a);
+    }
+
+    // A pupil file deleted while the pupil is loaded is written again under its own name at the
+    // next save, never with a second extension.
+    void saveAfterTheFileWasDeleted_data()
+    {
+        QTest::addColumn<QString>("onDisk");
+        QTest::newRow("plain name") << "Ann.qvp";
+        QTest::newRow("initials") << "J.R. Smith.qvp";
+        QTest::newRow("extension in capitals") << "Bo.QVP";
+    }
+
+    void saveAfterTheFileWasDeleted()
+    {
+        QFETCH(QString, onDisk);
+        MainWindow *w = MainWindow::shared();
+        const QString folder = pupilsFolder() + "/Blue";
+        QDir().mkpath(folder);
+        QVERIFY(QFile::copy(handWrittenPupil(), folder + "/" + onDisk));
+        Module1::PupilFolSel = folder;
+        Module1::PupilFile = folder + "/" + onDisk;
+        w->LoadThePupil();
+        QVERIFY(!w->LoadPupilLabel->text().isEmpty());
+        QVERIFY(QFile::remove(folder + "/" + onDisk));
+        w->SaveThePupil();
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{onDisk});
+        QCOMPARE(fileLines(folder + "/" + onDisk).value(0), QString("Quorvel 3.5 Pupil File Format2|"));
+        QCOMPARE(Module1::PupilFile, folder + "/" + onDisk);
     }
 
     void loadResolvesNamesLikeTheChooser()
