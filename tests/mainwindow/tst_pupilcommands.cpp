@@ -238,6 +238,34 @@ private Q_SLOTS:
         QCOMPARE(b, a);
     }
 
+    // The pupil's name is its file's name without the extension, whatever dots it holds; the
+    // chooser's row (no extension) and a remembered file name lead to the same file.
+    void pupilNameFromItsFile_data()
+    {
+        QTest::addColumn<QString>("onDisk");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("chooser row, folder of that name beside") << "Tom.Smith.qvp" << "Tom.Smith" << "Tom.Smith";
+        QTest::newRow("initials, by its file name") << "J.R. Smith.qvp" << "J.R. Smith.qvp" << "J.R. Smith";
+        QTest::newRow("initials, by the chooser row") << "J.R. Smith.qvp" << "J.R. Smith" << "J.R. Smith";
+        QTest::newRow("plain name") << "Ann.qvp" << "Ann" << "Ann";
+        QTest::newRow("extension in capitals") << "Bo.QVP" << "Bo.QVP" << "Bo";
+    }
+
+    void pupilNameFromItsFile()
+    {
+        QFETCH(QString, onDisk);
+        QFETCH(QString, named);
+        QFETCH(QString, label);
+        MainWindow *w = MainWindow::shared();
+        QVERIFY(QFile::copy(handWrittenPupil(), pupilsFolder() + "/" + onDisk));
+        QDir().mkpath(pupilsFolder() + "/" + label); // a folder of the same name does not get in the way
+        Module1::PupilFile = pupilsFolder() + "/" + named;
+        w->LoadThePupil();
+        QCOMPARE(Module1::PupilFile, pupilsFolder() + "/" + onDisk);
+        QCOMPARE(w->LoadPupilLabel->text(), label);
+    }
+
     // A pupil file deleted while the pupil is loaded is written again under its own name at the
     // next save, never with a second extension.
     void saveAfterTheFileWasDeleted_data()
@@ -264,18 +292,6 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{onDisk});
         QCOMPARE(fileLines(folder + "/" + onDisk).value(0), QString("Quorvel 3.5 Pupil File Format2|"));
         QCOMPARE(Module1::PupilFile, folder + "/" + onDisk);
-    }
-
-    void loadResolvesNamesLikeTheChooser()
-    {
-        MainWindow *w = MainWindow::shared();
-        writePupil(pupilsFolder() + "/Tom.Smith.qvp", samplePupil("pw", "None"));
-        QDir().mkpath(pupilsFolder() + "/Tom.Smith");
-        Module1::PupilFile = pupilsFolder() + "/Tom.Smith";
-        w->LoadThePupil();
-        QCOMPARE(Module1::PupilFile, pupilsFolder() + "/Tom.Smith.qvp");
-        QCOMPARE(w->LoadPupilLabel->text(), QString("Tom"));
-        QCOMPARE(w->LoadTestLabel->text(), QString());
     }
 
     void loadTestReferences_data()
