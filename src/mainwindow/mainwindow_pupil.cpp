@@ -10,6 +10,7 @@
 #include "platform/ticks.h"
 #include "settings/newpassword.h"
 #include "settings/passwordchangemodal.h"
+#include "selection/namedialog.h"
 #include "settings/passwordmodal.h"
 #include "shell/datafolders.h"
 #include "shell/filetypes.h"
@@ -336,11 +337,13 @@ void MainWindow::NewPupilMethod()
     if (name.isEmpty())
         return;
     const QDir folder(Module1::PupilFolSel);
-    if (!isSafeName(name) || nameTaken(folder, name)) {
-        // Never write over a pupil, nor outside the class folder.
+    // Never write outside the class folder, nor over a pupil.
+    const bool usable = isSafeName(name);
+    if (!usable || nameTaken(folder, name)) {
         restore();
         Module1::TempPassword.clear();
-        showMessage(QStringLiteral("That name is already taken. Please choose a different name."));
+        showMessage(usable ? QStringLiteral("That name is already taken. Please choose a different name.")
+                           : NameChecks::UnusableNameMessage);
         return;
     }
 

@@ -4,6 +4,7 @@
 #include "platform/speechengine.h"
 #include "platform/textfile.h"
 #include "platform/ticks.h"
+#include "selection/namedialog.h"
 #include "settings/newpassword.h"
 #include "settings/passwordchangemodal.h"
 #include "settings/passwordmodal.h"
@@ -792,8 +793,23 @@ private Q_SLOTS:
         QCOMPARE(Module1::SayQueue, (QStringList{"", "Welcome Anna", hint}));
     }
 
-    void newPupilNameTaken()
+    // A name already used and a name that cannot be a file name are both refused, each with
+    // its own message; nothing is written and the loaded pupil stays.
+    void newPupilNameRefused_data()
     {
+        const QString taken = "That name is already taken. Please choose a different name.";
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("taken, other letter case") << "anna" << taken;
+        QTest::newRow("parent folder") << ".." << NameChecks::UnusableNameMessage;
+        QTest::newRow("climbs out") << "../Anna" << NameChecks::UnusableNameMessage;
+        QTest::newRow("control character") << QString("An") + QChar(1) + "na" << NameChecks::UnusableNameMessage;
+    }
+
+    void newPupilNameRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
         MainWindow *w = MainWindow::shared();
         const QString blue = pupilsFolder() + "/Blue";
         writePupil(blue + "/Anna.qvp", {"Anna's own file"});
@@ -807,14 +823,17 @@ private Q_SLOTS:
             Module1::PupilFolSel = blue;
             w->ClassLabel->setText("Blue");
             Module1::NamePronounce = "Ah-na";
-            Module1::TempPassword = "anna";
+            Module1::TempPassword = name;
         };
         ModalDriver driver;
         driver.thenOk();
         w->NewPupilMethod();
         QCOMPARE(driver.seen.size(), 1);
-        QVERIFY(driver.seen[0].contains("That name is already taken. Please choose a different name."));
+        QVERIFY2(driver.seen[0].contains(message), qPrintable(driver.seen[0]));
         QCOMPARE(fileLines(blue + "/Anna.qvp"), QStringList{"Anna's own file"});
+        QCOMPARE(QDir(blue).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Anna.qvp"});
+        QCOMPARE(QDir(pupilsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"Blue", "Green"}));
         QCOMPARE(w->LoadPupilLabel->text(), QString("Ben"));
         QCOMPARE(w->ClassLabel->text(), QString("Green"));
         QCOMPARE(Module1::NamePronounce, QString("Tommy"));
