@@ -930,14 +930,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pronunciation");
         QTest::addColumn<bool>("chooser");
         QTest::addColumn<QString>("farewell");
-        QTest::newRow("pronounced, chooser after") << "Tommy" << true << "See you next time Tommy.";
-        QTest::newRow("label, no chooser") << "" << false << "See you next time Tom.";
+        QTest::addColumn<bool>("button"); // the Logoff button, else the menu item
+        QTest::newRow("pronounced, chooser after") << "Tommy" << true << "See you next time Tommy." << false;
+        QTest::newRow("label, no chooser") << "" << false << "See you next time Tom." << false;
+        QTest::newRow("button, pronounced, chooser after")
+            << "Tommy" << true << "See you next time Tommy." << true;
+        QTest::newRow("button, pronounced, no chooser") << "Tom-ee" << false << "See you next time Tom-ee." << true;
+        QTest::newRow("button, label") << "" << false << "See you next time Tom." << true;
     }
     void logoff()
     {
         QFETCH(QString, pronunciation);
         QFETCH(bool, chooser);
         QFETCH(QString, farewell);
+        QFETCH(bool, button);
         MainWindow *w = MainWindow::shared();
         Module1::Talkative = true;
         Module1::SelClassLaunch = chooser;
@@ -959,7 +965,12 @@ private Q_SLOTS:
                 d->reject();
             });
 
-        w->_Unload_Action();
+        if (button) {
+            QVERIFY(w->LogoffButton->isEnabled());
+            w->LogoffButton->click();
+        } else {
+            w->_Unload_Action();
+        }
         QTest::qWait(20);
         QCOMPARE(SpeechEngine::instance()->transcript(), QStringList{farewell});
         QCOMPARE(ubound(Module1::SayQueue), 0);
