@@ -213,14 +213,23 @@ void MainWindow::LoadThePupil()
     IntegrateCheckbox->setChecked(data.integrate);
     Module1::Integrate = data.integrate;
 
-    if (data.testReference.compare(NoTest, Qt::CaseInsensitive) == 0) {
-        LoadTestLabel->clear();
-    } else {
+    bool testLoaded = false;
+    if (data.testReference.compare(NoTest, Qt::CaseInsensitive) != 0) {
         Module1::TestFile = resolveTestReference(data.testReference, Module1::NetActiveFol(false));
-        if (isTestFile(Module1::TestFile))
+        if (isTestFile(Module1::TestFile)) {
             ParseLoadTest();
-        else
-            LoadTestLabel->clear();
+            testLoaded = !LoadTestLabel->text().isEmpty();
+        }
+    }
+    if (!testLoaded) {
+        // No test of this pupil's: none of an earlier pupil's words may count for this one (the
+        // mastery grid and the quota and progress stored with the pupil are made from them).
+        Module1::TestFile.clear();
+        LoadTestLabel->clear();
+        CategoryLabel->clear();
+        for (QStringList *list : {&Module1::Word, &Module1::AltWord, &Module1::FullWord, &Module1::Saying,
+                                  &Module1::EntireLine})
+            *list = QStringList(1);
     }
 
     if (!Module1::IndividualAccountMode) {

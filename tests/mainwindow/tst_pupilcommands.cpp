@@ -4,6 +4,8 @@
 #include "platform/speechengine.h"
 #include "platform/textfile.h"
 #include "platform/ticks.h"
+#include "results/resultscontrols.h"
+#include "results/resultswindow.h"
 #include "selection/namedialog.h"
 #include "settings/newpassword.h"
 #include "settings/passwordchangemodal.h"
@@ -23,6 +25,7 @@
 #include <QLocalServer>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <deque>
 #include <memory>
@@ -395,6 +398,54 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path), contents); // left as it was
         w->SaveThePupil();                   // not loaded: nothing is written
         QCOMPARE(fileBytes(path), contents);
+    }
+
+    // A pupil without a test of its own shows no words of the pupil loaded before in the mastery
+    // grid, and its file stores no mastery counts made from them.
+    void pupilWithoutATest_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("no test") << "None";
+        QTest::newRow("a test that is gone") << "Gone:Away";
+    }
+
+    void pupilWithoutATest()
+    {
+        QFETCH(QString, reference);
+        MainWindow *w = MainWindow::shared();
+        // The pupil before: the test Animals/Spring loaded, its word mastered.
+        Module1::TestFile = testsFolder() + "/Animals/Spring.txt";
+        w->ParseLoadTest();
+        QCOMPARE(w->LoadTestLabel->text(), QString("Spring"));
+        Module1::MasteredWords = QStringList{"cat"};
+        Module1::MasteryQuota = Module1::MasteryProgress = 1;
+        w->UnloadMethod();
+
+        QStringList lines = TextFile::readLines(handWrittenPupil());
+        QCOMPARE(lines.value(8), QString("None"));
+        lines[8] = reference;
+        const QString file = pupilsFolder() + "/Bo.qvp";
+        QVERIFY(TextFile::writeLines(file, lines, "\r"));
+        Module1::PupilFile = file;
+        w->LoadThePupil();
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Bo"));
+        QCOMPARE(w->LoadTestLabel->text(), QString());
+
+        w->ShowResultsMethod();
+        QVERIFY(ResultsWindow::exists() && ResultsWindow::shared()->isVisible());
+        const QTableWidget *grid = ResultsWindow::shared()->MasteredWordsListbox;
+        QStringList words;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int c = 0; c < grid->columnCount(); ++c)
+                if (grid->item(r, c) && !grid->item(r, c)->text().isEmpty())
+                    words << grid->item(r, c)->text();
+        ResultsWindow::shared()->close();
+        QVERIFY(TestEnv::waitFor([] { return !ResultsWindow::exists() || !ResultsWindow::shared()->isVisible(); }));
+        QCOMPARE(words, QStringList());
+
+        w->SaveThePupil();
+        const QStringList saved = fileLines(file);
+        QCOMPARE(saved.mid(2, 2), (QStringList{"0", "0"})); // mastery progress and quota
     }
 
     void loadClosesThePreviousResults()
