@@ -21,6 +21,8 @@ private Q_SLOTS:
     void recordings();
     void recordingOnMiss();
     void typeAlong();
+    void typeAlongApostrophes_data();
+    void typeAlongApostrophes();
     void repeatWord_data();
     void repeatWord();
 
@@ -145,6 +147,52 @@ void TstInterrupts::typeAlong()
     QVERIFY(w->SpellAttempt->isReadOnly());
     QCOMPARE(w->SpellAttempt->maxLength(), 32767);
     QCOMPARE(spoken().count("n"), 2);
+    QCOMPARE(spoken().last(), QStringLiteral("We'll need to do that again so you can get better at this."));
+}
+
+void TstInterrupts::typeAlongApostrophes_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("typed"); // what the pupil's keyboard gives
+    QTest::newRow("closing quote in the word") << QString("o") + QChar(0x2019) + "clock" << "o'clock";
+    QTest::newRow("opening quote in the word") << QString(QChar(0x2018)) + "til" << "'til";
+    QTest::newRow("two, plain in the word, typed curly")
+        << "rock'n'roll" << QString("rock") + QChar(0x2019) + "n" + QChar(0x2019) + "roll";
+}
+
+// Typing along with a word that holds a typographic apostrophe: the plain key the pupil has
+// serves for it, so the spelling goes on to its end; the answer itself is judged the same way.
+void TstInterrupts::typeAlongApostrophes()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, typed);
+    MainWindow *w = MainWindow::shared();
+    loadWords({{word, "", ""}});
+    TypeCorrection = true;
+    Talkative = false;
+    DRetry = true;
+    QVERIFY(startDrill(1, {1}));
+    // The first answer is typed with the keyboard's own apostrophes and counts as right.
+    QVERIFY(submit(typed));
+    QCOMPARE(Correct, 1);
+    QVERIFY(spoken().contains("<praise>"));
+
+    QVERIFY(startDrill(1, {1}));
+    w->SpellAttempt->setText("x");
+    Threader->Run();
+    QVERIFY(TestEnv::waitFor([] { return SpellingOut; }, 30000));
+    // The pupil types each letter as it is named: as many as the field takes.
+    QTimer pupil;
+    connect(&pupil, &QTimer::timeout, [&] {
+        if (SpellingOut && !w->SpellAttempt->isReadOnly())
+            w->SpellAttempt->setText(typed.left(w->SpellAttempt->maxLength()));
+    });
+    pupil.start(20);
+    const bool spelledToTheEnd = waitStepEnd(20000);
+    pupil.stop();
+    QVERIFY2(spelledToTheEnd, qPrintable(spoken().join(" | ")));
+    QVERIFY(!SpellingOut);
+    QCOMPARE(Incorrect, 1);
     QCOMPARE(spoken().last(), QStringLiteral("We'll need to do that again so you can get better at this."));
 }
 
