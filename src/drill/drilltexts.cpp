@@ -14,7 +14,6 @@ const std::array<const char *, DrillTexts::PraiseCount> praiseTable = {
 const std::array<const char *, DrillTexts::ReproachCount> reproachTable = {
     "not quite.", "sorry!", "That's not quite right.", "Good try, but, ", "no, "};
 
-const QChar typographicApostrophe(0x2019);
 } // namespace
 
 QString DrillTexts::checkMark()
@@ -94,15 +93,19 @@ QString DrillTexts::verdictPhrase(int band)
     }
 }
 
+QString DrillRules::foldApostrophes(QString text)
+{
+    // Keyboards (and the on-screen one) give the plain apostrophe only.
+    for (QChar &c : text)
+        if (c == QChar(0x2019) || c == QChar(0x2018))
+            c = QLatin1Char('\'');
+    return text;
+}
+
 bool DrillRules::spellingMatches(QString attempt, QString target, bool caseSensitive)
 {
-    // Only the first typographic apostrophe is folded in each text.
-    const int a = attempt.indexOf(typographicApostrophe);
-    if (a >= 0)
-        attempt[a] = QLatin1Char('\'');
-    const int t = target.indexOf(typographicApostrophe);
-    if (t >= 0)
-        target[t] = QLatin1Char('\'');
+    attempt = foldApostrophes(attempt);
+    target = foldApostrophes(target);
     if (caseSensitive) {
         if (attempt.size() != target.size())
             return false;

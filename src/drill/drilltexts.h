@@ -32,9 +32,10 @@ QString verdictPhrase(int band);
 
 namespace DrillRules
 {
-// True when the attempt spells the target: the first typographic apostrophe of each text is
-// read as a plain one; with caseSensitive every character must match exactly, otherwise
-// letter case is ignored.
+// The text with every typographic apostrophe (’ and ‘) made a plain one (').
+QString foldApostrophes(QString text);
+// True when the attempt spells the target: the three apostrophes count as one character; with
+// caseSensitive every character must match exactly, otherwise letter case is ignored.
 bool spellingMatches(QString attempt, QString target, bool caseSensitive);
 // Appends word to list unless it is empty or already there with letter case ignored.
 // Returns true when it was added.

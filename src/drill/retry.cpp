@@ -55,6 +55,8 @@ void Thread1::RetryQuestionSub()
             say(QStringLiteral("Turrific!"));
             waitSilence(2);
             OwlMode = 1;
+            if (!test)
+                return;
             if (Incorrect == 1)
                 say(QStringLiteral("Concentrate, and try to remember, how I spelled it to you earlier."));
             else
@@ -149,6 +151,12 @@ void Thread1::RetryMethod()
             waitSilence(2);
             playSilence(2);
         }
+        waitModal(2);
+        // A drill stopped meanwhile presents nothing more.
+        if (!test) {
+            w->SpellAttempt->setReadOnly(true);
+            return;
+        }
         const int u = Unique.value(RetryTestWord.value(RetryCounter));
         const QString word = Word.value(u);
         const QString saying = Saying.value(u);
@@ -156,6 +164,10 @@ void Thread1::RetryMethod()
             say(QStringLiteral("spell, "));
             waitSilence(1);
             waitModal(2);
+            if (!test) {
+                w->SpellAttempt->setReadOnly(true);
+                return;
+            }
             w->MoviePlayer1->Play();
         } else {
             say(QStringLiteral("spell, ") + (saying.isEmpty() ? word : saying));
@@ -165,6 +177,7 @@ void Thread1::RetryMethod()
     } else {
         blanksubmit = false;
         Submitted = false;
-        w->SpellAttempt->setReadOnly(false);
+        // Stopped while this step waited: no answer is awaited any more.
+        w->SpellAttempt->setReadOnly(!test);
     }
 }

@@ -126,9 +126,12 @@ void Thread1::SpellOutSub()
         [this, w](const QString &soFar) {
             if (!TypeCorrection)
                 return;
-            // The pupil types the letter named; a wrong one holds the spelling until erased.
-            Fibers::waitUntil([w, &soFar] {
-                return !test || w->SpellAttempt->text().compare(soFar, Qt::CaseInsensitive) == 0;
+            // The pupil types the letter named; a wrong one holds the spelling until erased. Any
+            // apostrophe stands for a typographic one, which keyboards do not give.
+            const QString expected = DrillRules::foldApostrophes(soFar);
+            Fibers::waitUntil([w, &expected] {
+                return !test ||
+                       DrillRules::foldApostrophes(w->SpellAttempt->text()).compare(expected, Qt::CaseInsensitive) == 0;
             });
             pauseTicks(25);
         });

@@ -3,6 +3,7 @@
 #include "drill/drilltexts.h"
 #include "drill/retrymodal.h"
 #include "mainwindow/mainwindow.h"
+#include "platform/capslock.h"
 #include "platform/movieplayer.h"
 #include "platform/sound.h"
 #include "platform/ticks.h"
@@ -12,8 +13,6 @@
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -28,21 +27,13 @@ std::function<bool()> &capsLockQuery()
     return query;
 }
 
-// The keyboard's caps-lock light, as the kernel reports it; off when there is none.
-bool capsLockLed()
-{
-    const QDir leds(QStringLiteral("/sys/class/leds"));
-    const QStringList names = leds.entryList({QStringLiteral("*capslock")}, QDir::Dirs | QDir::System);
-    for (const QString &name : names) {
-        QFile f(leds.filePath(name) + QStringLiteral("/brightness"));
-        if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toInt() > 0)
-            return true;
-    }
-    return false;
-}
 } // namespace
 
-Thread1::Thread1(QObject *parent) : CoopThread(parent) {}
+Thread1::Thread1(QObject *parent) : CoopThread(parent)
+{
+    // Where the window system cannot be asked, the keys typed before the drill tell.
+    Platform::watchCapsLock();
+}
 
 Thread1::~Thread1()
 {
@@ -62,7 +53,7 @@ bool Thread1::capsLockOn()
 {
     if (capsLockQuery())
         return capsLockQuery()();
-    return capsLockLed();
+    return Platform::capsLockOn();
 }
 
 MainWindow *Thread1::win() const
@@ -186,10 +177,15 @@ void Thread1::Event_Run()
             } else {
                 presentNextWord();
             }
-        } else {
+        } else if (test) {
             blanksubmit = false;
             Submitted = false;
             w->SpellAttempt->setReadOnly(false);
+        } else {
+            // Stopped while this step waited: no answer is awaited any more.
+            blanksubmit = false;
+            Submitted = false;
+            w->SpellAttempt->setReadOnly(true);
         }
     }
 
@@ -276,6 +272,9 @@ void Thread1::presentNextWord()
         playSilence(2);
     }
     waitModal(2);
+    // A drill stopped meanwhile presents nothing more.
+    if (!test)
+        return;
 
     const QString word = Word.value(u);
     const QString saying = Saying.value(u);
@@ -285,6 +284,8 @@ void Thread1::presentNextWord()
         say(QStringLiteral("spell, "));
         waitSilence(1);
         waitModal(2);
+        if (!test)
+            return;
         w->MoviePlayer1->Play();
         LTSaying[Counter] = saying.isEmpty() ? word : saying;
     } else if (!saying.isEmpty()) {

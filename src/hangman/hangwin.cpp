@@ -482,14 +482,35 @@ bool HangWin::TestForVoiceRecording(const QString &word)
 
 void HangWin::keyPressEvent(QKeyEvent *event)
 {
-    // Command keys belong to the menus; keys without text (Shift alone) are not guesses.
+    // Command keys belong to the menus. A modifier alone is not a key typed (Shift must not
+    // lock out the capital letter it is held for); every other key, an arrow or a function key
+    // too, goes through the guess gate and starts its lock.
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     QString key = event->text();
     if (event->key() == Qt::Key_Return)
         key = QString(QChar(13));
     else if (event->key() == Qt::Key_Enter)
         key = QString(QChar(3));
-    if (command || key.isEmpty()) {
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_unknown:
+        QMainWindow::keyPressEvent(event);
+        return;
+    default:
+        break;
+    }
+    if (command) {
         QMainWindow::keyPressEvent(event);
         return;
     }

@@ -4,8 +4,6 @@
 #include "mainwindow/mainwindow.h"
 #include "selection/subgroup.h"
 #include "shell/module1.h"
-#include "speech/speechchannel.h"
-#include "speech/speechqueue.h"
 
 namespace
 {
@@ -35,14 +33,7 @@ void MainWindow::ChoosePupilButton_Action()
 
 void MainWindow::LogoffButton_Action()
 {
-    using namespace Module1;
-    if (Talkative) {
-        KillSpeechQueue();
-        if (sc)
-            sc->Say(QStringLiteral("See you next time ") + LoadPupilLabel->text() + QStringLiteral("."), true,
-                    true);
-    }
-    UnloadMethod();
-    if (SelClassLaunch)
-        showChooser(1, QStringLiteral("Choose a Class and a Pupil"));
+    // The button and the menu item say the same good-bye (by the pupil's pronunciation) and do
+    // the same.
+    _Unload_Action();
 }

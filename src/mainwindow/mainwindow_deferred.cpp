@@ -2,6 +2,7 @@
 // the results shown and the pupil saved after a finished drill.
 #include "mainwindow/mainwindow.h"
 #include "results/resultswindow.h"
+#include "selection/subgroup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +22,11 @@ void TimerB::Event_Action()
     if (!w)
         return;
     if (stater == 2) {
-        Selector = 1; // the class-and-pupil chooser opens here once it exists
+        // The chooser builds its lists from Selector when it is made, and shows itself without
+        // waiting: this timer's action returns at once.
+        Selector = 1;
+        SubGroup *chooser = SubGroup::shared();
+        chooser->desc->setText(QStringLiteral("Choose a Class and a Pupil"));
     }
     if (stater == 1) {
         if (!IndividualAccountMode) {

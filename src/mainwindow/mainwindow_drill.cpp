@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "drill/thread1.h"
 #include "drill/thread5.h"
@@ -37,6 +38,28 @@ constexpr int kStopGraceMs = 5000;
 
 // A start or stop is under way: a second press meanwhile does nothing.
 bool g_startStopBusy = false;
+
+// The locale's abbreviated date: its long form without the weekday, the month's name shortened
+// ("Dec 13, 2026", "13 Dec 2026").
+QString abbreviatedDate(const QLocale &locale, const QDate &date)
+{
+    static const QRegularExpression weekday(QStringLiteral("d{3,4}"));
+    static const QRegularExpression edges(QStringLiteral("^[\\s,]+|[\\s,]+$"));
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    format.remove(edges);
+    return locale.toString(date, format);
+}
+
+// The locale's short time, never with seconds (some locales' short form has them).
+QString shortTime(const QLocale &locale, const QTime &time)
+{
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return locale.toString(time, format);
+}
 
 const QChar CR = QChar(13);
 const QChar Quote = QLatin1Char('"');
@@ -327,12 +350,12 @@ void MainWindow::CalcEndofDrill()
                 History(field, j) = History(field, j + 1);
     }
     const QDateTime now = Platform::now();
-    const QLocale locale = QLocale::system();
+    const QLocale locale; // the user's, unless set otherwise
     History(1, i) = LoadTestLabel->text();
     History(2, i) = QString::number(NumWrds);
     History(3, i) = QString::number(Percentage);
-    History(4, i) = locale.toString(now.date(), QStringLiteral("MMM d, yyyy"));
-    History(5, i) = locale.toString(now.time(), QLocale::ShortFormat);
+    History(4, i) = abbreviatedDate(locale, now.date());
+    History(5, i) = shortTime(locale, now.time());
 
     Status->setText(QStringLiteral("Status : Idle"));
     ParseLoadTest();

@@ -10,6 +10,7 @@
 #include "platform/ticks.h"
 #include "settings/newpassword.h"
 #include "settings/passwordchangemodal.h"
+#include "selection/namedialog.h"
 #include "settings/passwordmodal.h"
 #include "shell/datafolders.h"
 #include "shell/filetypes.h"
@@ -212,14 +213,23 @@ void MainWindow::LoadThePupil()
     IntegrateCheckbox->setChecked(data.integrate);
     Module1::Integrate = data.integrate;
 
-    if (data.testReference.compare(NoTest, Qt::CaseInsensitive) == 0) {
-        LoadTestLabel->clear();
-    } else {
+    bool testLoaded = false;
+    if (data.testReference.compare(NoTest, Qt::CaseInsensitive) != 0) {
         Module1::TestFile = resolveTestReference(data.testReference, Module1::NetActiveFol(false));
-        if (isTestFile(Module1::TestFile))
+        if (isTestFile(Module1::TestFile)) {
             ParseLoadTest();
-        else
-            LoadTestLabel->clear();
+            testLoaded = !LoadTestLabel->text().isEmpty();
+        }
+    }
+    if (!testLoaded) {
+        // No test of this pupil's: none of an earlier pupil's words may count for this one (the
+        // mastery grid and the quota and progress stored with the pupil are made from them).
+        Module1::TestFile.clear();
+        LoadTestLabel->clear();
+        CategoryLabel->clear();
+        for (QStringList *list : {&Module1::Word, &Module1::AltWord, &Module1::FullWord, &Module1::Saying,
+                                  &Module1::EntireLine})
+            *list = QStringList(1);
     }
 
     if (!Module1::IndividualAccountMode) {
@@ -264,10 +274,14 @@ void MainWindow::SaveThePupil()
     if (Module1::IndividualAccountMode) {
         Module1::PupilFile = QDir(Module1::QVPrefsFolder()).filePath(AccountFileName);
     } else if (!QFileInfo(Module1::PupilFile).isFile()) {
-        // A pupil just made is named without the extension.
+        // A pupil just made is named without the extension; one whose file was deleted while
+        // it was loaded keeps its name, extension and all.
         const QFileInfo item(Module1::PupilFile);
         const QString folder = Module1::PupilFolSel.isEmpty() ? item.absolutePath() : Module1::PupilFolSel;
-        Module1::PupilFile = QDir(folder).filePath(item.fileName() + Extension);
+        QString name = item.fileName();
+        if (!name.endsWith(Extension, Qt::CaseInsensitive))
+            name += Extension;
+        Module1::PupilFile = QDir(folder).filePath(name);
     }
 
     const int words = NumberWords->currentIndex();
@@ -332,11 +346,13 @@ void MainWindow::NewPupilMethod()
     if (name.isEmpty())
         return;
     const QDir folder(Module1::PupilFolSel);
-    if (!isSafeName(name) || nameTaken(folder, name)) {
-        // Never write over a pupil, nor outside the class folder.
+    // Never write outside the class folder, nor over a pupil.
+    const bool usable = isSafeName(name);
+    if (!usable || nameTaken(folder, name)) {
         restore();
         Module1::TempPassword.clear();
-        showMessage(QStringLiteral("That name is already taken. Please choose a different name."));
+        showMessage(usable ? QStringLiteral("That name is already taken. Please choose a different name.")
+                           : NameChecks::UnusableNameMessage);
         return;
     }
 

@@ -245,7 +245,9 @@ QString resolvePupilItem(const QString &path)
 
 QString pupilNameOf(const QString &path)
 {
-    return QFileInfo(path).fileName().section(u'.', 0, 0);
+    // Only the extension goes: "J.R. Smith.qvp" is the pupil "J.R. Smith".
+    const QString name = QFileInfo(path).fileName();
+    return name.endsWith(Extension, Qt::CaseInsensitive) ? name.left(name.size() - Extension.size()) : name;
 }
 
 bool isSafeName(const QString &name)

@@ -91,7 +91,7 @@ int numberAtStart(const QString &line);
 // no file results.
 QString resolvePupilItem(const QString &path);
 
-// The pupil's display name: the file name up to its first ".".
+// The pupil's display name: the file name without its ".qvp" extension.
 QString pupilNameOf(const QString &path);
 
 // A name that becomes part of a path: not empty, not "." or "..", no "/" and no control

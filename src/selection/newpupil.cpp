@@ -219,7 +219,7 @@ void NewPupil::OKButton_Action()
     } else {
         folder = QDir(fse).filePath(row);
         const QString folderName = QFileInfo(folder).fileName();
-        if (folderName != DataFolders::kPupils)
+        if (folderName.compare(DataFolders::kPupils, Qt::CaseInsensitive) != 0)
             classText = folderName;
     }
 

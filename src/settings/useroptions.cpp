@@ -34,8 +34,8 @@ const Control kControls[] = {
     {"StaticText2", Control::Label,
      "Leave unchecked for children who may be discouraged by negative remarks and gestures.", Sound, 49, 109,
      229, 28},
-    {"SpeakLettersCheckbox", Control::Check, "Speak each letter as it is typed", Sound, 30, 143, 237, 20},
-    {"StaticText1", Control::OneLineLabel, "Best for children and slow typers.", Sound, 49, 164, 229, 18},
+    // No "Speak each letter" box here: speaking letters is the teacher's setting (Preferences),
+    // which a pupil's options must never change.
     {"TalkativeCheck", Control::Check, "Talkative", Sound, 30, 185, 96, 20},
     {"StaticText6", Control::Label,
      "Provides some audible guidance, idle-time chatter, and remarks when the owl is clicked.", Sound, 50,
@@ -97,8 +97,6 @@ void UserOptions::CreateControls()
     VoiceMenu = SettingsForm::find<QComboBox>(this, "VoiceMenu");
     IncorrectSoundsCheck = SettingsForm::find<QCheckBox>(this, "IncorrectSoundsCheck");
     StaticText2 = SettingsForm::find<QLabel>(this, "StaticText2");
-    SpeakLettersCheckbox = SettingsForm::find<QCheckBox>(this, "SpeakLettersCheckbox");
-    StaticText1 = SettingsForm::find<QLabel>(this, "StaticText1");
     TalkativeCheck = SettingsForm::find<QCheckBox>(this, "TalkativeCheck");
     StaticText6 = SettingsForm::find<QLabel>(this, "StaticText6");
     RecordingsCheckbox = SettingsForm::find<QCheckBox>(this, "RecordingsCheckbox");
@@ -138,8 +136,6 @@ void UserOptions::Event_Open()
         ColorButton->setEnabled(true);
     }
     RecordingsCheckbox->setChecked(useVoiceRecording);
-    // The same setting as the preferences window's box of this caption.
-    SpeakLettersCheckbox->setChecked(SpeakLetters);
     pbcolor = bcolor;
 }
 
@@ -165,7 +161,6 @@ void UserOptions::okbutton_Action()
     bcolor = pbcolor;
     SettingsForm::applyBackdrop(DesktopCheckbox->isChecked());
     useVoiceRecording = RecordingsCheckbox->isChecked();
-    SpeakLetters = SpeakLettersCheckbox->isChecked();
     if (!SaveUserPrefs())
         SettingsForm::reportSaveFailure(); // the options stay in force for this run
     accept();

@@ -32,8 +32,6 @@ public:
     QComboBox *VoiceMenu = nullptr;
     QCheckBox *IncorrectSoundsCheck = nullptr;
     QLabel *StaticText2 = nullptr;
-    QCheckBox *SpeakLettersCheckbox = nullptr;
-    QLabel *StaticText1 = nullptr;
     QCheckBox *TalkativeCheck = nullptr;
     QLabel *StaticText6 = nullptr;
     QCheckBox *RecordingsCheckbox = nullptr;

@@ -111,11 +111,13 @@ void Class1::Event_Open()
             Module1::PupilFile.clear();
     } else {
         Module1::IndividualAccountMode = false;
-        if (Module1::SelClassLaunch) {
-            Module1::stater = 2;
-            main->Timer2->setPeriod(300);
-            main->Timer2->setMode(1);
-        }
+    }
+    // No pupil came with the launch (none remembered, or the remembered one was refused): the
+    // teacher may want one chosen at once.
+    if (!Module1::IndividualAccountMode && main->LoadPupilLabel->text().isEmpty() && Module1::SelClassLaunch) {
+        Module1::stater = 2;
+        main->Timer2->setPeriod(300);
+        main->Timer2->setMode(1);
     }
 
     if (Module1::Talkative && main->LoadPupilLabel->text().isEmpty())

@@ -1,6 +1,8 @@
 // The drill interrupted and interleaved: recordings, typing along, Repeat and Submit presses,
 // and stops at every kind of wait, none of which may hang.
 #include "drillfixture.h"
+#include "../shell/dialogdriver.h"
+#include "shell/suremodal.h"
 
 #include <QLabel>
 
@@ -19,13 +21,16 @@ private Q_SLOTS:
     void recordings();
     void recordingOnMiss();
     void typeAlong();
+    void typeAlongApostrophes_data();
+    void typeAlongApostrophes();
     void repeatWord_data();
     void repeatWord();
 
     void repeatTwice();
     void repeatThenSubmit();
 
-    void stopDuringSentence();
+    void stopConfirmed_data();
+    void stopConfirmed();
     void stopDuringSpellOut();
     void stopDuringPreview();
     void stopWhileQuestionOpen();
@@ -40,6 +45,7 @@ void TstInterrupts::initTestCase()
 void TstInterrupts::init()
 {
     benchInit();
+    dynamic_cast<SilentSpeechEngine *>(engine())->setTimeScale(0.05);
 }
 
 void TstInterrupts::cleanup()
@@ -144,6 +150,52 @@ void TstInterrupts::typeAlong()
     QCOMPARE(spoken().last(), QStringLiteral("We'll need to do that again so you can get better at this."));
 }
 
+void TstInterrupts::typeAlongApostrophes_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("typed"); // what the pupil's keyboard gives
+    QTest::newRow("closing quote in the word") << QString("o") + QChar(0x2019) + "clock" << "o'clock";
+    QTest::newRow("opening quote in the word") << QString(QChar(0x2018)) + "til" << "'til";
+    QTest::newRow("two, plain in the word, typed curly")
+        << "rock'n'roll" << QString("rock") + QChar(0x2019) + "n" + QChar(0x2019) + "roll";
+}
+
+// Typing along with a word that holds a typographic apostrophe: the plain key the pupil has
+// serves for it, so the spelling goes on to its end; the answer itself is judged the same way.
+void TstInterrupts::typeAlongApostrophes()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, typed);
+    MainWindow *w = MainWindow::shared();
+    loadWords({{word, "", ""}});
+    TypeCorrection = true;
+    Talkative = false;
+    DRetry = true;
+    QVERIFY(startDrill(1, {1}));
+    // The first answer is typed with the keyboard's own apostrophes and counts as right.
+    QVERIFY(submit(typed));
+    QCOMPARE(Correct, 1);
+    QVERIFY(spoken().contains("<praise>"));
+
+    QVERIFY(startDrill(1, {1}));
+    w->SpellAttempt->setText("x");
+    Threader->Run();
+    QVERIFY(TestEnv::waitFor([] { return SpellingOut; }, 30000));
+    // The pupil types each letter as it is named: as many as the field takes.
+    QTimer pupil;
+    connect(&pupil, &QTimer::timeout, [&] {
+        if (SpellingOut && !w->SpellAttempt->isReadOnly())
+            w->SpellAttempt->setText(typed.left(w->SpellAttempt->maxLength()));
+    });
+    pupil.start(20);
+    const bool spelledToTheEnd = waitStepEnd(20000);
+    pupil.stop();
+    QVERIFY2(spelledToTheEnd, qPrintable(spoken().join(" | ")));
+    QVERIFY(!SpellingOut);
+    QCOMPARE(Incorrect, 1);
+    QCOMPARE(spoken().last(), QStringLiteral("We'll need to do that again so you can get better at this."));
+}
+
 void TstInterrupts::repeatWord_data()
 {
     QTest::addColumn<bool>("drill");
@@ -217,23 +269,55 @@ void TstInterrupts::repeatThenSubmit()
     QFile::remove(RecordedWord::recordingPath("cat"));
 }
 
-void TstInterrupts::stopDuringSentence()
+void TstInterrupts::stopConfirmed_data()
 {
+    QTest::addColumn<QString>("answer"); // empty: stop during the first "Ready?"
+    QTest::addColumn<bool>("retryPass");
+    QTest::addColumn<QString>("waitFor"); // what is being said when Stop is pressed
+    QTest::newRow("at Ready?") << QString() << false << "Ready?";
+    QTest::newRow("during the praise") << "cat" << false << "<praise>";
+    QTest::newRow("after a blank answer") << " " << false << "It wouldn't hurt to at least try.";
+    QTest::newRow("at Ready? of the retry pass") << "x" << true << "Ready?";
+}
+
+// Stop Drill confirmed while a step is still talking: "Drill stopped." is the last word and no
+// answer is awaited any more.
+void TstInterrupts::stopConfirmed()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, retryPass);
+    QFETCH(QString, waitFor);
+    MainWindow *w = MainWindow::shared();
     auto *silent = dynamic_cast<SilentSpeechEngine *>(engine());
-    silent->setTimeScale(20); // "Ready?" now lasts seconds
-    beginDrill(3, {1, 2, 3});
-    const bool heard = TestEnv::waitFor([] { return spoken().contains("Ready?"); }, 10000);
-    const bool stillRunning = Threader->isRunning();
-    Threader->die = true;
-    test = false;
-    const bool ended = waitStepEnd(10000);
-    Threader->die = false;
-    silent->setTimeScale(0.05);
-    QVERIFY(heard);
-    QVERIFY(stillRunning);
-    QVERIFY(ended);
-    QVERIFY(!Submitted);
-    QVERIFY(!MainWindow::shared()->SpellAttempt->isReadOnly());
+    Talkative = false;
+    AutoAnswer yes(true);
+    yes.beforeAnswer([silent] { silent->setTimeScale(20); }); // the retry's "Ready?" lasts seconds
+    if (answer.isEmpty()) {
+        silent->setTimeScale(20);
+        beginDrill(3, {1, 2, 3});
+    } else {
+        QVERIFY(startDrill(retryPass ? 1 : 3, {1, 2, 3}));
+        if (!retryPass)
+            silent->setTimeScale(20);
+        w->SpellAttempt->setText(answer);
+        w->SpellAttempt->setReadOnly(true);
+        Threader->Run();
+    }
+    const int before = retryPass ? 1 : 0;
+    QVERIFY2(TestEnv::waitFor([&] { return spoken().count(waitFor) > before; }, 30000),
+             qPrintable(spoken().join(" | ")));
+    QVERIFY(Threader->isRunning());
+
+    bool timedOut = false;
+    DialogDriver::whenShown<SureModal>([](SureModal *q) { q->YesButton->click(); }, &timedOut);
+    w->StartTestMethod();
+    QVERIFY(!timedOut);
+    QVERIFY(!Threader->isRunning());
+    QTest::qWait(300); // anything the step still queued would now be in the transcript
+    const QStringList said = spoken();
+    QCOMPARE(said.mid(said.lastIndexOf("Drill stopped.")), QStringList{"Drill stopped."});
+    QVERIFY(w->SpellAttempt->isReadOnly());
+    QVERIFY(!test);
 }
 
 void TstInterrupts::stopDuringSpellOut()

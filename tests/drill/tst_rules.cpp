@@ -48,8 +48,16 @@ void TstRules::compare_data()
                                                  << "o'clock" << true << true;
     QTest::newRow("plain attempt, curly target") << "o'clock"
                                                  << "o" + curly + "clock" << false << true;
-    QTest::newRow("second apostrophe not folded") << "rock" + curly + "n" + curly + "roll"
-                                                  << "rock'n'roll" << false << false;
+    QTest::newRow("both apostrophes folded") << "rock" + curly + "n" + curly + "roll"
+                                             << "rock'n'roll" << false << true;
+    QTest::newRow("plain attempt, two curly in the target") << "rock'n'roll"
+                                                            << "rock" + curly + "n" + curly + "roll" << true << true;
+    QTest::newRow("opening quote as apostrophe") << "'til"
+                                                 << QString(QChar(0x2018)) + "til" << true << true;
+    QTest::newRow("opening and closing mixed")
+        << QString(QChar(0x2018)) + "til" << curly + "til" << true << true;
+    QTest::newRow("apostrophe is not a blank") << "o clock"
+                                               << "o" + curly + "clock" << false << false;
     QTest::newRow("first apostrophes folded, second alike") << "rock" + curly + "n'roll"
                                                             << "rock'n'roll" << true << true;
     QTest::newRow("non-empty vs empty alternate") << "colour"

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void figureDrawnPartByPart();
     void testWithoutWordsStartsNoGame();
     void usedLetterAndLock();
+    void keysWithoutText_data();
+    void keysWithoutText();
     void pressWhileSpeakingIsIgnored();
     void wordSpokenFromRecording_data();
     void wordSpokenFromRecording();
@@ -478,6 +480,40 @@ void TestHangWin::usedLetterAndLock()
     QTest::keyClick(w, Qt::Key_N, Qt::NoModifier);
     QCOMPARE(w->UsedLtrField->text(), QStringLiteral("EN"));
     QCOMPARE(w->CurrWordField->text(), QStringLiteral("--N-N-"));
+}
+
+void TestHangWin::keysWithoutText_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("locks");
+    QTest::newRow("left arrow") << int(Qt::Key_Left) << true;
+    QTest::newRow("down arrow") << int(Qt::Key_Down) << true;
+    QTest::newRow("home") << int(Qt::Key_Home) << true;
+    QTest::newRow("function key") << int(Qt::Key_F5) << true;
+    // Held for a capital letter, not typed: the letter that follows is taken.
+    QTest::newRow("shift alone") << int(Qt::Key_Shift) << false;
+}
+
+// A key that types no text locks guesses for a second as any key does; a letter right after it
+// is refused, one after the second is taken.
+void TestHangWin::keysWithoutText()
+{
+    QFETCH(int, key);
+    QFETCH(bool, locks);
+    HangWin *w = openWindow();
+    w->NewGame();
+    QVERIFY(waitForGuess(w));
+    const int pressedAt = m_ticks;
+    QTest::keyClick(w, Qt::Key(key), Qt::NoModifier);
+    QCOMPARE(w->UsedLtrField->text(), QString());
+    QTest::keyClick(w, Qt::Key_N, Qt::ShiftModifier); // "N", in the same second
+    QCOMPARE(w->UsedLtrField->text(), locks ? QString() : QStringLiteral("N"));
+    if (locks) {
+        QCOMPARE(w->waittime, pressedAt + 60);
+        m_ticks += 61;
+        QTest::keyClick(w, Qt::Key_N, Qt::NoModifier);
+        QCOMPARE(w->UsedLtrField->text(), QStringLiteral("N"));
+    }
 }
 
 void TestHangWin::pressWhileSpeakingIsIgnored()

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void handOverSetsWindowIdle();
     void handOverSavesWhatWasBooked();
     void historyWithoutPupil();
+    void dateAndTimeOfTheBooking_data();
+    void dateAndTimeOfTheBooking();
 };
 
 void BookkeepingTest::initTestCase()
@@ -364,4 +366,39 @@ void BookkeepingTest::historyWithoutPupil()
 }
 
 QV_TEST_MAIN(BookkeepingTest)
+// The booking's date and time in the user's locale: the abbreviated date, the short time with no
+// seconds; the rows already in the log stay as they were stored.
+void BookkeepingTest::dateAndTimeOfTheBooking_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("C") << "C" << "13 Dec 2026" << "13:34";
+    QTest::newRow("United States") << "en_US" << "Dec 13, 2026" << "1:34 PM";
+    QTest::newRow("United Kingdom") << "en_GB" << "13 Dec 2026" << "13:34";
+    QTest::newRow("Germany") << "de_DE" << "13. Dez. 2026" << "13:34";
+    QTest::newRow("Netherlands") << "nl_NL" << "13 dec. 2026" << "13:34";
+}
+
+void BookkeepingTest::dateAndTimeOfTheBooking()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    loadTest(QStringLiteral("Animals"), {"cat", "dog"});
+    fillHistory(2);
+    History(4, 1) = QStringLiteral("03/04/2025"); // stored by an older run
+    History(5, 1) = QStringLiteral("08:15:59");
+    QLocale::setDefault(QLocale(locale));
+    Platform::setNowSource([] { return QDateTime(QDate(2026, 12, 13), QTime(13, 34, 16)); });
+    w->CalcEndofDrill();
+    Platform::setNowSource([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7)); });
+    QLocale::setDefault(QLocale::system());
+    QCOMPARE(History(1, 3), QStringLiteral("Animals"));
+    QCOMPARE(History(4, 3), date);
+    QCOMPARE(History(5, 3), time);
+    QCOMPARE(History(4, 1), QStringLiteral("03/04/2025"));
+    QCOMPARE(History(5, 1), QStringLiteral("08:15:59"));
+}
+
 #include "tst_bookkeeping.moc"

@@ -4,6 +4,9 @@
 #include "platform/speechengine.h"
 #include "platform/textfile.h"
 #include "platform/ticks.h"
+#include "results/resultscontrols.h"
+#include "results/resultswindow.h"
+#include "selection/namedialog.h"
 #include "settings/newpassword.h"
 #include "settings/passwordchangemodal.h"
 #include "settings/passwordmodal.h"
@@ -22,6 +25,7 @@
 #include <QLocalServer>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <deque>
 #include <memory>
@@ -137,6 +141,12 @@ QStringList samplePupil(const QString &passwordLine, const QString &test = "Anim
     return lines;
 }
 
+// A pupil file with an empty record, written by hand from the file's layout.
+QString handWrittenPupil()
+{
+    return TestEnv::sourceDir() + "/tests/mainwindow/fixtures/short.qvp";
+}
+
 void writePupil(const QString &path, const QStringList &lines)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -232,16 +242,60 @@ private Q_SLOTS:
         QCOMPARE(b, a);
     }
 
-    void loadResolvesNamesLikeTheChooser()
+    // The pupil's name is its file's name without the extension, whatever dots it holds; the
+    // chooser's row (no extension) and a remembered file name lead to the same file.
+    void pupilNameFromItsFile_data()
     {
+        QTest::addColumn<QString>("onDisk");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("chooser row, folder of that name beside") << "Tom.Smith.qvp" << "Tom.Smith" << "Tom.Smith";
+        QTest::newRow("initials, by its file name") << "J.R. Smith.qvp" << "J.R. Smith.qvp" << "J.R. Smith";
+        QTest::newRow("initials, by the chooser row") << "J.R. Smith.qvp" << "J.R. Smith" << "J.R. Smith";
+        QTest::newRow("plain name") << "Ann.qvp" << "Ann" << "Ann";
+        QTest::newRow("extension in capitals") << "Bo.QVP" << "Bo.QVP" << "Bo";
+    }
+
+    void pupilNameFromItsFile()
+    {
+        QFETCH(QString, onDisk);
+        QFETCH(QString, named);
+        QFETCH(QString, label);
         MainWindow *w = MainWindow::shared();
-        writePupil(pupilsFolder() + "/Tom.Smith.qvp", samplePupil("pw", "None"));
-        QDir().mkpath(pupilsFolder() + "/Tom.Smith");
-        Module1::PupilFile = pupilsFolder() + "/Tom.Smith";
+        QVERIFY(QFile::copy(handWrittenPupil(), pupilsFolder() + "/" + onDisk));
+        QDir().mkpath(pupilsFolder() + "/" + label); // a folder of the same name does not get in the way
+        Module1::PupilFile = pupilsFolder() + "/" + named;
         w->LoadThePupil();
-        QCOMPARE(Module1::PupilFile, pupilsFolder() + "/Tom.Smith.qvp");
-        QCOMPARE(w->LoadPupilLabel->text(), QString("Tom"));
-        QCOMPARE(w->LoadTestLabel->text(), QString());
+        QCOMPARE(Module1::PupilFile, pupilsFolder() + "/" + onDisk);
+        QCOMPARE(w->LoadPupilLabel->text(), label);
+    }
+
+    // A pupil file deleted while the pupil is loaded is written again under its own name at the
+    // next save, never with a second extension.
+    void saveAfterTheFileWasDeleted_data()
+    {
+        QTest::addColumn<QString>("onDisk");
+        QTest::newRow("plain name") << "Ann.qvp";
+        QTest::newRow("initials") << "J.R. Smith.qvp";
+        QTest::newRow("extension in capitals") << "Bo.QVP";
+    }
+
+    void saveAfterTheFileWasDeleted()
+    {
+        QFETCH(QString, onDisk);
+        MainWindow *w = MainWindow::shared();
+        const QString folder = pupilsFolder() + "/Blue";
+        QDir().mkpath(folder);
+        QVERIFY(QFile::copy(handWrittenPupil(), folder + "/" + onDisk));
+        Module1::PupilFolSel = folder;
+        Module1::PupilFile = folder + "/" + onDisk;
+        w->LoadThePupil();
+        QVERIFY(!w->LoadPupilLabel->text().isEmpty());
+        QVERIFY(QFile::remove(folder + "/" + onDisk));
+        w->SaveThePupil();
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{onDisk});
+        QCOMPARE(fileLines(folder + "/" + onDisk).value(0), QString("Quorvel 3.5 Pupil File Format2|"));
+        QCOMPARE(Module1::PupilFile, folder + "/" + onDisk);
     }
 
     void loadTestReferences_data()
@@ -344,6 +398,54 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path), contents); // left as it was
         w->SaveThePupil();                   // not loaded: nothing is written
         QCOMPARE(fileBytes(path), contents);
+    }
+
+    // A pupil without a test of its own shows no words of the pupil loaded before in the mastery
+    // grid, and its file stores no mastery counts made from them.
+    void pupilWithoutATest_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("no test") << "None";
+        QTest::newRow("a test that is gone") << "Gone:Away";
+    }
+
+    void pupilWithoutATest()
+    {
+        QFETCH(QString, reference);
+        MainWindow *w = MainWindow::shared();
+        // The pupil before: the test Animals/Spring loaded, its word mastered.
+        Module1::TestFile = testsFolder() + "/Animals/Spring.txt";
+        w->ParseLoadTest();
+        QCOMPARE(w->LoadTestLabel->text(), QString("Spring"));
+        Module1::MasteredWords = QStringList{"cat"};
+        Module1::MasteryQuota = Module1::MasteryProgress = 1;
+        w->UnloadMethod();
+
+        QStringList lines = TextFile::readLines(handWrittenPupil());
+        QCOMPARE(lines.value(8), QString("None"));
+        lines[8] = reference;
+        const QString file = pupilsFolder() + "/Bo.qvp";
+        QVERIFY(TextFile::writeLines(file, lines, "\r"));
+        Module1::PupilFile = file;
+        w->LoadThePupil();
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Bo"));
+        QCOMPARE(w->LoadTestLabel->text(), QString());
+
+        w->ShowResultsMethod();
+        QVERIFY(ResultsWindow::exists() && ResultsWindow::shared()->isVisible());
+        const QTableWidget *grid = ResultsWindow::shared()->MasteredWordsListbox;
+        QStringList words;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int c = 0; c < grid->columnCount(); ++c)
+                if (grid->item(r, c) && !grid->item(r, c)->text().isEmpty())
+                    words << grid->item(r, c)->text();
+        ResultsWindow::shared()->close();
+        QVERIFY(TestEnv::waitFor([] { return !ResultsWindow::exists() || !ResultsWindow::shared()->isVisible(); }));
+        QCOMPARE(words, QStringList());
+
+        w->SaveThePupil();
+        const QStringList saved = fileLines(file);
+        QCOMPARE(saved.mid(2, 2), (QStringList{"0", "0"})); // mastery progress and quota
     }
 
     void loadClosesThePreviousResults()
@@ -742,8 +844,23 @@ private Q_SLOTS:
         QCOMPARE(Module1::SayQueue, (QStringList{"", "Welcome Anna", hint}));
     }
 
-    void newPupilNameTaken()
+    // A name already used and a name that cannot be a file name are both refused, each with
+    // its own message; nothing is written and the loaded pupil stays.
+    void newPupilNameRefused_data()
     {
+        const QString taken = "That name is already taken. Please choose a different name.";
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("taken, other letter case") << "anna" << taken;
+        QTest::newRow("parent folder") << ".." << NameChecks::UnusableNameMessage;
+        QTest::newRow("climbs out") << "../Anna" << NameChecks::UnusableNameMessage;
+        QTest::newRow("control character") << QString("An") + QChar(1) + "na" << NameChecks::UnusableNameMessage;
+    }
+
+    void newPupilNameRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
         MainWindow *w = MainWindow::shared();
         const QString blue = pupilsFolder() + "/Blue";
         writePupil(blue + "/Anna.qvp", {"Anna's own file"});
@@ -757,14 +874,17 @@ private Q_SLOTS:
             Module1::PupilFolSel = blue;
             w->ClassLabel->setText("Blue");
             Module1::NamePronounce = "Ah-na";
-            Module1::TempPassword = "anna";
+            Module1::TempPassword = name;
         };
         ModalDriver driver;
         driver.thenOk();
         w->NewPupilMethod();
         QCOMPARE(driver.seen.size(), 1);
-        QVERIFY(driver.seen[0].contains("That name is already taken. Please choose a different name."));
+        QVERIFY2(driver.seen[0].contains(message), qPrintable(driver.seen[0]));
         QCOMPARE(fileLines(blue + "/Anna.qvp"), QStringList{"Anna's own file"});
+        QCOMPARE(QDir(blue).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Anna.qvp"});
+        QCOMPARE(QDir(pupilsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"Blue", "Green"}));
         QCOMPARE(w->LoadPupilLabel->text(), QString("Ben"));
         QCOMPARE(w->ClassLabel->text(), QString("Green"));
         QCOMPARE(Module1::NamePronounce, QString("Tommy"));
@@ -861,14 +981,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pronunciation");
         QTest::addColumn<bool>("chooser");
         QTest::addColumn<QString>("farewell");
-        QTest::newRow("pronounced, chooser after") << "Tommy" << true << "See you next time Tommy.";
-        QTest::newRow("label, no chooser") << "" << false << "See you next time Tom.";
+        QTest::addColumn<bool>("button"); // the Logoff button, else the menu item
+        QTest::newRow("pronounced, chooser after") << "Tommy" << true << "See you next time Tommy." << false;
+        QTest::newRow("label, no chooser") << "" << false << "See you next time Tom." << false;
+        QTest::newRow("button, pronounced, chooser after")
+            << "Tommy" << true << "See you next time Tommy." << true;
+        QTest::newRow("button, pronounced, no chooser") << "Tom-ee" << false << "See you next time Tom-ee." << true;
+        QTest::newRow("button, label") << "" << false << "See you next time Tom." << true;
     }
     void logoff()
     {
         QFETCH(QString, pronunciation);
         QFETCH(bool, chooser);
         QFETCH(QString, farewell);
+        QFETCH(bool, button);
         MainWindow *w = MainWindow::shared();
         Module1::Talkative = true;
         Module1::SelClassLaunch = chooser;
@@ -890,7 +1016,12 @@ private Q_SLOTS:
                 d->reject();
             });
 
-        w->_Unload_Action();
+        if (button) {
+            QVERIFY(w->LogoffButton->isEnabled());
+            w->LogoffButton->click();
+        } else {
+            w->_Unload_Action();
+        }
         QTest::qWait(20);
         QCOMPARE(SpeechEngine::instance()->transcript(), QStringList{farewell});
         QCOMPARE(ubound(Module1::SayQueue), 0);

@@ -495,7 +495,7 @@ private Q_SLOTS:
         QCOMPARE(resolvePupilItem(folder + "/Tom"), folder + "/Tom.qvp");
         QCOMPARE(resolvePupilItem(folder + "/Nobody"), QString());
         QCOMPARE(resolvePupilItem(QString()), QString());
-        QCOMPARE(pupilNameOf(folder + "/Tom.Smith.qvp"), QString("Tom"));
+        QCOMPARE(pupilNameOf(folder + "/Tom.Smith.qvp"), QString("Tom.Smith"));
         QCOMPARE(pupilNameOf(TestEnv::home() + "/Quorvel History"), QString("Quorvel History"));
     }
 

@@ -163,6 +163,9 @@ private Q_SLOTS:
         QTest::newRow("a name free in this class") << "Red" << "Bo" << "/Red" << "Red";
         QTest::newRow("two blanks") << "Blue" << "  " << "/Blue" << "Blue";
         QTest::newRow("no class selected counts as None") << "" << "Cy" << "" << "";
+        // A class folder that bears the Pupils folder's name, in any letter case, names no class.
+        QTest::newRow("a class named PUPILS") << "PUPILS" << "Di" << "/PUPILS" << "";
+        QTest::newRow("a class named pupils") << "pupils" << "Di" << "/pupils" << "";
     }
     void accepted()
     {
@@ -170,6 +173,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, folder);
         QFETCH(QString, classLabel);
+        if (!row.isEmpty() && row != "None")
+            Fixtures::folder(Fixtures::pupils() + "/" + row);
         NewPupil *d = NewPupil::shared();
         if (row.isEmpty())
             d->NewPupilClassListBox->clearSelection();

@@ -71,7 +71,6 @@ const BoxRow kOptionBoxes[] = {
     {"CaseCheckbox", &Module1::CaseSensitive, false},
     {"PreviewCheckbox", &Module1::PreviewWordList, false},
     {"RecordingsCheckbox", &Module1::useVoiceRecording, false},
-    {"SpeakLettersCheckbox", &Module1::SpeakLetters, false},
 };
 
 QCheckBox *box(QWidget *window, const char *name)
@@ -682,6 +681,32 @@ private Q_SLOTS:
         QVERIFY(*r.field);
         QCOMPARE(TextFile::readLines(supportFolder() + "/Quorvel User Options"),
                  UserOptionsFile::userOptionLines());
+    }
+
+    // Whatever a pupil ticks in the options, the teacher's letter speaking stays as the teacher
+    // set it, in force and in the preferences file the teacher's window writes.
+    void pupilOptionsLeaveTeacherSettings_data()
+    {
+        QTest::addColumn<bool>("teacher");
+        QTest::newRow("teacher: letters off") << false;
+        QTest::newRow("teacher: letters on") << true;
+    }
+
+    void pupilOptionsLeaveTeacherSettings()
+    {
+        QFETCH(bool, teacher);
+        Module1::SpeakLetters = teacher;
+        UserOptions *o = UserOptions::shared();
+        QVERIFY(!o->findChild<QCheckBox *>("SpeakLettersCheckbox"));
+        for (QCheckBox *b : o->findChildren<QCheckBox *>())
+            b->setChecked(!teacher);
+        o->okbutton_Action();
+        QVERIFY(!UserOptions::exists());
+        QCOMPARE(Module1::SpeakLetters, teacher);
+        Preferences *p = Preferences::shared();
+        QCOMPARE(p->SpeakLettersCheckbox->isChecked(), teacher);
+        p->okbutton_Action();
+        QCOMPARE(TextFile::readLines(prefsPath(supportFolder())).value(15), QString(teacher ? "True" : "False"));
     }
 
     void optionsForm()

@@ -1,0 +1,239 @@
+// The pupil at launch, on every road the start-up can take: each case starts the program's
+// start-up in a process of its own, on a home written by hand, and reads back what the user
+// sees a moment later (the chooser, the pupil label, the welcome).
+#include "mainwindow/mainwindow.h"
+#include "platform/speechengine.h"
+#include "platform/userlogin.h"
+#include "selection/subgroup.h"
+#include "settings/passwordmodal.h"
+#include "shell/class1.h"
+#include "shell/messagedialog.h"
+#include "testenv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+const char *const kChildVar = "QV_LAUNCH_CHILD";
+const char *const kTypeVar = "QV_LAUNCH_TYPE"; // the password the pupil types when asked
+
+// ---- The child: start up, answer what comes up, and tell what is on screen. ----
+int runChild(int argc, char *argv[])
+{
+    Class1 app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    const QString typed = qEnvironmentVariable(kTypeVar);
+    QStringList asked, messages;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (PasswordModal::exists() && PasswordModal::shared()->isVisible()) {
+            asked << PasswordModal::shared()->windowTitle();
+            PasswordModal::shared()->PasswordField->setText(typed);
+            PasswordModal::shared()->OKButton->click();
+        } else if (MessageDialog1::exists() && MessageDialog1::shared()->isVisible()) {
+            messages << MessageDialog1::shared()->StaticText1->text();
+            MessageDialog1::shared()->PushButton1->click();
+        }
+    });
+    answer.start(20);
+
+    app.Event_Open();
+    auto chooserUp = [] { return SubGroup::exists() && SubGroup::shared()->isVisible(); };
+    // The chooser comes a moment after the main window; wait well past that moment.
+    QDeadlineTimer deadline(3000);
+    while (!chooserUp() && !deadline.hasExpired())
+        QTest::qWait(20);
+    QTest::qWait(100);
+
+    QStringList report;
+    const bool chooser = chooserUp();
+    report << QStringLiteral("chooser=%1").arg(chooser ? "shown" : "none");
+    if (chooser) {
+        SubGroup *c = SubGroup::shared();
+        report << QStringLiteral("caption=") + c->desc->text();
+        QStringList rows;
+        for (int i = 0; i < c->ClassListBox->count(); ++i)
+            rows << c->ClassListBox->item(i)->text();
+        report << QStringLiteral("classes=") + rows.join(u',');
+    }
+    MainWindow *main = MainWindow::shared();
+    report << QStringLiteral("main=%1").arg(main->isVisible() ? "shown" : "hidden");
+    report << QStringLiteral("pupil=") + main->LoadPupilLabel->text();
+    report << QStringLiteral("asked=") + asked.join(u',');
+    report << QStringLiteral("messages=") + messages.join(u',');
+    const bool welcome = SpeechEngine::instance()->transcript().contains(QStringLiteral("Welcome to quorvel."));
+    report << QStringLiteral("welcome=%1").arg(welcome ? "said" : "not said");
+    std::fputs(qPrintable(report.join(u'\n') + u'\n'), stdout);
+    std::fflush(stdout);
+    std::_Exit(0); // the open windows need no tidy end
+}
+
+// ---- The parent: write the home, run the child, read its report. ----
+void writeFile(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+// The preferences file: 30 lines ended by CR; lines not given are left empty.
+QString preferences(const QMap<int, QString> &lines)
+{
+    QStringList out(30);
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+        out[it.key() - 1] = it.value();
+    return out.join(u'\r') + u'\r';
+}
+
+// A pupil file with an empty record and the given password (line 5, stored plain).
+QString pupilFile(const QString &password)
+{
+    QStringList lines{"Quorvel 3.5 Pupil File Format2|",
+                      "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.",
+                      "0",
+                      "0",
+                      password,
+                      "0/0",
+                      "0",
+                      "False",
+                      "None"};
+    for (int i = 0; i < 50; ++i)
+        lines << QString();
+    lines << "EndHistoryStartLastTest" << "0";
+    return lines.join(u'\r') + u'\r';
+}
+
+QMap<QString, QString> launch(const QString &home, const QString &typed)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildVar, "1");
+    env.insert(kTypeVar, typed);
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QMap<QString, QString> report;
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return report;
+    }
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
+    for (const QString &line : lines)
+        if (line.contains(u'='))
+            report.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    return report;
+}
+} // namespace
+
+class TestLaunch : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pupilAtLaunch_data();
+    void pupilAtLaunch();
+};
+
+void TestLaunch::pupilAtLaunch_data()
+{
+    QTest::addColumn<bool>("chooseAtLaunch"); // preferences line 19
+    QTest::addColumn<bool>("remember");       // line 22
+    QTest::addColumn<bool>("accountMode");    // line 25
+    QTest::addColumn<bool>("passwords");      // line 9: the remembered pupil's password is asked
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chooser");
+    QTest::addColumn<QString>("pupil"); // "<login>": the user's login name
+    QTest::addColumn<QString>("welcome");
+
+    QTest::newRow("none remembered, chooser wanted")
+        << true << false << false << false << "" << "shown" << "" << "said";
+    QTest::newRow("none remembered, no chooser")
+        << false << false << false << false << "" << "none" << "" << "said";
+    QTest::newRow("remembered pupil loads") << true << true << false << false << "" << "none" << "Ann" << "not said";
+    QTest::newRow("remembered pupil, password given")
+        << true << true << false << true << "Secret" << "none" << "Ann" << "not said";
+    QTest::newRow("remembered pupil refused, chooser wanted")
+        << true << true << false << true << "wrong" << "shown" << "" << "said";
+    QTest::newRow("remembered pupil refused, no chooser")
+        << false << true << false << true << "wrong" << "none" << "" << "said";
+    QTest::newRow("account mode") << true << false << true << false << "" << "none" << "<login>" << "not said";
+    QTest::newRow("account mode, remembered pupil not used")
+        << true << true << true << false << "" << "none" << "<login>" << "not said";
+}
+
+void TestLaunch::pupilAtLaunch()
+{
+    QFETCH(bool, chooseAtLaunch);
+    QFETCH(bool, remember);
+    QFETCH(bool, accountMode);
+    QFETCH(bool, passwords);
+    QFETCH(QString, typed);
+    QFETCH(QString, chooser);
+    QFETCH(QString, pupil);
+    QFETCH(QString, welcome);
+    if (accountMode && Platform::userLoginName().isEmpty())
+        QSKIP("account mode needs a login name");
+
+    QTemporaryDir home(QDir::tempPath() + "/quorvel-launch-XXXXXX");
+    QVERIFY(home.isValid());
+    const QString support = home.path() + "/.local/share/Quorvel";
+    auto word = [](bool b) { return QString(b ? "True" : "False"); };
+    writeFile(support + "/Quorvel Preferences",
+              preferences({{3, "False"},
+                           {4, "True"},
+                           {5, "False"},
+                           {7, "False"},
+                           {9, word(passwords)},
+                           {19, word(chooseAtLaunch)},
+                           {22, word(remember)},
+                           {25, accountMode ? "AccountMode" : "NoAccountMode"},
+                           {26, "NoVoiceRecording"},
+                           {27, "NoPreview"}}));
+    writeFile(support + "/Pupils/Room 4/Ann.qvp", pupilFile("Secret"));
+    writeFile(support + "/Pupils/Room 5/Bob.qvp", pupilFile("Secret"));
+    // The user-options file names the last pupil: class and file name.
+    writeFile(support + "/Quorvel User Options", QStringLiteral("Room 4\rAnn.qvp\r"));
+
+    const QMap<QString, QString> seen = launch(home.path(), typed);
+    QVERIFY2(seen.contains("chooser"), "the start-up did not report");
+    QCOMPARE(seen.value("main"), QStringLiteral("shown"));
+    QCOMPARE(seen.value("chooser"), chooser);
+    if (chooser == "shown") {
+        QCOMPARE(seen.value("caption"), QStringLiteral("Choose a Class and a Pupil"));
+        QCOMPARE(seen.value("classes"), QStringLiteral("None,Room 4,Room 5"));
+    }
+    QCOMPARE(seen.value("pupil"), pupil == "<login>" ? Platform::userLoginName() : pupil);
+    QCOMPARE(seen.value("welcome"), welcome);
+    const bool asked = passwords && remember && !accountMode;
+    QCOMPARE(seen.value("asked"), asked ? QStringLiteral("Please Enter Password For Ann") : QString());
+    QCOMPARE(seen.value("messages"),
+             typed == "wrong" ? QStringLiteral("Sorry, that's not the correct password.") : QString());
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(kChildVar))
+        return runChild(argc, argv);
+    TestEnv::prepare();
+    QApplication app(argc, argv);
+    TestLaunch tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_launch.moc"
