@@ -191,7 +191,7 @@ void Module1::CheckRegistration()
         } else if (link.isSymLink() || link.exists()) {
             ui.modalMessage(
                 QStringLiteral("Unable to make network connection. Please make sure you can mount the "
-                               "server volume and that the \"Quorvel Network\" alias points to an actual "
+                               "server volume and that the \"Quorvel Network\" link points to an actual "
                                "folder. Preferences will be read locally."));
             inUse = QVPrefsFolder();
         } else {
