@@ -448,6 +448,7 @@ void MainWindow::CreateControls()
     CorrectionCanvas->Paint = [this](QPainter &g) { CorrectionCanvas_Paint(g); };
     for (QLabel *l : {DonateLink, DonateLink1})
         l->installEventFilter(this);
+    UpdateDonationLine();
     SpellAttempt_Open();
 
     Timer1 = new QTimer(this);

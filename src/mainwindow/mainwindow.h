@@ -124,6 +124,9 @@ public:
     void DonateLink1_MouseEnter();
     void DonateLink1_MouseExit();
     bool DonateLink1_MouseDown(int x, int y);
+    // The donation line shows while a donation page is set and nobody said they donated.
+    bool DonationDismissed = false;
+    void UpdateDonationLine();
 
     // ---- Window events and menu binding. ----
     void AddMenuHandlers();

@@ -8,9 +8,8 @@
 
 bool MainWindow::DonateLink1_MouseDown(int, int)
 {
-    DonateLink->hide();
-    DonateLabel->hide();
-    DonateLink1->hide();
+    DonationDismissed = true;
+    UpdateDonationLine();
     unsetCursor();
     Form->update();
     MessageDialog1 *box = MessageDialog1::shared();

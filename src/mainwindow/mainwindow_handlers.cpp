@@ -1,16 +1,12 @@
 // Show History and the donation prompt's link.
 #include <QDesktopServices>
+#include <QLabel>
 #include <QUrl>
 
 #include "mainwindow/mainwindow.h"
+#include "platform/updater.h"
 #include "shell/module1.h"
 #include "speech/speechchannel.h"
-
-namespace
-{
-// The maker's donation page: the site's root with the product's query.
-const QString kDonationPage = QStringLiteral("https://www.quorvel.org/?area=app&app=quorvel&pg=purchase");
-} // namespace
 
 void MainWindow::ShowResultsButton_Action()
 {
@@ -46,6 +42,15 @@ void MainWindow::DonateLink1_MouseExit()
 
 bool MainWindow::DonateLink_MouseDown(int, int)
 {
-    QDesktopServices::openUrl(QUrl(kDonationPage));
+    const QUrl page = Updater::configuredPage(QStringLiteral("donate"));
+    if (!page.isEmpty())
+        QDesktopServices::openUrl(page);
     return false;
+}
+
+void MainWindow::UpdateDonationLine()
+{
+    const bool shown = !DonationDismissed && !Updater::configuredPage(QStringLiteral("donate")).isEmpty();
+    for (QLabel *l : {DonateLabel, DonateLink, DonateLink1})
+        l->setVisible(shown);
 }

@@ -11,12 +11,27 @@
 #include <QTimer>
 #include <QVersionNumber>
 
+QString Updater::settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Quorvel/Quorvel Update.ini");
+}
+
 QUrl Updater::configuredFeed()
 {
-    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                         + QStringLiteral("/Quorvel/Quorvel Update.ini");
-    QSettings settings(file, QSettings::IniFormat);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
     return QUrl(settings.value(QStringLiteral("feed/url")).toString().trimmed());
+}
+
+QUrl Updater::configuredPage(const QString &key)
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    const QUrl page(settings.value(QStringLiteral("web/") + key).toString().trimmed(), QUrl::StrictMode);
+    // Only web pages are opened; a file or program address from the settings is not.
+    const QString scheme = page.scheme().toLower();
+    if (!page.isValid() || page.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return QUrl();
+    return page;
 }
 
 Updater *Updater::LoadFramework(QObject *parent)

@@ -3,7 +3,8 @@
 // JSON feed ({"version": "1.2.0", "url": "https://…"}) from the address in the settings file
 // <config>/Quorvel/Quorvel Update.ini (key feed/url), compares versions and tells the caller
 // whether a newer version's download page exists. Without an address the framework counts as
-// not loadable.
+// not loadable. The same file names the program's web pages ([web] site=… and donate=…); a page
+// without an address is not offered anywhere.
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -23,6 +24,10 @@ public:
     // Null when no feed address is set: the framework is not loadable.
     static Updater *LoadFramework(QObject *parent = nullptr);
     static QUrl configuredFeed();
+    // The settings file that holds the feed and the web pages.
+    static QString settingsFile();
+    // The web page set under [web] key ("site", "donate"); empty unless an http or https address.
+    static QUrl configuredPage(const QString &key);
 
     explicit Updater(const QUrl &feed, QObject *parent = nullptr);
 

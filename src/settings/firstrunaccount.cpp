@@ -58,10 +58,10 @@ void FirstRunAccount::CreateControls()
     constexpr int kHintSize = 11;
     static const Row rows[] = {
         {"StaticText1", Row::Label,
-         "Would you like one history per Mac OS Account or would you like to store all pupil files in one "
+         "Would you like one history per user account or would you like to store all pupil files in one "
          "place?",
          20, 14, 357, 33},
-        {"IAccount", Row::Radio, "Use my Mac OS account to store history", 44, 54, 304, 20},
+        {"IAccount", Row::Radio, "Use my user account to store history", 44, 54, 304, 20},
         {"StaticText3", Row::Label,
          "To store Tests and Preferences on the network, select Choose Network from the File menu.", 66, 78,
          260, 29, kHintSize},

@@ -202,14 +202,19 @@ QString CreateNetInfo::introductionText()
 
 QString CreateNetInfo::resultText()
 {
-    return QStringLiteral(
-               "The \"Quorvel Network\" folder was successfully created. For other Macs to use "
-               "this, copy the \"Quorvelƒ\" folder on this Mac to your other Macs. A network alias "
-               "will now be created.") +
+    // The support folder by its real place, as the file manager and the help page show it.
+    QString support = QDir::cleanPath(DataFolders::supportFolderPath());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (support.startsWith(home + u'/'))
+        support = QStringLiteral("~") + support.mid(home.size());
+    return QStringLiteral("The \"Quorvel Network\" folder was successfully created. For other computers to use "
+                          "this, copy the \"Quorvel\" folder (") +
+           support +
+           QStringLiteral(") to your other computers. A network link will now be created.") +
            QStringLiteral("\n\n") +
-           QStringLiteral("To make Quorvel work with the local data on your Mac again, remove the \"Quorvel "
-                          "Network\" alias from the \"Quorvelƒ \" folder and move the \"Drills\" and "
-                          "\"Pupils\" folders back to the \"Quorvelƒ\" folder.");
+           QStringLiteral("To work with the local data again, remove the \"Quorvel Network\" link "
+                          "from the \"Quorvel\" folder and move the \"Tests\", \"Pupils\" and \"Audio\" folders "
+                          "back into it.");
 }
 
 void CreateNetInfo::PushButton1_Action()
@@ -224,7 +229,7 @@ void CreateNetInfo::PushButton1_Action()
             if (back)
                 QDir().rmdir(nf); // only when nothing is left in it
             SettingsUi::hooks().notice(
-                QStringLiteral("The \"Quorvel Network\" alias could not be made in the folder ") +
+                QStringLiteral("The \"Quorvel Network\" link could not be made in the folder ") +
                 quoted(QVPrefsFolder()) + QStringLiteral(", so network mode stays off. ") +
                 (back ? QStringLiteral("The data was moved back to where it was.")
                       : QStringLiteral("Not all of the data could be moved back; what is left is in ") +
@@ -364,7 +369,7 @@ void NetworkFolderThread::Event_Run()
         // nothing is moved, so the data never ends up where this computer cannot reach it.
         const QFileInfo linkPlace(DataFolders::networkLinkPath());
         if ((itemExists(linkPlace) && !linkPlace.isSymLink()) || !QFileInfo(QVPrefsFolder()).isWritable()) {
-            refuse(QStringLiteral("The \"Quorvel Network\" alias cannot be made in the folder ") +
+            refuse(QStringLiteral("The \"Quorvel Network\" link cannot be made in the folder ") +
                    quoted(QVPrefsFolder()) +
                    QStringLiteral(". Make sure that folder can be written and holds no other item named "
                                   "\"Quorvel Network\"."));

@@ -1,5 +1,6 @@
 #include "shell/aboutwindow.h"
 
+#include "platform/updater.h"
 #include "shell/module1.h"
 #include "shell/resources.h"
 #include "speech/speechchannel.h"
@@ -22,7 +23,6 @@ QPointer<AboutBox> sharedAbout;
 const int AboutWidth = 504;
 const int AboutHeight = 200;
 
-const char *const MakerAddress = "https://quorvel.example.org/";
 const char *const Rhyme =
     "my master is tobb, he programmed me in every way. He worked like all smell, so now you "
     "better learn to spell.";
@@ -69,7 +69,7 @@ bool AboutBox::exists()
 
 QString AboutBox::makerAddress()
 {
-    return QString::fromLatin1(MakerAddress);
+    return Updater::configuredPage(QStringLiteral("site")).toString();
 }
 
 AboutBox::AboutBox() : QWidget(nullptr)
@@ -136,6 +136,8 @@ void AboutBox::Layout()
     for (const LabelSpec &spec : after)
         makeLabel(spec);
 
+    // Without a web site of its own the link is not shown.
+    StaticText1->setVisible(!address.isEmpty());
     StaticText1->setAttribute(Qt::WA_Hover);
     StaticText1->installEventFilter(this);
     StaticText3->installEventFilter(this);
@@ -187,7 +189,9 @@ void AboutBox::StaticText1_MouseExit()
 
 void AboutBox::StaticText1_MouseDown()
 {
-    QDesktopServices::openUrl(QUrl(makerAddress()));
+    const QString address = makerAddress();
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(QUrl(address));
 }
 
 void AboutBox::StaticText3_MouseDown(Qt::KeyboardModifiers modifiers)

@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QUrlQuery>
 
 Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -213,19 +212,15 @@ bool Class1::_HelpCheckforUpdate_Action()
 
 bool Class1::_EditDonate_Action()
 {
-    QDesktopServices::openUrl(donationUrl());
+    const QUrl page = donationUrl();
+    if (!page.isEmpty())
+        QDesktopServices::openUrl(page);
     return true;
 }
 
 QUrl Class1::donationUrl()
 {
-    QUrl url(QStringLiteral("https://quorvel.example.org/store"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("area"), QStringLiteral("app"));
-    query.addQueryItem(QStringLiteral("app"), QStringLiteral("quorvel"));
-    query.addQueryItem(QStringLiteral("pg"), QStringLiteral("purchase"));
-    url.setQuery(query);
-    return url;
+    return Updater::configuredPage(QStringLiteral("donate"));
 }
 
 void Class1::OpenPreferences()

@@ -1,5 +1,7 @@
 #include "shell/menubar1.h"
 
+#include "platform/updater.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -54,8 +56,16 @@ MenuBar1::MenuBar1()
     Untitled5();
     Untitled6();
     Untitled7();
+    updateWebItems();
     // Shortcuts must see the same enabled items as an open menu would.
     qApp->installEventFilter(this);
+}
+
+void MenuBar1::updateWebItems()
+{
+    // Donate is offered only where a donation page is set.
+    m_items.value(QStringLiteral("EditDonate…"))->setVisible(
+        !Updater::configuredPage(QStringLiteral("donate")).isEmpty());
 }
 
 void MenuBar1::buildMenu(const QString &name, const QString &caption, const QList<MenuRow> &rows)

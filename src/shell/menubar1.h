@@ -54,6 +54,9 @@ public:
     // Called by enabling steps only.
     void enable(const QString &name);
 
+    // Shows the items that open a web page only where that page is set (read at start-up).
+    void updateWebItems();
+
     // Carries out an item as if it was chosen (used by the actions and by tests).
     bool dispatch(const QString &name);
 

@@ -51,13 +51,13 @@ SettingsUi::Hooks realHooks()
         return w;
     };
     h.setMainTitle = [](const QString &title) { MainWindow::shared()->setWindowTitle(title); };
-    // The label's own state: the main window may be hidden while another window saves.
-    h.donateVisible = [] { return !MainWindow::shared()->DonateLabel->isHidden(); };
+    // The teacher's choice, not the line's state: the line is also hidden while no donation page
+    // is set, and that must not be saved as "already donated".
+    h.donateVisible = [] { return !MainWindow::shared()->DonationDismissed; };
     h.hideDonate = [] {
         MainWindow *w = MainWindow::shared();
-        w->DonateLink->setVisible(false);
-        w->DonateLink1->setVisible(false);
-        w->DonateLabel->setVisible(false);
+        w->DonationDismissed = true;
+        w->UpdateDonationLine();
     };
     h.classLabel = [] { return MainWindow::exists() ? MainWindow::shared()->ClassLabel->text() : QString(); };
     h.setClassLabel = [](const QString &text) { MainWindow::shared()->ClassLabel->setText(text); };
@@ -191,7 +191,7 @@ void Module1::CheckRegistration()
         } else if (link.isSymLink() || link.exists()) {
             ui.modalMessage(
                 QStringLiteral("Unable to make network connection. Please make sure you can mount the "
-                               "server volume and that the \"Quorvel Network\" alias points to an actual "
+                               "server volume and that the \"Quorvel Network\" link points to an actual "
                                "folder. Preferences will be read locally."));
             inUse = QVPrefsFolder();
         } else {

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -22,6 +23,7 @@
 #include "shell/preferencesfile.h"
 #include "speech/speechchannel.h"
 #include "platform/textfile.h"
+#include "platform/updater.h"
 #include "shell/datafolders.h"
 #include "testenv.h"
 
@@ -355,6 +357,14 @@ private Q_SLOTS:
 
     void donation()
     {
+        // The donation page as the settings file names it.
+        const QString settings = Updater::settingsFile();
+        QDir().mkpath(QFileInfo(settings).absolutePath());
+        QFile f(settings);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[web]\ndonate=https://quorvel.example.net/?area=app&app=quorvel&pg=purchase\n");
+        f.close();
+        mw->UpdateDonationLine();
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         QTest::mouseClick(mw->DonateLink, Qt::LeftButton);

@@ -45,7 +45,7 @@ private Q_SLOTS:
         QCOMPARE(q->size(), QSize(440, 232));
         QVERIFY(q->isModal());
         QCOMPARE(q->findChild<QRadioButton *>("IAccount")->text(),
-                 QString("Use my Mac OS account to store history"));
+                 QString("Use my user account to store history"));
         QCOMPARE(q->findChild<QRadioButton *>("IAccount")->geometry(), QRect(44, 54, 304, 20));
         QCOMPARE(q->findChild<QRadioButton *>("MPupil")->text(),
                  QString("Keep multiple pupil files in one place"));

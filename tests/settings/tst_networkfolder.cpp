@@ -11,6 +11,7 @@
 #include "shell/module1.h"
 #include "shell/startupconfig.h"
 #include "speech/speechchannel.h"
+#include "labelfit.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -188,8 +189,13 @@ private Q_SLOTS:
             return result != nullptr;
         }));
         QCOMPARE(labelText(result), CreateNetInfo::resultText());
-        QCOMPARE(CreateNetInfo::resultText().count(QString::fromUtf8("Quorvelƒ")), 3);
-        QVERIFY(CreateNetInfo::resultText().contains(QString::fromUtf8("\"Quorvelƒ \"")));
+        // The real folders by their names, the support folder by its place.
+        const QString shownSupport = "~/" + QDir::home().relativeFilePath(support());
+        QVERIFY2(labelText(result).contains("copy the \"Quorvel\" folder (" + shownSupport + ") to your other computers."),
+                 qPrintable(labelText(result)));
+        QVERIFY(labelText(result).contains("from the \"Quorvel\" folder and move the \"Tests\", \"Pupils\" and "
+                                           "\"Audio\" folders back into it."));
+        QVERIFY2(LabelFit::clipped(result).isEmpty(), qPrintable(LabelFit::clipped(result).join("; ")));
 
         result->PushButton1_Action();
         QVERIFY(!CreateNetInfo::exists() || !CreateNetInfo::shared()->isVisible());
@@ -228,7 +234,7 @@ private Q_SLOTS:
         QTest::newRow("the support folder") << "support" << kInside;
         QTest::newRow("inside the support folder") << "inside" << kInside;
         QTest::newRow("link place taken")
-            << "taken" << QString("The \"Quorvel Network\" alias cannot be made");
+            << "taken" << QString("The \"Quorvel Network\" link cannot be made");
     }
 
     // Refused before anything moves: the data stays where it was.

@@ -1,4 +1,5 @@
 #include "shell/aboutwindow.h"
+#include "platform/updater.h"
 #include "shell/menubar1.h"
 #include "shell/module1.h"
 #include "shell/resources.h"
@@ -6,6 +7,9 @@
 #include "testenv.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScreen>
 #include <QUrl>
@@ -30,6 +34,12 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler("https", this, "openUrl");
         QDesktopServices::setUrlHandler("http", this, "openUrl");
         Module1::sc = new SpeechChannel;
+        // The link shows the web site named in the settings file.
+        const QString settings = Updater::settingsFile();
+        QDir().mkpath(QFileInfo(settings).absolutePath());
+        QFile f(settings);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[web]\nsite=https://quorvel.example.net/\n");
     }
     void cleanupTestCase()
     {

@@ -267,12 +267,12 @@ private Q_SLOTS:
             << "dangling"
             << "Unable to make network connection. Please make sure you can mount the server volume and that "
                "the "
-               "\"Quorvel Network\" alias points to an actual folder. Preferences will be read locally.";
+               "\"Quorvel Network\" link points to an actual folder. Preferences will be read locally.";
         QTest::newRow("plain file")
             << "file"
             << "Unable to make network connection. Please make sure you can mount the server volume and that "
                "the "
-               "\"Quorvel Network\" alias points to an actual folder. Preferences will be read locally.";
+               "\"Quorvel Network\" link points to an actual folder. Preferences will be read locally.";
         QTest::newRow("read-only folder") << "readonly" << access.arg("Quorvel Network");
         QTest::newRow("read-only Pupils") << "pupils" << access.arg("Pupils");
         QTest::newRow("read-only Tests") << "tests" << access.arg("Tests");
