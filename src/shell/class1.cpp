@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrlQuery>
@@ -267,9 +269,68 @@ void Class1::OpenHelp()
         QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }
 
+namespace {
+bool g_quitAsked = false; // the quit command is running (its question may be up)
+
+bool isBackdrop(const QWidget *w)
+{
+    return w->objectName() == QLatin1String("BackWindow");
+}
+
+// Closes the windows for the end of the run: the others first, the main window and the backdrop
+// last, so a window that refuses (Cancel in an editor's save question) finds the main window
+// whole. False when a window refused.
+bool closeWindowsForQuit()
+{
+    QSet<QWidget *> tried;
+    for (;;) {
+        QWidget *next = QApplication::activeModalWidget();
+        if (next && tried.contains(next))
+            next = nullptr;
+        if (!next) {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->windowType() != Qt::Desktop && !isBackdrop(w)
+                    && !qobject_cast<MainWindow *>(w) && !tried.contains(w)) {
+                    next = w;
+                    break;
+                }
+            }
+        }
+        if (!next)
+            break;
+        tried.insert(next);
+        if (!next->close())
+            return false;
+    }
+    if (MainWindow::exists() && !MainWindow::shared()->close())
+        return false;
+    if (BackWindow::exists())
+        BackWindow::shared()->close();
+    return true;
+}
+
+// The program never goes on without a window: with none left, the main window comes back.
+void keepAWindowShown()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowType() != Qt::Desktop && !isBackdrop(w))
+            return;
+    }
+    MainWindow *main = MainWindow::shared();
+    main->show();
+    main->raise();
+    main->activateWindow();
+}
+} // namespace
+
 bool Class1::_FileQuit_Action()
 {
-    // Don't Quit must leave the flags as they were before the question.
+    // One quit at a time: a second request (say, the close box again) finds the first running.
+    if (g_quitAsked)
+        return true;
+    g_quitAsked = true;
+    const auto done = qScopeGuard([] { g_quitAsked = false; });
+    // A quit that does not complete leaves the flags as they were before the question.
     const bool savedQuitWindow = Module1::quitwindow;
     const bool savedQuitWindowClose = Module1::QuitWindowClose;
     Module1::quitwindow = false;
@@ -280,6 +341,7 @@ bool Class1::_FileQuit_Action()
     if (!Module1::quitwindow) {
         Module1::quitwindow = savedQuitWindow;
         Module1::QuitWindowClose = savedQuitWindowClose;
+        keepAWindowShown();
         return true;
     }
     if (Module1::Talkative && !Module1::TestEditorOpen) {
@@ -301,11 +363,12 @@ bool Class1::_FileQuit_Action()
     while (Module1::StillSpeaking())
         Module1::idleMoment(2);
     Module1::QuitWindowClose = true;
-    closeAllWindows();
-    // A window that refused to close keeps the program running.
-    for (QWidget *w : topLevelWidgets()) {
-        if (w->isVisible() && w->objectName() != QLatin1String("BackWindow"))
-            return true;
+    if (!closeWindowsForQuit()) {
+        // A window refused to close: the program goes on as before the question.
+        Module1::quitwindow = savedQuitWindow;
+        Module1::QuitWindowClose = savedQuitWindowClose;
+        keepAWindowShown();
+        return true;
     }
     quit();
     return true;
