@@ -6,6 +6,7 @@
 #include "platform/updater.h"
 #include "platform/userlogin.h"
 #include "platform/coopthread.h"
+#include "platform/windowstack.h"
 #include "settings/passwordmodal.h"
 #include "settings/preferences.h"
 #include "settings/useroptions.h"
@@ -30,6 +31,7 @@
 #include <QFileOpenEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
@@ -44,6 +46,7 @@ Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(false); // only the Quit command ends the program
     MenuBar1::shared()->setApplicationHandler(this);
     connect(this, &QCoreApplication::aboutToQuit, this, &Class1::Event_Close);
+    installEventFilter(this); // windows that close while they have the keyboard
 }
 
 Class1::~Class1()
@@ -83,6 +86,8 @@ void Class1::Event_Open()
         Module1::SpeechTimer->start();
     }
     MainWindow::shared()->show();
+    // Without a window manager nothing gives a new window the keyboard: ask for it.
+    MainWindow::shared()->activateWindow();
 
     supdater = Updater::LoadFramework(this);
     if (supdater)
@@ -137,6 +142,42 @@ void Class1::Event_OpenDocument(const QString &)
     // The box comes up without waiting.
     MessageDialog1::shared()->StaticText1->setText(
         QStringLiteral("Please choose your Pupil or Test from within Quorvel."));
+}
+
+bool Class1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        // Qt may have let go of the active window already; the focus window tells.
+        if (w->isWindow() && (w == activeWindow() || (w->windowHandle() && w->windowHandle() == focusWindow())))
+            giveKeyboardBack(w);
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+// A window that had the keyboard went away. A window manager gives the keyboard to the window
+// behind; without one it is lost until a click, so the window it was over (else the front one)
+// asks for it.
+void Class1::giveKeyboardBack(QWidget *closing)
+{
+    QPointer<QWidget> over = closing->parentWidget() ? closing->parentWidget()->window() : nullptr;
+    QTimer::singleShot(200, this, [over] {
+        if (QWidget *active = activeWindow(); active && active->isVisible())
+            return;
+        QWidget *next = over && over->isVisible() ? over.data() : nullptr;
+        if (!next) {
+            QList<QWidget *> shown;
+            for (QWidget *w : topLevelWidgets()) {
+                if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip
+                    && w->windowType() != Qt::Desktop && w->objectName() != QLatin1String("BackWindow"))
+                    shown << w;
+            }
+            const QList<QWidget *> stacked = Platform::windowsFrontToBack(shown);
+            next = !stacked.isEmpty() ? stacked.first() : (shown.isEmpty() ? nullptr : shown.first());
+        }
+        if (next)
+            next->activateWindow();
+    });
 }
 
 bool Class1::event(QEvent *event)
