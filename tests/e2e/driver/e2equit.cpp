@@ -3,7 +3,8 @@
 // the calling script made:
 //   1. first run, a class, a new pupil loaded; the window manager's close request on the main
 //      window asks the quit question: Don't Quit keeps the main window up and the program
-//      running; a second close request answered Quit saves the pupil and ends the program;
+//      running, with the keyboard in the answer field (Ctrl+Q works without a click); a second
+//      close request answered Quit saves the pupil and ends the program;
 //   2. a new test typed in the editor, Quit, Cancel at the save question: the program goes on;
 //      Close Window, Don't Save: the main window comes back; the program then quits cleanly.
 // Each launch must end by itself with exit code 0 and no sanitizer report.
@@ -173,6 +174,15 @@ void mainStaysShown(Launch &app, const QString &when)
     }
 }
 
+// The main window has the keyboard, in the answer field, without a click.
+void keyboardInAnswerField(AgentClient &a, const QString &when)
+{
+    a.waitFor(QStringLiteral("the keyboard in the answer field ") + when, [&] {
+        const QJsonObject focus = a.call({{"cmd", "focus"}});
+        return focus.value("active").toString() == kMain && focus.value("focus").toString() == QStringLiteral("SpellAttempt");
+    }, 10000);
+}
+
 void closeBoxWithPupil(const QString &program)
 {
     Launch app(program, QStringLiteral("1-closebox"));
@@ -184,6 +194,7 @@ void closeBoxWithPupil(const QString &program)
     a.click(QStringLiteral("FirstRunAccount/OKButton"));
     waitQuestionGone(a, QStringLiteral("FirstRunAccount"));
     a.waitVisible(kMain);
+    keyboardInAnswerField(a, QStringLiteral("after the first-run question"));
     // A class is a folder of Pupils; the New Pupil window reads the folders when it opens.
     check(QDir().mkpath(QFileInfo(pupilPath()).absolutePath()), QStringLiteral("cannot make the class folder"));
 
@@ -208,6 +219,16 @@ void closeBoxWithPupil(const QString &program)
     waitQuestionGone(a, QStringLiteral("ReallyQuit"));
     mainStaysShown(app, QStringLiteral("after Don't Quit"));
     check(a.text(kMain + QStringLiteral("/LoadPupilLabel")) == kPupil, QStringLiteral("the pupil was unloaded"));
+    a.waitSilence();
+
+    // With no click since the question closed, Ctrl+Q from the keyboard asks again.
+    keyboardInAnswerField(a, QStringLiteral("after Don't Quit"));
+    check(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}) == 0,
+          QStringLiteral("xdotool failed"));
+    waitQuitQuestion(app);
+    a.click(QStringLiteral("ReallyQuit/PushButton1"));
+    waitQuestionGone(a, QStringLiteral("ReallyQuit"));
+    mainStaysShown(app, QStringLiteral("after Ctrl+Q, Don't Quit"));
     a.waitSilence();
 
     // A choice that only a save writes down: the number of words for the next drill (line 7
