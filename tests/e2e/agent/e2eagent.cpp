@@ -130,6 +130,23 @@ void typeText(QWidget *w, const QString &text)
     }
 }
 
+// The window system's id of a window, for the desktop's own tools (wmctrl, xdotool).
+QJsonObject windowId(QWidget *w)
+{
+    if (!w->isWindow())
+        throw QStringLiteral("not a window: ") + w->objectName();
+    return {{QStringLiteral("id"), QStringLiteral("0x") + QString::number(w->winId(), 16)}};
+}
+
+// Where the keyboard goes: the active window and the widget with the focus.
+QJsonObject keyboardFocus()
+{
+    QWidget *active = QApplication::activeWindow();
+    QWidget *focus = QApplication::focusWidget();
+    return {{QStringLiteral("active"), active ? active->objectName() : QString()},
+            {QStringLiteral("focus"), focus ? focus->objectName() : QString()}};
+}
+
 class Agent : public QObject
 {
 public:
@@ -269,6 +286,10 @@ private:
             out[QStringLiteral("sentences")] =
                 QJsonArray::fromStringList(engine->property("transcript").toStringList());
             out[QStringLiteral("busy")] = engine->property("busy").toBool();
+        } else if (cmd == u"winid") {
+            out = windowId(need(path));
+        } else if (cmd == u"focus") {
+            out = keyboardFocus();
         } else {
             throw QStringLiteral("unknown command ") + cmd;
         }
