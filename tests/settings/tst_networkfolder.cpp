@@ -348,6 +348,39 @@ private Q_SLOTS:
         QFile::remove(place);
     }
 
+    // A folder that cannot go back whole stays whole where it was moved to, and the teacher is
+    // told where; the others go back.
+    void dataThatCannotGoBackStaysWhole()
+    {
+        const QByteArray big(256 * 1024, 'x');
+        writeBytes(support() + "/Tests/Big.txt", big);
+        runCommand(target);
+        QCOMPARE(notices, QStringList());
+        CreateNetInfo *result = nullptr;
+        QVERIFY(TestEnv::waitFor([&] {
+            result = DialogDriver::visibleWindow<CreateNetInfo>();
+            return result != nullptr;
+        }));
+        writeBytes(DataFolders::networkLinkPath(), "in the way");
+        {
+            FileSizeLimit limit(64 * 1024); // the big test cannot be written back
+            result->PushButton1_Action();
+        }
+        const QString nf = target + "/Quorvel Network";
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains("network mode stays off"), qPrintable(notices.first()));
+        QVERIFY2(notices.first().contains("Not all of the data could be moved back"),
+                 qPrintable(notices.first()));
+        QVERIFY2(notices.first().contains(nf), qPrintable(notices.first()));
+        QVERIFY(!Module1::NetworkActive);
+        QCOMPARE(bytesOf(nf + "/Tests/Big.txt"), big);
+        QCOMPARE(bytesOf(nf + "/Tests/Spring.txt"), QByteArray("cat\r"));
+        QCOMPARE(bytesOf(support() + "/Pupils/Blue/Tom.qvp"), QByteArray("pupil Tom\r"));
+        QCOMPARE(bytesOf(support() + "/Audio/cat.wav"), audioBytes());
+        QVERIFY(!QFileInfo::exists(nf + "/Pupils"));
+        QVERIFY(!QFileInfo::exists(nf + "/Audio"));
+    }
+
     // ---- Folder helpers ----
 
     void sameTreeNoticesWhatIsMissing_data()
