@@ -81,6 +81,8 @@ void Class1::Event_Open()
         Module1::SpeechTimer->start();
     }
     MainWindow::shared()->show();
+    // A notice from the set-up above came first; the main window must not cover it.
+    MessageDialog1::keepAbove(MainWindow::shared());
 
     supdater = Updater::LoadFramework(this);
     if (supdater)
