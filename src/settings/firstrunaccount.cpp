@@ -108,6 +108,8 @@ void FirstRunAccount::CreateControls()
     StaticText4 = findChild<QLabel *>(QStringLiteral("StaticText4"));
     StaticText2 = findChild<QLabel *>(QStringLiteral("StaticText2"));
     OKButton = findChild<QPushButton *>(QStringLiteral("OKButton"));
+    FormFont::fitLabels(this);
+    FormFont::fitBoxes(this);
 
     IAccount->setChecked(true);
     OKButton->setDefault(true);

@@ -41,6 +41,11 @@ inline QStringList clippedShown(QWidget *window)
     window->grab();
     QStringList out;
     const QString where = window->objectName() + QLatin1Char('/');
+    struct Drawn {
+        QString name;
+        QRect text; // in window coordinates
+    };
+    QVector<Drawn> drawn;
     for (const QLabel *label : window->findChildren<QLabel *>()) {
         if (!label->isVisibleTo(window) || label->text().isEmpty() || label->textFormat() == Qt::RichText)
             continue;
@@ -53,6 +58,7 @@ inline QStringList clippedShown(QWidget *window)
         const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
         const QFontMetrics metrics(label->font());
         const QRect need = metrics.boundingRect(room, flags, label->text());
+        drawn.append({label->objectName(), need.translated(label->mapTo(window, QPoint(0, 0)))});
         if (need.width() > room.width() || need.height() > room.height())
             out << QStringLiteral("%1%2 (\"%3\") needs %4x%5 in %6x%7 at %8 px")
                        .arg(where, label->objectName(), label->text().left(40))
@@ -64,6 +70,11 @@ inline QStringList clippedShown(QWidget *window)
         else if (label->parentWidget() && !label->parentWidget()->rect().contains(label->geometry()))
             out << QStringLiteral("%1%2 stands outside its place").arg(where, label->objectName());
     }
+    // Two texts closer than a pixel apart read as one.
+    for (int i = 0; i < drawn.size(); ++i)
+        for (int j = i + 1; j < drawn.size(); ++j)
+            if (drawn[i].text.adjusted(-1, 0, 1, 0).intersects(drawn[j].text))
+                out << QStringLiteral("%1%2 runs into %3").arg(where, drawn[i].name, drawn[j].name);
     // Captions of check boxes, radio buttons and push buttons are read the same way.
     for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
         if (!button->isVisibleTo(window) || button->text().isEmpty())
