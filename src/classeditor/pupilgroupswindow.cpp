@@ -1,5 +1,6 @@
 // The class editor's form, opening, menus, roster arrays, reading the class and saving it.
 #include "classeditor/pupilgroupswindow.h"
+#include "shell/formfont.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -151,6 +152,7 @@ void PupilGroupsWindow::CreateControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    FormFont::setFormFont(this);
     Form = new QWidget(this);
     Form->setObjectName(QStringLiteral("Form"));
     Form->setFixedWidth(FormWidth);
@@ -164,7 +166,7 @@ void PupilGroupsWindow::CreateControls()
         QWidget *control = nullptr;
         switch (row.kind) {
         case Kind::Label: {
-            auto *label = new QLabel(text, Form);
+            auto *label = new FitLabel(text, Form);
             label->setTextFormat(Qt::PlainText);
             control = label;
             break;
@@ -198,11 +200,8 @@ void PupilGroupsWindow::CreateControls()
         }
         control->setObjectName(QString::fromLatin1(row.name));
         control->setGeometry(row.left, row.top, row.width, row.height);
-        if (row.pointSize > 0) {
-            QFont font = control->font();
-            font.setPointSize(row.pointSize);
-            control->setFont(font);
-        }
+        if (row.pointSize > 0)
+            FormFont::setSize(control, row.pointSize);
     }
 
     auto find = [this](auto *&member, const char *name) {
@@ -241,13 +240,7 @@ void PupilGroupsWindow::CreateControls()
     SetButton->setEnabled(false);
     StaticText4->setText(quoted(Cipher::defaultPassword()) +
                          QStringLiteral(" prompts user for new password"));
-    // Our fonts run wider than the form's: the hint steps down in size until it fits its place.
-    for (QFont font = StaticText4->font();
-         font.pointSize() > 7 &&
-         QFontMetrics(font).horizontalAdvance(StaticText4->text()) > StaticText4->width();) {
-        font.setPointSize(font.pointSize() - 1);
-        StaticText4->setFont(font);
-    }
+    FormFont::fitLabels(Form);
     StaticText2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     OKButton->setDefault(true);
 

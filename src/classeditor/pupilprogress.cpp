@@ -1,4 +1,5 @@
 #include "classeditor/pupilprogress.h"
+#include "shell/formfont.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -33,6 +34,7 @@ PupilProgress::PupilProgress(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Saving Pupil Files…"));
     setFixedSize(FormWidth, FormHeight);
     setWindowModality(Qt::WindowModal); // a sheet of the class editor
+    FormFont::setFormFont(this);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(13, 25, 286, 15);

@@ -21,11 +21,11 @@ void Thread1::RightSound()
     MainWindow *w = win();
     w->SpellAttempt->setReadOnly(true);
     OwlMode = 3;
-    w->OwlBodyCanvas->drawPicture(Resources::owlbody5(), owlBodyRect);
+    w->OwlBodyCanvas->showPicture(Resources::owlbody5(), owlBodyRect);
     say(DrillTexts::praise(DrillTexts::pick(DrillTexts::PraiseCount)));
     waitSilence(2);
     OwlMode = 1;
-    w->OwlBodyCanvas->drawPicture(Resources::owlbody1(), owlBodyRect);
+    w->OwlBodyCanvas->showPicture(Resources::owlbody1(), owlBodyRect);
 }
 
 void Thread1::WrongSound()

@@ -1,4 +1,5 @@
 #include "drill/retrymodal.h"
+#include "shell/formfont.h"
 
 #include "mainwindow/mainwindow.h"
 #include "shell/module1.h"
@@ -63,13 +64,14 @@ RetryModal::~RetryModal() = default;
 
 void RetryModal::CreateControls()
 {
+    FormFont::setFormFont(this, 12);
     for (const Control &c : controls) {
         QWidget *widget = nullptr;
         if (c.kind == Kind::PushButton) {
             auto *button = new QPushButton(QString::fromUtf8(c.caption), this);
             widget = button;
         } else {
-            auto *label = new QLabel(QString::fromUtf8(c.caption), this);
+            auto *label = new FitLabel(QString::fromUtf8(c.caption), this);
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             label->setStyleSheet(QStringLiteral("color: black;"));

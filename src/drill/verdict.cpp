@@ -28,7 +28,7 @@ void Thread1::EndTestSound()
     const int band = DrillTexts::verdictBand(LTPercent);
     if (band <= 4) {
         OwlMode = 3;
-        w->OwlBodyCanvas->drawPicture(Resources::owlbody5(), QRect(0, 0, 100, 118));
+        w->OwlBodyCanvas->showPicture(Resources::owlbody5(), QRect(0, 0, 100, 118));
         Sound *cheer = band <= 2   ? Resources::Cheer1()
                        : band == 3 ? Resources::Cheer2()
                                    : Resources::Cheer3();

@@ -20,6 +20,7 @@
 #include "platform/movieplayer.h"
 #include "platform/sound.h"
 #include "platform/ticks.h"
+#include "shell/formfont.h"
 #include "shell/module1.h"
 #include "shell/resources.h"
 #include "shell/suremodal.h"
@@ -32,18 +33,7 @@ namespace
 
 QPointer<HangWin> g_shared;
 
-// "System" and Geneva are the default sans-serif, Courier the monospace; sizes in pixels.
-enum class Face { System, Geneva, Courier };
-
-QFont formFont(Face face, int size, bool bold = false)
-{
-    QFont f(face == Face::Courier ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
-    if (face == Face::Courier)
-        f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(size > 0 ? size : 13);
-    f.setBold(bold);
-    return f;
-}
+using FormFont::Face;
 
 void setTextColor(QWidget *w, const QColor &color)
 {
@@ -198,6 +188,7 @@ HangWin::~HangWin()
 
 void HangWin::CreateControls()
 {
+    FormFont::setFormFont(this);
     Form = new QWidget(this);
     Form->setObjectName(QStringLiteral("Form"));
     Form->setFixedSize(FormWidth, FormHeight);
@@ -225,7 +216,7 @@ void HangWin::CreateControls()
     NewGameButton = new QPushButton(QStringLiteral("New Game"), Form);
     NewGameButton->setObjectName(QStringLiteral("NewGameButton"));
     NewGameButton->setGeometry(233, 79, 152, 45);
-    NewGameButton->setFont(formFont(Face::System, 0));
+    NewGameButton->setFont(FormFont::font(Face::System, 0));
     NewGameButton->setFocusPolicy(Qt::NoFocus);
     if (QPixmap *pic = Resources::Hangman()) {
         NewGameButton->setIcon(QIcon(*pic));
@@ -233,10 +224,10 @@ void HangWin::CreateControls()
     }
 
     for (const LabelRow &row : labelTable()) {
-        auto *l = new QLabel(row.text, Form);
+        auto *l = new FitLabel(row.text, Form);
         l->setObjectName(QString::fromLatin1(row.name));
         l->setGeometry(row.geometry);
-        l->setFont(formFont(row.face, row.size, row.bold));
+        l->setFont(FormFont::font(row.face, row.size, row.bold));
         l->setAlignment(row.align);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
         l->setWordWrap(false);
@@ -253,7 +244,7 @@ void HangWin::CreateControls()
         b->setObjectName(QStringLiteral("AButton"));
         b->setProperty("index", i);
         b->setGeometry(38 + 43 * (i % 13), i < 13 ? 331 : 373, 35, 32);
-        b->setFont(formFont(Face::Courier, 24));
+        b->setFont(FormFont::font(Face::Courier, 24));
         b->setFocusPolicy(Qt::NoFocus); // typed letters go to the window
         b->setEnabled(false);
         connect(b, &QPushButton::clicked, this, [this, i] { AButton_Action(i); });
@@ -634,7 +625,7 @@ void HangWin::DoGuess(const QString &letter)
         return;
     }
     OwlMode = 3;
-    OwlBodyCanvas->drawPicture(Resources::owlbody5(), QRect(0, 0, 100, 118));
+    OwlBodyCanvas->showPicture(Resources::owlbody5(), QRect(0, 0, 100, 118));
     // The run reads the shown word only after its sound and sentence, so the reveal below is
     // in place by then.
     if (!startCommentary(3))
@@ -673,7 +664,7 @@ void HangWin::CheckForWin()
     if (CurrWordField->text().contains(QLatin1Char('-')))
         return;
     justfinished = true;
-    OwlBodyCanvas->drawPicture(Resources::owlbody5(), QRect(0, 0, 100, 118));
+    OwlBodyCanvas->showPicture(Resources::owlbody5(), QRect(0, 0, 100, 118));
     OwlMode = 3;
     setLettersEnabled(false);
     HangManWins += 1;

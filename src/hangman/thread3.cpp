@@ -52,7 +52,7 @@ void playAndWait(Sound *sound)
 void drawOwlBody(HangWin *window, QPixmap *picture)
 {
     if (window && window->OwlBodyCanvas)
-        window->OwlBodyCanvas->drawPicture(picture, QRect(0, 0, 100, 118));
+        window->OwlBodyCanvas->showPicture(picture, QRect(0, 0, 100, 118));
 }
 } // namespace
 

@@ -33,6 +33,7 @@ CanvasControl::CanvasControl(QWidget *parent) : QWidget(parent)
 void CanvasControl::setBackdrop(const QPixmap *picture)
 {
     m_backdrop = picture ? *picture : QPixmap();
+    m_cleared = QRegion();
     update();
 }
 
@@ -63,18 +64,32 @@ void CanvasControl::drawPicture(const QPixmap *picture, const QRect &target)
 
 void CanvasControl::clearRect(const QRect &target)
 {
+    // Clear, not painted: the form's own background shows there, whatever colour or picture it is.
     QPainter p(&surface());
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(target, palette().color(QPalette::Window));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillRect(target, Qt::transparent);
     p.end();
+    m_cleared += target;
     update();
+}
+
+void CanvasControl::showPicture(const QPixmap *picture, const QRect &target)
+{
+    if (!picture || picture->isNull())
+        return;
+    clearRect(target);
+    drawPicture(picture, target);
 }
 
 void CanvasControl::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (!m_backdrop.isNull())
+    if (!m_backdrop.isNull()) {
+        p.save();
+        p.setClipRegion(QRegion(rect()).subtracted(m_cleared));
         p.drawPixmap(0, 0, m_backdrop);
+        p.restore();
+    }
     if (!m_surface.isNull())
         p.drawImage(0, 0, m_surface);
     if (Paint)

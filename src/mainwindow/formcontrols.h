@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 
@@ -51,8 +52,12 @@ public:
     QImage &surface();
     // Draws picture (nullptr draws nothing) scaled into target on the surface.
     void drawPicture(const QPixmap *picture, const QRect &target);
-    // Clears target on the surface to the window's background colour.
+    // Clears target: neither what was drawn there nor the backdrop shows any more, only the
+    // form's background behind the canvas.
     void clearRect(const QRect &target);
+    // A new pose: picture scaled into target, alone there on the form's background (a picture
+    // drawn with drawPicture lies over what was there). A missing picture changes nothing.
+    void showPicture(const QPixmap *picture, const QRect &target);
 
     std::function<void(QPainter &)> Paint;
     std::function<bool(int x, int y)> MouseDown;
@@ -64,6 +69,7 @@ protected:
 
 private:
     QPixmap m_backdrop;
+    QRegion m_cleared; // where the backdrop no longer shows
     QImage m_surface;
 };
 

@@ -17,6 +17,7 @@
 
 #include "platform/movieplayer.h"
 #include "shell/module1.h"
+#include "shell/formfont.h"
 #include "shell/resources.h"
 
 namespace
@@ -24,30 +25,7 @@ namespace
 
 QPointer<MainWindow> g_shared;
 
-// Fonts as the form names them: "System" is the default sans-serif at the system size,
-// Geneva sans-serif, courier monospace. Sizes are pixels, as the form's points were.
-enum class Face { System, Geneva, Courier };
-
-QFont formFont(Face face, int size, bool bold = false, bool underline = false)
-{
-    QFont f;
-    switch (face) {
-    case Face::System:
-        f = QFont(QStringLiteral("DejaVu Sans"));
-        break;
-    case Face::Geneva:
-        f = QFont(QStringLiteral("DejaVu Sans"));
-        break;
-    case Face::Courier:
-        f = QFont(QStringLiteral("DejaVu Sans Mono"));
-        f.setStyleHint(QFont::Monospace);
-        break;
-    }
-    f.setPixelSize(size > 0 ? size : 13);
-    f.setBold(bold);
-    f.setUnderline(underline);
-    return f;
-}
+using FormFont::Face;
 
 enum class Kind { RoundRect, Label, Bevel, Check, Group, Field, Canvas, Letter, Push, Popup, Line, Movie };
 
@@ -266,6 +244,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::CreateControls()
 {
+    FormFont::setFormFont(this);
     Form = new QWidget(this);
     Form->setObjectName(QStringLiteral("Form"));
     Form->setFixedSize(FormWidth, FormHeight);
@@ -284,7 +263,7 @@ void MainWindow::CreateControls()
             w = RoundRectangle1 = new RoundRectangle(parent);
             break;
         case Kind::Label: {
-            auto *l = new QLabel(row.text, parent);
+            auto *l = new FitLabel(row.text, parent);
             l->setAlignment(row.align);
             l->setTextInteractionFlags(Qt::NoTextInteraction);
             setTextColor(l, row.color);
@@ -362,14 +341,7 @@ void MainWindow::CreateControls()
             continue;
         w->setObjectName(row.name);
         w->setGeometry(g);
-        QFont font = formFont(row.face, row.size, row.bold, row.underline);
-        // Our sans-serif runs wider than the form's fonts: shrink a label's font until its
-        // caption fits the label's width, so no caption is cut off.
-        if (row.kind == Kind::Label && !row.text.trimmed().isEmpty()) {
-            while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(row.text) > g.width())
-                font.setPixelSize(font.pixelSize() - 1);
-        }
-        w->setFont(font);
+        w->setFont(FormFont::font(row.face, row.size, row.bold, row.underline));
         w->setEnabled(row.enabled);
         w->setVisible(row.visible);
         if (row.kind != Kind::Letter)

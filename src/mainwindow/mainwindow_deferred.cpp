@@ -56,7 +56,7 @@ void TimerB::Event_Action()
             l->setText(QStringLiteral("0"));
         Submitted = false;
         OwlMode = 1;
-        w->OwlBodyCanvas->drawPicture(Resources::owlbody1(), QRect(0, 0, 100, 118));
+        w->OwlBodyCanvas->showPicture(Resources::owlbody1(), QRect(0, 0, 100, 118));
         w->ShowResultsMethod();
         w->SaveThePupil();
     }

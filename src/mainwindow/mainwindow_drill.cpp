@@ -372,7 +372,7 @@ void MainWindow::CalcEndofDrill()
     if (MasteryQuota > 0 && MasteryProgress >= MasteryQuota) {
         congrats = true;
         OwlMode = 3;
-        OwlBodyCanvas->drawPicture(Resources::owlbody5(), QRect(0, 0, 100, 118));
+        OwlBodyCanvas->showPicture(Resources::owlbody5(), QRect(0, 0, 100, 118));
         QStringList sentences;
         const QString head =
             QStringLiteral("Congratulations!") + CR + CR + QStringLiteral("You've mastered ");

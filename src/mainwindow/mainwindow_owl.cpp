@@ -327,9 +327,6 @@ void TimerC::Event_Action()
             draw = true;
         }
     }
-    if (draw) {
-        const QRect whole(0, 0, 100, 118);
-        body->clearRect(whole);
-        body->drawPicture(picture, whole);
-    }
+    if (draw)
+        body->showPicture(picture, QRect(0, 0, 100, 118));
 }

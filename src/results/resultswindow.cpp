@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "results/drillstatistics.h"
 #include "results/resultscontrols.h"
 #include "results/resultsgraph.h"
+#include "shell/formfont.h"
 #include "shell/module1.h"
 #include "shell/resources.h"
 #include "speech/recordedword.h"
@@ -59,12 +61,19 @@ struct FormRow {
     Qt::Alignment align = Qt::AlignLeft;
 };
 
-QFont systemFont(int size, bool bold)
+// The mastery message's lines end with carriage returns, which a label does not break at. The
+// empty lines between its paragraphs go when the whole message would not fit at the form's size.
+QString shownMastery(const QLabel *label, const QString &message)
 {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(size > 0 ? size : 13);
-    f.setBold(bold);
-    return f;
+    QString lines = message;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QFont atFormSize = label->font();
+    atFormSize.setPixelSize(FormFont::formSize(label));
+    if (!FormFont::fits(label, atFormSize, lines)) {
+        static const QRegularExpression blankLines(QStringLiteral("\n\\s*\n"));
+        lines.replace(blankLines, QStringLiteral("\n"));
+    }
+    return lines;
 }
 
 QVector<FormRow> formTable()
@@ -209,6 +218,7 @@ ResultsWindow::~ResultsWindow()
 
 void ResultsWindow::CreateControls()
 {
+    FormFont::setFormFont(this);
     setObjectName(QStringLiteral("ResultsWindow"));
     setWindowTitle(QStringLiteral("History"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -230,7 +240,7 @@ void ResultsWindow::CreateControls()
         QWidget *w = nullptr;
         switch (row.kind) {
         case Kind::Label: {
-            auto *l = new QLabel(row.text, Form);
+            auto *l = new FitLabel(row.text, Form);
             l->setTextFormat(Qt::PlainText);
             l->setAlignment(row.align | (row.geometry.height() > 40 ? Qt::AlignTop : Qt::AlignVCenter));
             l->setWordWrap(row.geometry.height() > 40);
@@ -280,7 +290,7 @@ void ResultsWindow::CreateControls()
             continue;
         w->setObjectName(name);
         w->setGeometry(row.geometry);
-        w->setFont(systemFont(row.size, row.bold));
+        w->setFont(FormFont::font(FormFont::Face::System, row.size, row.bold));
         made.insert(name, w);
         m_anchored.append({w, row.geometry, int(row.anchor)});
         if (row.tab != Outside)
@@ -483,7 +493,7 @@ void ResultsWindow::ComputeStatistics()
     const QString testName = MainWindowLabel(QStringLiteral("LoadTestLabel"));
     const bool named = !testName.isEmpty() && Module1::Mastery.contains(testName, Qt::CaseInsensitive);
     if (named || grid.fullyMastered) {
-        MasteryStatus->setText(Module1::Mastery);
+        MasteryStatus->setText(shownMastery(MasteryStatus, Module1::Mastery));
         MasteryProgressBar->setBarMaximum(Module1::MasteryQuota);
         MasteryProgressBar->setBarValue(Module1::MasteryProgress);
         HalfMastery->setText(countPattern(roundHalfUp(Module1::MasteryQuota / 2.0)));

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "shell/datafolders.h"
+#include "shell/formfont.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/textutils.h"
@@ -31,15 +32,14 @@ NameDialog::NameDialog(QWidget *parent, const Form &form) : QDialog(parent)
     setWindowTitle(QString::fromLatin1(form.title));
     setFixedSize(FormWidth, FormHeight);
     setModal(true); // a movable modal dialog: application-modal
-    QFont controlFont = font();
-    if (form.pointSize > 0)
-        controlFont.setPointSize(form.pointSize);
+    FormFont::setFormFont(this);
+    const QFont controlFont = FormFont::font(FormFont::Face::System, form.pointSize);
     auto place = [&](QWidget *control, const char *name, int left, int top, int width, int height) {
         control->setObjectName(QString::fromLatin1(name));
         control->setGeometry(left, top, width, height);
         control->setFont(controlFont);
     };
-    StaticText3 = new QLabel(QString::fromLatin1(form.label), this);
+    StaticText3 = new FitLabel(QString::fromLatin1(form.label), this);
     place(StaticText3, "StaticText3", 12, 5, 216, 22);
     NameEditField = new QLineEdit(this);
     place(NameEditField, "NameEditField", 12, 29, 286, 22);

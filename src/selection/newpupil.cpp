@@ -1,6 +1,7 @@
 #include "selection/newpupil.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QScreen>
 
 #include "mainwindow/mainwindow.h"
+#include "shell/formfont.h"
 #include "mainwindow/pupilcommands.h"
 #include "platform/coopthread.h"
 #include "selection/chooserlists.h"
@@ -85,18 +87,16 @@ void NewPupil::CreateControls()
     setWindowTitle(QStringLiteral("New Pupil"));
     setFixedSize(FormWidth, FormHeight);
     setModal(true); // a movable modal dialog: application-modal
+    FormFont::setFormFont(this);
 
     auto place = [&](QWidget *control, const ControlSpec &spec) {
         control->setObjectName(QString::fromLatin1(spec.name));
         control->setGeometry(spec.left, spec.top, spec.width, spec.height);
-        if (spec.pointSize > 0) {
-            QFont f = control->font();
-            f.setPixelSize(spec.pointSize); // the form's points are pixels, as on the main window
-            control->setFont(f);
-        }
+        if (spec.pointSize > 0)
+            FormFont::setSize(control, spec.pointSize);
     };
     auto label = [&](const ControlSpec &spec) {
-        auto *l = new QLabel(QString::fromLatin1(spec.text), this);
+        auto *l = new FitLabel(QString::fromLatin1(spec.text), this);
         place(l, spec);
         l->setTextFormat(Qt::PlainText);
         return l;
@@ -141,7 +141,15 @@ void NewPupil::Event_Open()
 {
     using namespace Module1;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(x(), screen.y() + (screen.height() - 315) / 2);
+    // Across, where the window system puts a new dialog: over the main window while it is up,
+    // else in the middle of the screen. The top edge is the form's.
+    int left = screen.x() + (screen.width() - width()) / 2;
+    if (MainWindow::exists() && MainWindow::shared()->isVisible()) {
+        const QRect over = MainWindow::shared()->frameGeometry();
+        left = over.x() + (over.width() - width()) / 2;
+    }
+    left = std::clamp(left, screen.left(), std::max(screen.left(), screen.right() + 1 - width()));
+    move(left, screen.y() + (screen.height() - 315) / 2);
     OKButton->setEnabled(false);
     fse = NetActiveFol(true);
 

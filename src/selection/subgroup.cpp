@@ -1,6 +1,7 @@
 // The chooser's window, its buttons and the hand-back of the choice. The lists are built in
 // chooserlists.cpp.
 #include "selection/subgroup.h"
+#include "shell/formfont.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -98,15 +99,15 @@ void SubGroup::CreateControls()
     setWindowTitle(QStringLiteral("Choose Class"));
     setFixedSize(FormWidth, FormHeight);
 
-    QFont listFont = font(); // "System" at 12 points
-    listFont.setPointSize(12);
+    FormFont::setFormFont(this);
+    const QFont listFont = FormFont::font(FormFont::Face::System, 12);
 
     auto place = [this](QWidget *control, const ControlSpec &spec) {
         control->setObjectName(QString::fromLatin1(spec.name));
         control->setGeometry(spec.left, spec.top, spec.width, spec.height);
     };
     auto label = [&](const ControlSpec &spec) {
-        auto *l = new QLabel(QString::fromUtf8(spec.text), this);
+        auto *l = new FitLabel(QString::fromUtf8(spec.text), this);
         place(l, spec);
         l->setTextFormat(Qt::PlainText);
         return l;

@@ -1,4 +1,5 @@
 #include "settings/firstrunaccount.h"
+#include "shell/formfont.h"
 
 #include "shell/module1.h"
 #include "shell/startupconfig.h"
@@ -47,6 +48,7 @@ FirstRunAccount::~FirstRunAccount() = default;
 
 void FirstRunAccount::CreateControls()
 {
+    FormFont::setFormFont(this);
     struct Row {
         const char *name;
         enum { Label, Radio, Button } kind;
@@ -78,14 +80,11 @@ void FirstRunAccount::CreateControls()
         const QString text = QString::fromUtf8(row.text);
         switch (row.kind) {
         case Row::Label: {
-            auto *label = new QLabel(text, this);
+            auto *label = new FitLabel(text, this);
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            if (row.pixelSize > 0) {
-                QFont small = label->font();
-                small.setPixelSize(row.pixelSize);
-                label->setFont(small);
-            }
+            if (row.pixelSize > 0)
+                FormFont::setSize(label, row.pixelSize);
             w = label;
             break;
         }
@@ -109,6 +108,8 @@ void FirstRunAccount::CreateControls()
     StaticText4 = findChild<QLabel *>(QStringLiteral("StaticText4"));
     StaticText2 = findChild<QLabel *>(QStringLiteral("StaticText2"));
     OKButton = findChild<QPushButton *>(QStringLiteral("OKButton"));
+    FormFont::fitLabels(this);
+    FormFont::fitBoxes(this);
 
     IAccount->setChecked(true);
     OKButton->setDefault(true);

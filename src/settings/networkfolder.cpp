@@ -1,4 +1,5 @@
 #include "settings/networkfolder.h"
+#include "shell/formfont.h"
 
 #include "mainwindow/mainwindow.h"
 #include "settings/settingsform.h"
@@ -167,7 +168,8 @@ CreateNetInfo::~CreateNetInfo() = default;
 
 void CreateNetInfo::CreateControls()
 {
-    StaticText1 = new QLabel(introductionText(), this);
+    FormFont::setFormFont(this);
+    StaticText1 = new FitLabel(introductionText(), this);
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
     StaticText1->setGeometry(15, 13, 341, 120);
     StaticText1->setWordWrap(true);
@@ -314,10 +316,11 @@ NetMoveModal::~NetMoveModal() = default;
 
 void NetMoveModal::CreateControls()
 {
+    FormFont::setFormFont(this);
     ChasingArrows1 = new ChasingArrows(this);
     ChasingArrows1->setObjectName(QStringLiteral("ChasingArrows1"));
     ChasingArrows1->setGeometry(19, 18, 16, 16);
-    StaticText1 = new QLabel(this);
+    StaticText1 = new FitLabel(this);
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
     StaticText1->setGeometry(60, 18, 230, 21);
 }

@@ -1,4 +1,5 @@
 #include "settings/newpassword.h"
+#include "shell/formfont.h"
 
 #include "platform/cipher.h"
 #include "platform/coopthread.h"
@@ -57,6 +58,7 @@ void refuse(Fault fault)
 
 void buildForm(QDialog *dialog, const Control *controls, int count)
 {
+    FormFont::setFormFont(dialog, 12);
     for (int i = 0; i < count; ++i) {
         const Control &spec = controls[i];
         QWidget *widget = nullptr;
@@ -64,13 +66,11 @@ void buildForm(QDialog *dialog, const Control *controls, int count)
         switch (spec.kind) {
         case Control::Label:
         case Control::MultiLabel: {
-            auto *label = new QLabel(text, dialog);
+            auto *label = new FitLabel(text, dialog);
             if (spec.kind == Control::MultiLabel) {
                 label->setWordWrap(true);
                 label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-                QFont small = label->font();
-                small.setPixelSize(10); // the form's 10 points, as pixels like the main window's
-                label->setFont(small);
+                FormFont::setSize(label, 10);
             }
             widget = label;
             break;

@@ -1,4 +1,5 @@
 #include "settings/passwordmodal.h"
+#include "shell/formfont.h"
 
 #include "platform/coopthread.h"
 #include "shell/module1.h"
@@ -47,6 +48,7 @@ void PasswordModal::Layout()
     setObjectName(QStringLiteral("PasswordModal"));
     setWindowTitle(QStringLiteral("Please enter your password"));
     setFixedSize(342, 100);
+    FormFont::setFormFont(this, 12);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
 }

@@ -1,4 +1,5 @@
 #include "settings/settingsform.h"
+#include "shell/formfont.h"
 
 #include "platform/coopthread.h"
 #include "shell/backwindow.h"
@@ -23,6 +24,7 @@ namespace SettingsForm
 QTabWidget *build(QDialog *dialog, const QStringList &tabs, const QRect &panel, const Control *controls,
                   int count)
 {
+    FormFont::setFormFont(dialog);
     auto *panelWidget = new QTabWidget(dialog);
     panelWidget->setObjectName(QStringLiteral("TabPanel1"));
     panelWidget->setGeometry(panel);
@@ -46,7 +48,7 @@ QTabWidget *build(QDialog *dialog, const QStringList &tabs, const QRect &panel, 
         case Control::Label:
         case Control::OneLineLabel:
         case Control::RightLabel: {
-            auto *label = new QLabel(text, dialog);
+            auto *label = new FitLabel(text, dialog);
             label->setWordWrap(spec.kind == Control::Label);
             label->setAlignment((spec.kind == Control::RightLabel ? Qt::AlignRight : Qt::AlignLeft) |
                                 (spec.kind == Control::Label ? Qt::AlignTop : Qt::AlignVCenter));
@@ -62,6 +64,7 @@ QTabWidget *build(QDialog *dialog, const QStringList &tabs, const QRect &panel, 
         if (spec.tab >= 0)
             onTabs.append({widget, spec.tab});
     }
+    FormFont::fitBoxes(dialog);
     auto showTab = [onTabs](int current) {
         for (const auto &[widget, tab] : onTabs)
             widget->setVisible(tab == current);

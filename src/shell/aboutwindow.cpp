@@ -1,4 +1,5 @@
 #include "shell/aboutwindow.h"
+#include "shell/formfont.h"
 
 #include "platform/updater.h"
 #include "shell/module1.h"
@@ -111,17 +112,14 @@ void AboutBox::Layout()
     };
 
     auto makeLabel = [&](const LabelSpec &spec) {
-        auto *label = new QLabel(spec.text ? QString::fromUtf8(spec.text) : shownAddress, this);
+        auto *label = new FitLabel(spec.text ? QString::fromUtf8(spec.text) : shownAddress, this);
         label->setObjectName(QString::fromLatin1(spec.name));
         label->setGeometry(spec.left, spec.top, spec.width, spec.height);
         label->setAlignment(spec.alignment | Qt::AlignVCenter);
         label->setTextFormat(Qt::PlainText);
         label->setTextInteractionFlags(Qt::NoTextInteraction);
-        QFont font = label->font();
-        font.setPointSize(11);
-        font.setBold(spec.style == Style::Bold);
-        font.setUnderline(spec.style == Style::Link);
-        label->setFont(font);
+        label->setFont(FormFont::font(FormFont::Face::System, 11, spec.style == Style::Bold,
+                                      spec.style == Style::Link));
         QPalette colours = label->palette();
         colours.setColor(QPalette::WindowText,
                          spec.style == Style::Link ? QColor(0x00, 0x00, 0xff) : Qt::black);

@@ -88,6 +88,8 @@ void Class1::Event_Open()
     MainWindow::shared()->show();
     // Without a window manager nothing gives a new window the keyboard: ask for it.
     MainWindow::shared()->activateWindow();
+    // A notice from the set-up above came first; the main window must not cover it.
+    MessageDialog1::keepAbove(MainWindow::shared());
 
     supdater = Updater::LoadFramework(this);
     if (supdater)

@@ -1,4 +1,5 @@
 #include "shell/messagedialog.h"
+#include "shell/formfont.h"
 
 #include "platform/coopthread.h"
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 namespace
 {
@@ -25,9 +27,25 @@ MessageDialog1 *MessageDialog1::shared()
 {
     if (!sharedBox || sharedBox->m_closed) {
         sharedBox = new MessageDialog1;
+        // Above the window the user is looking at, also when that window is raised again.
+        if (QWidget *front = QApplication::activeWindow()) {
+            sharedBox->winId();
+            front->winId();
+            sharedBox->windowHandle()->setTransientParent(front->windowHandle());
+        }
         sharedBox->show();
     }
     return sharedBox;
+}
+
+void MessageDialog1::keepAbove(QWidget *window)
+{
+    if (!exists() || !window || !sharedBox->isVisible() || sharedBox->m_waiting)
+        return;
+    window->winId();
+    sharedBox->windowHandle()->setTransientParent(window->windowHandle());
+    sharedBox->raise();
+    sharedBox->activateWindow();
 }
 
 bool MessageDialog1::exists()
@@ -57,7 +75,8 @@ void MessageDialog1::Layout()
     PushButton1->setDefault(true);
     connect(PushButton1, &QPushButton::clicked, this, &MessageDialog1::PushButton1_Action);
 
-    StaticText1 = new QLabel(this);
+    FormFont::setFormFont(this);
+    StaticText1 = new FitLabel(this);
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
     StaticText1->setGeometry(71, 13, 280, 80);
     StaticText1->setWordWrap(true);

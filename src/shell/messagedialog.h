@@ -15,6 +15,9 @@ public:
     // The open message box, or a new one, shown at once.
     static MessageDialog1 *shared();
     static bool exists();
+    // Keeps an open box that nobody waits on in front of window, which was just shown over it
+    // (the main window at start-up): the window manager keeps it above that window from now on.
+    static void keepAbove(QWidget *window);
 
     QLabel *StaticText1 = nullptr;
     QPushButton *PushButton1 = nullptr;

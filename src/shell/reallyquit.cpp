@@ -1,4 +1,5 @@
 #include "shell/reallyquit.h"
+#include "shell/formfont.h"
 
 #include "mainwindow/mainwindow.h"
 #include "platform/movieplayer.h"
@@ -48,9 +49,9 @@ ReallyQuit::~ReallyQuit()
 
 void ReallyQuit::CreateControls()
 {
-    QFont font = QApplication::font();
-    font.setPointSize(12);
-    StaticT = new QLabel(this);
+    FormFont::setFormFont(this, 12);
+    const QFont font = FormFont::font(FormFont::Face::System, 12);
+    StaticT = new FitLabel(this);
     StaticT->setObjectName(QStringLiteral("StaticT"));
     StaticT->setGeometry(71, 13, 280, 53);
     StaticT->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "shell/suremodal.h"
+#include "shell/formfont.h"
 
 #include "platform/coopthread.h"
 #include "shell/module1.h"
@@ -56,11 +57,8 @@ void SureModal::Layout()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(QuestionWidth, QuestionHeight);
 
-    QFont controlFont = font();
-    controlFont.setPointSize(12);
-    controlFont.setBold(false);
-    controlFont.setItalic(false);
-    controlFont.setUnderline(false);
+    FormFont::setFormFont(this, 12);
+    const QFont controlFont = FormFont::font(FormFont::Face::System, 12);
 
     auto place = [&](QWidget *control, const ControlSpec &spec) {
         control->setObjectName(QString::fromLatin1(spec.name));
@@ -79,7 +77,7 @@ void SureModal::Layout()
     NoButton->setAutoDefault(false);
     connect(NoButton, &QPushButton::clicked, this, &SureModal::NoButton_Action);
 
-    label1 = new QLabel(QString::fromLatin1(LabelSpec.text), this);
+    label1 = new FitLabel(QString::fromLatin1(LabelSpec.text), this);
     place(label1, LabelSpec);
     label1->setWordWrap(true);
     label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -1,4 +1,5 @@
 #include "testeditor/autofillwindow.h"
+#include "shell/formfont.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -35,12 +36,10 @@ AutoFillWindow::AutoFillWindow(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Auto-Fill Sayings"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(389, 187);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(12);
-    setFont(font);
+    FormFont::setFormFont(this, 12);
     const auto label = [this](const char *name, const QRect &r, const QString &text,
                               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-        auto *l = new QLabel(text, this);
+        auto *l = new FitLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));
         l->setGeometry(r);
         l->setAlignment(align);

@@ -1,4 +1,5 @@
 #include "testeditor/savechangesdialog.h"
+#include "shell/formfont.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -43,7 +44,8 @@ SaveChangesDialog::SaveChangesDialog() : QDialog(TestEditor::exists() ? TestEdit
     setWindowModality(Qt::WindowModal);
     setFixedSize(382, 115);
 
-    QueryText = new QLabel(
+    FormFont::setFormFont(this);
+    QueryText = new FitLabel(
         QStringLiteral("Would you like to save the changes you made to your test before closing it?"), this);
     QueryText->setObjectName(QStringLiteral("QueryText"));
     QueryText->setWordWrap(true);

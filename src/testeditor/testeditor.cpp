@@ -1,5 +1,6 @@
 // The test editor's form, its opening and closing with the save-changes question, and its menus.
 #include "testeditor/testeditor.h"
+#include "shell/formfont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -154,6 +155,7 @@ TestEditor::~TestEditor()
 
 void TestEditor::CreateControls()
 {
+    FormFont::setFormFont(this);
     Form = new QWidget(this);
     Form->setObjectName(QStringLiteral("Form"));
     setCentralWidget(Form);
@@ -169,7 +171,7 @@ void TestEditor::CreateControls()
     };
     const auto label = [&](const char *name, const QString &text, QWidget *parent,
                            Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-        auto *l = new QLabel(text);
+        auto *l = new FitLabel(text);
         l->setAlignment(align);
         place(l, name, parent);
         return l;

@@ -102,8 +102,12 @@ void TestEditor::takeRow(int row)
 
 void TestEditor::setRowText(int row, const QString &text)
 {
-    if (QListWidgetItem *item = WordListBox->item(row))
+    if (QListWidgetItem *item = WordListBox->item(row)) {
         item->setText(text);
+        // The same text changes nothing in the list, but the row's icon may have changed with
+        // its saying or recording: the row is drawn again in any case.
+        WordListBox->viewport()->update(WordListBox->visualItemRect(item));
+    }
 }
 
 void TestEditor::setCounter(const QString &separator)

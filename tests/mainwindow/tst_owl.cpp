@@ -39,11 +39,11 @@ QImage expectedFace(int n, QSize size)
     return img;
 }
 
-// What the body canvas shows after a frame: cleared to the window's colour, then the picture.
+// What the body canvas holds after a frame: the picture alone, clear around it.
 QImage expectedBody(QPixmap *pic)
 {
     QImage img(100, 118, QImage::Format_ARGB32_Premultiplied);
-    img.fill(MainWindow::shared()->OwlBodyCanvas->palette().color(QPalette::Window));
+    img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (pic)

@@ -88,7 +88,8 @@ private Q_SLOTS:
             QVERIFY2(label, e.name);
             QCOMPARE(label->geometry(), e.geometry);
             QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, e.horizontal);
-            QCOMPARE(label->font().pointSize(), 11);
+            // The form's 11 points as pixels, a step smaller where the text would not fit otherwise.
+            QVERIFY2(label->font().pixelSize() <= 11 && label->font().pixelSize() >= 9, e.name);
             QCOMPARE(label->font().bold(), e.bold);
             QCOMPARE(label->font().underline(), e.underline);
             QCOMPARE(label->palette().color(QPalette::WindowText), e.colour);

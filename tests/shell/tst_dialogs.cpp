@@ -338,7 +338,7 @@ private Q_SLOTS:
             auto *control = question->findChild<QWidget *>(e.name);
             QVERIFY2(control, e.name);
             QCOMPARE(control->geometry(), e.geometry);
-            QCOMPARE(control->font().pointSize(), 12);
+            QCOMPARE(control->font().pixelSize(), 12); // the form's 12 points, as pixels
             if (auto *button = qobject_cast<QPushButton *>(control))
                 QCOMPARE(button->text(), e.text);
             else

@@ -1,0 +1,109 @@
+// Under a real window manager a message box that nobody waits on stays in front: the start-up
+// notice is not covered by the main window that opens after it, and a box shown over a window
+// stays over it when that window is clicked.
+#include "mainwindow/mainwindow.h"
+#include "shell/class1.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+namespace
+{
+// How much of the box's text area the screen shows as the box draws it (0 to 1).
+double boxShownOnScreen(MessageDialog1 *box)
+{
+    QLabel *text = box->StaticText1;
+    const QRect area(text->mapTo(box, QPoint(0, 0)), text->size());
+    const QImage own = box->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint global = box->mapToGlobal(area.topLeft());
+    const QImage onScreen = box->screen()
+                                ->grabWindow(0, global.x(), global.y(), area.width(), area.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    if (onScreen.size() != own.size())
+        return 0;
+    int same = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            const QRgb a = own.pixel(x, y), b = onScreen.pixel(x, y);
+            same += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) < 30;
+        }
+    return double(same) / (own.width() * own.height());
+}
+
+bool overlaps(MessageDialog1 *box, QWidget *window)
+{
+    QLabel *text = box->StaticText1;
+    const QRect area(text->mapToGlobal(QPoint(0, 0)), text->size());
+    return window->frameGeometry().intersects(area);
+}
+} // namespace
+
+class TestMessageOnTop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void inFront_data()
+    {
+        QTest::addColumn<QString>("how");
+        // In this order: start-up runs once per process.
+        QTest::newRow("start-up notice, then the main window") << "startup";
+        QTest::newRow("box over the main window, then the window clicked") << "clicked";
+    }
+    void inFront()
+    {
+        QFETCH(QString, how);
+        MainWindow *main = nullptr;
+        if (how == "startup") {
+            // The data folder lies under a plain file: it cannot be made.
+            const QString blocker = TestEnv::home() + "/blocker";
+            QFile file(blocker);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            qputenv("XDG_DATA_HOME", (blocker + "/share").toUtf8());
+            Class1::App()->Event_Open();
+            main = MainWindow::shared();
+            QVERIFY(MessageDialog1::exists());
+            QCOMPARE(MessageDialog1::shared()->StaticText1->text(), QStringLiteral("Unable to save preferences."));
+        } else {
+            main = MainWindow::shared();
+            main->show();
+            main->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(main));
+            main->ShowResultsMethod(); // no pupil: the box says so and the main window goes on
+            QVERIFY(MessageDialog1::exists());
+            QTest::qWait(300);
+            main->raise(); // as a click on the main window does
+            main->activateWindow();
+        }
+        MessageDialog1 *box = MessageDialog1::shared();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QTest::qWait(500); // the window manager settles its stacking
+        QVERIFY2(overlaps(box, main), "the box and the main window must overlap for this test");
+        QVERIFY(TestEnv::waitFor([box] { return boxShownOnScreen(box) > 0.98; }, 5000));
+        box->close();
+        QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TestEnv::prepare();
+    if (!TestEnv::useWindowManagerDisplay())
+        return 1;
+    Class1 app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMessageOnTop tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_wm_messageontop.moc"
