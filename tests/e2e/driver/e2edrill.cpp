@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -644,13 +645,27 @@ void checkPupilFile(const DrillRecord &r)
     const QStringList entry = line(60).split(u'\\');
     checkEqual(entry.mid(0, 3), QStringList{kTest, QStringLiteral("10"), QStringLiteral("80")},
                QStringLiteral("drill log entry"));
+    // The locale's abbreviated date: day, short month name and year, no weekday.
     const QLocale locale = QLocale::system();
-    checkEqual(entry.value(3), locale.toString(r.ended.date(), QStringLiteral("MMM d, yyyy")),
-               QStringLiteral("drill log date"));
-    // Booked between the start of the drill and the results window, to the format's precision.
-    const QTime booked = locale.toTime(entry.value(4), QLocale::ShortFormat);
-    const QDateTime at(r.ended.date(), booked);
-    check(booked.isValid() && at >= r.started.addSecs(-60) && at <= r.ended.addSecs(1),
+    const QDate day = r.ended.date();
+    const QString date = entry.value(3);
+    check(date.contains(QString::number(day.day())) && date.contains(QString::number(day.year())) &&
+              date.contains(locale.monthName(day.month(), QLocale::ShortFormat)) &&
+              !date.contains(locale.dayName(day.dayOfWeek(), QLocale::ShortFormat)),
+          QStringLiteral("drill log date: ") + date);
+    // The short time, hours and minutes only, booked between the start of the drill and the
+    // results window.
+    static const QRegularExpression hoursMinutes(
+        QStringLiteral("^(\\d{1,2})[:.](\\d{2})(?:\\s*([AaPp])[Mm])?$"));
+    const QRegularExpressionMatch hm = hoursMinutes.match(entry.value(4));
+    int hour = hm.captured(1).toInt();
+    if (hm.captured(3).compare(QStringLiteral("p"), Qt::CaseInsensitive) == 0 && hour < 12)
+        hour += 12;
+    else if (hm.captured(3).compare(QStringLiteral("a"), Qt::CaseInsensitive) == 0 && hour == 12)
+        hour = 0;
+    const QTime booked(hour, hm.captured(2).toInt());
+    const QDateTime at(day, booked);
+    check(hm.hasMatch() && booked.isValid() && at >= r.started.addSecs(-60) && at <= r.ended.addSecs(1),
           QStringLiteral("drill log time: ") + entry.value(4));
     checkEqual(line(61), QStringLiteral("EndHistoryStartLastTest"), QStringLiteral("end of the drill log"));
     checkEqual(line(62), QStringLiteral("80"), QStringLiteral("last drill's score"));
