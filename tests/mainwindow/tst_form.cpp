@@ -2,6 +2,9 @@
 // caption and start state; the window's own size and frame.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -10,6 +13,7 @@
 
 #include "mainwindow/mainwindow.h"
 #include "platform/movieplayer.h"
+#include "platform/updater.h"
 #include "shell/module1.h"
 #include "testenv.h"
 
@@ -28,6 +32,13 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // The form as it shows where a donation page is set (without one the line is hidden).
+        const QString settings = Updater::settingsFile();
+        QDir().mkpath(QFileInfo(settings).absolutePath());
+        QFile f(settings);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[web]\ndonate=https://quorvel.example.net/give\n");
+        f.close();
         mw = MainWindow::shared();
         QVERIFY(QTest::qWaitForWindowExposed(mw));
     }

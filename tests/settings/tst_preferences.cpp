@@ -200,6 +200,22 @@ private Q_SLOTS:
 
     void boxesStoreBackOnOk_data() { boxesShowTheirSettings_data(); }
 
+    // The note on the network is read whole, in this desktop's words.
+    void networkNoteFits()
+    {
+        Preferences *p = Preferences::shared();
+        auto *note = p->findChild<QLabel *>("StaticText2");
+        QVERIFY(note);
+        QVERIFY(note->text().contains("other computers"));
+        const QRect room = note->contentsRect();
+        const int flags = int(note->alignment()) | (note->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect need = QFontMetrics(note->font()).boundingRect(room, flags, note->text());
+        QVERIFY2(need.width() <= room.width() && need.height() <= room.height(),
+                 qPrintable(QString("%1x%2 in %3x%4").arg(need.width()).arg(need.height()).arg(room.width()).arg(room.height())));
+        p->cancelbutton_Action();
+        QVERIFY(!Preferences::exists());
+    }
+
     // Every box flipped and OK: its setting flips, and the preferences file says so.
     void boxesStoreBackOnOk()
     {
