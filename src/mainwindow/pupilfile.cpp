@@ -107,7 +107,8 @@ QStringList compose(const PupilData &d)
     mastery.replace(u'\n', u'|');
     lines << mastery;
     lines << QString::number(d.masteryProgress) << QString::number(d.masteryQuota);
-    lines << passwordLine(d.password);
+    const bool keepLine = d.password.isEmpty() && !d.unreadPasswordLine.isEmpty();
+    lines << (keepLine ? clean(d.unreadPasswordLine) : passwordLine(d.password));
     lines << QString::number(d.hangManWins) + u'/' + QString::number(d.hangManLoses);
     lines << QString::number(d.numberWordsIndex);
     lines << (d.integrate ? QStringLiteral("True") : QStringLiteral("False"));
@@ -156,7 +157,10 @@ ReadResult parse(const QStringList &lines, PupilData &out)
     d.mastery.replace(u'|', u'\r');
     d.masteryProgress = numberAtStart(read());
     d.masteryQuota = numberAtStart(read());
-    d.password = passwordFromLine(read());
+    const QString line5 = read();
+    d.password = passwordFromLine(line5);
+    if (d.password.isEmpty() && line5.contains(kOlderScrambled, Qt::CaseInsensitive))
+        d.unreadPasswordLine = line5;
     const QStringList score = read().split(u'/');
     d.hangmanRead = score.size() == 2;
     if (d.hangmanRead) {
@@ -313,6 +317,13 @@ void keepSize(QStringList &list, int bound)
         redim(list, bound);
 }
 
+// The loaded pupil's password line that did not read here; see PupilData.
+QString &unreadPasswordLine()
+{
+    static QString line;
+    return line;
+}
+
 void keepRecordSizes()
 {
     for (QStringList *list : {&Module1::TIncorrect, &Module1::TWord, &Module1::TAltWord, &Module1::TFullWord,
@@ -381,6 +392,7 @@ PupilData capture(int numberWordsIndex, const QString &testReference)
     d.masteryProgress = Module1::MasteryProgress;
     d.masteryQuota = Module1::MasteryQuota;
     d.password = Module1::PupilPassword;
+    d.unreadPasswordLine = unreadPasswordLine();
     d.hangManWins = Module1::HangManWins;
     d.hangManLoses = Module1::HangManLoses;
     d.numberWordsIndex = numberWordsIndex;
@@ -409,6 +421,7 @@ void apply(const PupilData &d)
     Module1::MasteryProgress = d.masteryProgress;
     Module1::MasteryQuota = d.masteryQuota;
     Module1::PupilPassword = d.password;
+    unreadPasswordLine() = d.unreadPasswordLine;
     Module1::Integrate = d.integrate;
     if (d.hangmanRead) {
         Module1::HangManWins = d.hangManWins;
@@ -458,6 +471,7 @@ void resetForNewPupil(const QString &password)
     Module1::History = StringGrid(5, HistoryRows);
     Module1::MasteredWords.clear();
     Module1::PupilPassword = password;
+    unreadPasswordLine().clear();
     Module1::LTPercent = 0;
     Module1::HangManWins = Module1::HangManLoses = 0;
     Module1::MasteryQuota = Module1::MasteryProgress = 0;

@@ -38,7 +38,10 @@ struct PupilData {
     QString mastery; // lines separated by carriage returns
     int masteryProgress = 0;
     int masteryQuota = 0;
-    QString password;        // plain text; scrambled only in the file
+    QString password; // plain text; scrambled only in the file
+    // A scrambled line 5 that read as no password here (another key, damage): written back as it
+    // was while the password stays empty, so a save never seals an empty password in its place.
+    QString unreadPasswordLine;
     bool hangmanRead = true; // line 6 held two fields (otherwise the score keeps its values)
     int hangManWins = 0;
     int hangManLoses = 0;

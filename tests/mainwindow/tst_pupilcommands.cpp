@@ -1104,6 +1104,89 @@ private Q_SLOTS:
         QCOMPARE(passwordFromLine(fileLines(path)[4]), expected);
     }
 
+    // A password line that does not read here goes back to the file as it was, unless the
+    // password is changed; a save never seals an empty password in its place.
+    void unreadPasswordLineIsKept_data()
+    {
+        QTest::addColumn<QString>("stored");   // line 5 as stored
+        QTest::addColumn<QString>("change");   // "" no change, "cancel", or the new password
+        QTest::addColumn<QString>("password"); // what line 5 reads as after the save
+        QTest::addColumn<bool>("kept");        // line 5 written back byte for byte
+        const QString notOurs = "EncryptedB:Z2FyYmFnZQ==";
+        QTest::newRow("scrambled, not ours") << notOurs << ""
+                                             << "" << true;
+        QTest::newRow("scrambled, not Base64") << "encryptedb:!!!"
+                                               << ""
+                                               << "" << true;
+        QTest::newRow("older form") << "Encrypted:abc"
+                                    << ""
+                                    << "" << true;
+        QTest::newRow("change cancelled") << notOurs << "cancel"
+                                          << "" << true;
+        QTest::newRow("changed with the teacher's password") << notOurs << "Zebra9"
+                                                             << "Zebra9" << false;
+        QTest::newRow("readable: sealed anew") << passwordLine("Tiger7") << ""
+                                               << "Tiger7" << false;
+    }
+    void unreadPasswordLineIsKept()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, change);
+        QFETCH(QString, password);
+        QFETCH(bool, kept);
+        MainWindow *w = MainWindow::shared();
+        // Written by hand from the layout, ended by carriage returns.
+        auto pupilFile = [&stored](const QByteArray &drillRows) {
+            return "Quorvel 3.5 Pupil File Format2|Tommy\rLine one.|Line two.\r3\r10\r" + stored.toUtf8() +
+                   "\r4/2\r2\rTrue\rNone\rkat\x11"
+                   "cat/kitten\x11"
+                   "A cat sat.\r" +
+                   QByteArray(49, '\r') + "Spring\\10\\80\\13 Dec 2026\\08:00\r" + drillRows +
+                   "EndHistoryStartLastTest\r80\r" + "cat\\\xE2\x88\x9A\\\\A cat sat.\rStartMastered\rcat\r";
+        };
+        const QString path = pupilsFolder() + "/Tom.qvp";
+        QVERIFY(TextFile::writeAll(path, pupilFile(QByteArray())));
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Tom"));
+
+        if (!change.isEmpty()) {
+            ModalDriver driver;
+            driver.then([change](QDialog *d) {
+                auto *dialog = qobject_cast<PasswordChangeModal *>(d);
+                QVERIFY(dialog);
+                if (change == "cancel") {
+                    dialog->CancelButton_Action();
+                    return;
+                }
+                dialog->OldPasswordField->setText("owl42");
+                dialog->NewPasswordField->setText(change);
+                dialog->NewPasswordAgainField->setText(change);
+                dialog->OKButton_Action();
+            });
+            w->_ChangePupilPasswordMenu_Action();
+            QCOMPARE(driver.seen.size(), 1);
+        }
+        // The save after a drill: the drill's row shows the file was written.
+        PupilRecords::bookDrill("Spring", "10", "90", "14 Dec 2026", "09:00");
+        w->SaveThePupil();
+
+        const QByteArray expected = pupilFile("Spring\\10\\90\\14 Dec 2026\\09:00\r");
+        const QByteArray written = fileBytes(path);
+        QList<QByteArray> a = expected.split('\r');
+        QList<QByteArray> b = written.split('\r');
+        QCOMPARE(b.size(), a.size());
+        QCOMPARE(passwordFromLine(QString::fromUtf8(b[4])), password);
+        if (kept) {
+            QCOMPARE(written, expected);
+        } else {
+            QVERIFY(b[4].startsWith("EncryptedB:"));
+            QVERIFY(b[4] != a[4]);
+            a[4] = b[4] = "sealed";
+            QCOMPARE(b, a);
+        }
+    }
+
     void accountModeUsesOneHistoryFile()
     {
         MainWindow *w = MainWindow::shared();
