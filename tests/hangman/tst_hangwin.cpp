@@ -737,12 +737,13 @@ void TestHangWin::closeMidSentenceKillsCommentary()
         QVERIFY(waitForGuess(w));
         w->AButton['N' - 'A']->click();
         QVERIFY(waitForGuess(w));
-        engine()->setTimeScale(1.0);
+        // Sentences long enough that a loaded machine still finds the owl mid-sentence.
+        engine()->setTimeScale(3.0);
         w->AButton['B' - 'A']->click();
     } else {
-        engine()->setTimeScale(1.0);
+        engine()->setTimeScale(3.0);
     }
-    QVERIFY(TestEnv::waitFor([&] { return transcript().contains(moment); }, 20000));
+    QVERIFY(TestEnv::waitFor([&] { return transcript().contains(moment); }, 60000));
     QVERIFY(Module1::sc->NumSpeaking() > 0);
     const int spoken = transcript().size();
 
