@@ -162,8 +162,7 @@ private Q_SLOTS:
         MessageDialog1 *box = visibleWindow<MessageDialog1>();
         QVERIFY(box);
         QCOMPARE(QApplication::activeModalWidget(), box);
-        QTest::qWait(100);
-        QVERIFY(ticks > 2); // the main loop is not blocked
+        QVERIFY(TestEnv::waitFor([&] { return ticks > 2; })); // the main loop is not blocked
         QVERIFY(!returned);
         box->PushButton1->click();
         QVERIFY(TestEnv::waitFor([&] { return !thread.isRunning(); }));
