@@ -525,6 +525,13 @@ bool MainWindow::Event_CancelClose(bool)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // The close box, or the desktop's close request, is the Quit command: it asks first, and
+    // only its own closing of the windows ends the program.
+    if (event->spontaneous()) {
+        event->ignore();
+        QTimer::singleShot(0, MenuBar1::shared(), [] { MenuBar1::shared()->dispatch(QStringLiteral("FileQuit")); });
+        return;
+    }
     if (Event_CancelClose(QCoreApplication::closingDown())) {
         event->ignore();
         return;

@@ -1,8 +1,10 @@
 #include "shell/backwindow.h"
 
+#include "platform/windowstack.h"
 #include "shell/module1.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QPainter>
 #include <QScreen>
@@ -83,13 +85,29 @@ void BackWindow::recordWidth()
 
 void BackWindow::letNextWindowForward()
 {
-    // Front-to-back order is not exposed by Qt; the active window stands for the front one,
-    // and the window behind is the most recently active other visible window.
+    QList<QWidget *> candidates;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip
+            && w->windowType() != Qt::Desktop)
+            candidates << w;
+    }
+    // The window system's stacking order where it can tell: the window directly behind comes
+    // forward, not just any shown window.
+    const QList<QWidget *> stacked = Platform::windowsFrontToBack(candidates);
+    if (!stacked.isEmpty()) {
+        if (stacked.first() != this || stacked.size() < 2)
+            return;
+        QWidget *behind = stacked.at(1);
+        behind->show();
+        behind->raise();
+        behind->activateWindow();
+        return;
+    }
+    // Without a window system's order the active window stands for the front one.
     if (QApplication::activeWindow() != this)
         return;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w != this && w->isVisible() && w->isWindow() && w->windowType() != Qt::Popup
-            && w->windowType() != Qt::ToolTip) {
+    for (QWidget *w : std::as_const(candidates)) {
+        if (w != this && w->isVisible()) {
             w->raise();
             w->activateWindow();
             return;
@@ -146,6 +164,15 @@ void BackWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     Event_Moved();
+}
+
+void BackWindow::closeEvent(QCloseEvent *event)
+{
+    // No close box: only the program closes it (when it quits), never the desktop's request.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        event->accept();
 }
 
 void BackWindow::changeEvent(QEvent *event)

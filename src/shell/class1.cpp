@@ -6,6 +6,7 @@
 #include "platform/updater.h"
 #include "platform/userlogin.h"
 #include "platform/coopthread.h"
+#include "platform/windowstack.h"
 #include "settings/passwordmodal.h"
 #include "settings/preferences.h"
 #include "settings/useroptions.h"
@@ -30,7 +31,10 @@
 #include <QFileOpenEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrlQuery>
@@ -42,6 +46,7 @@ Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(false); // only the Quit command ends the program
     MenuBar1::shared()->setApplicationHandler(this);
     connect(this, &QCoreApplication::aboutToQuit, this, &Class1::Event_Close);
+    installEventFilter(this); // windows that close while they have the keyboard
 }
 
 Class1::~Class1()
@@ -81,6 +86,8 @@ void Class1::Event_Open()
         Module1::SpeechTimer->start();
     }
     MainWindow::shared()->show();
+    // Without a window manager nothing gives a new window the keyboard: ask for it.
+    MainWindow::shared()->activateWindow();
 
     supdater = Updater::LoadFramework(this);
     if (supdater)
@@ -135,6 +142,42 @@ void Class1::Event_OpenDocument(const QString &)
     // The box comes up without waiting.
     MessageDialog1::shared()->StaticText1->setText(
         QStringLiteral("Please choose your Pupil or Test from within Quorvel."));
+}
+
+bool Class1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        // Qt may have let go of the active window already; the focus window tells.
+        if (w->isWindow() && (w == activeWindow() || (w->windowHandle() && w->windowHandle() == focusWindow())))
+            giveKeyboardBack(w);
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+// A window that had the keyboard went away. A window manager gives the keyboard to the window
+// behind; without one it is lost until a click, so the window it was over (else the front one)
+// asks for it.
+void Class1::giveKeyboardBack(QWidget *closing)
+{
+    QPointer<QWidget> over = closing->parentWidget() ? closing->parentWidget()->window() : nullptr;
+    QTimer::singleShot(200, this, [over] {
+        if (QWidget *active = activeWindow(); active && active->isVisible())
+            return;
+        QWidget *next = over && over->isVisible() ? over.data() : nullptr;
+        if (!next) {
+            QList<QWidget *> shown;
+            for (QWidget *w : topLevelWidgets()) {
+                if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip
+                    && w->windowType() != Qt::Desktop && w->objectName() != QLatin1String("BackWindow"))
+                    shown << w;
+            }
+            const QList<QWidget *> stacked = Platform::windowsFrontToBack(shown);
+            next = !stacked.isEmpty() ? stacked.first() : (shown.isEmpty() ? nullptr : shown.first());
+        }
+        if (next)
+            next->activateWindow();
+    });
 }
 
 bool Class1::event(QEvent *event)
@@ -267,9 +310,68 @@ void Class1::OpenHelp()
         QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }
 
+namespace {
+bool g_quitAsked = false; // the quit command is running (its question may be up)
+
+bool isBackdrop(const QWidget *w)
+{
+    return w->objectName() == QLatin1String("BackWindow");
+}
+
+// Closes the windows for the end of the run: the others first, the main window and the backdrop
+// last, so a window that refuses (Cancel in an editor's save question) finds the main window
+// whole. False when a window refused.
+bool closeWindowsForQuit()
+{
+    QSet<QWidget *> tried;
+    for (;;) {
+        QWidget *next = QApplication::activeModalWidget();
+        if (next && tried.contains(next))
+            next = nullptr;
+        if (!next) {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->windowType() != Qt::Desktop && !isBackdrop(w)
+                    && !qobject_cast<MainWindow *>(w) && !tried.contains(w)) {
+                    next = w;
+                    break;
+                }
+            }
+        }
+        if (!next)
+            break;
+        tried.insert(next);
+        if (!next->close())
+            return false;
+    }
+    if (MainWindow::exists() && !MainWindow::shared()->close())
+        return false;
+    if (BackWindow::exists())
+        BackWindow::shared()->close();
+    return true;
+}
+
+// The program never goes on without a window: with none left, the main window comes back.
+void keepAWindowShown()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowType() != Qt::Desktop && !isBackdrop(w))
+            return;
+    }
+    MainWindow *main = MainWindow::shared();
+    main->show();
+    main->raise();
+    main->activateWindow();
+}
+} // namespace
+
 bool Class1::_FileQuit_Action()
 {
-    // Don't Quit must leave the flags as they were before the question.
+    // One quit at a time: a second request (say, the close box again) finds the first running.
+    if (g_quitAsked)
+        return true;
+    g_quitAsked = true;
+    const auto done = qScopeGuard([] { g_quitAsked = false; });
+    // A quit that does not complete leaves the flags as they were before the question.
     const bool savedQuitWindow = Module1::quitwindow;
     const bool savedQuitWindowClose = Module1::QuitWindowClose;
     Module1::quitwindow = false;
@@ -280,6 +382,7 @@ bool Class1::_FileQuit_Action()
     if (!Module1::quitwindow) {
         Module1::quitwindow = savedQuitWindow;
         Module1::QuitWindowClose = savedQuitWindowClose;
+        keepAWindowShown();
         return true;
     }
     if (Module1::Talkative && !Module1::TestEditorOpen) {
@@ -301,11 +404,12 @@ bool Class1::_FileQuit_Action()
     while (Module1::StillSpeaking())
         Module1::idleMoment(2);
     Module1::QuitWindowClose = true;
-    closeAllWindows();
-    // A window that refused to close keeps the program running.
-    for (QWidget *w : topLevelWidgets()) {
-        if (w->isVisible() && w->objectName() != QLatin1String("BackWindow"))
-            return true;
+    if (!closeWindowsForQuit()) {
+        // A window refused to close: the program goes on as before the question.
+        Module1::quitwindow = savedQuitWindow;
+        Module1::QuitWindowClose = savedQuitWindowClose;
+        keepAWindowShown();
+        return true;
     }
     quit();
     return true;

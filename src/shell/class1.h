@@ -41,4 +41,8 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void giveKeyboardBack(QWidget *closing);
 };

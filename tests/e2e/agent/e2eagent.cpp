@@ -131,6 +131,23 @@ void typeText(QWidget *w, const QString &text)
     }
 }
 
+// The window system's id of a window, for the desktop's own tools (wmctrl, xdotool).
+QJsonObject windowId(QWidget *w)
+{
+    if (!w->isWindow())
+        throw QStringLiteral("not a window: ") + w->objectName();
+    return {{QStringLiteral("id"), QStringLiteral("0x") + QString::number(w->winId(), 16)}};
+}
+
+// Where the keyboard goes: the active window and the widget with the focus.
+QJsonObject keyboardFocus()
+{
+    QWidget *active = QApplication::activeWindow();
+    QWidget *focus = QApplication::focusWidget();
+    return {{QStringLiteral("active"), active ? active->objectName() : QString()},
+            {QStringLiteral("focus"), focus ? focus->objectName() : QString()}};
+}
+
 class Agent : public QObject
 {
 public:
@@ -270,6 +287,10 @@ private:
             out[QStringLiteral("sentences")] =
                 QJsonArray::fromStringList(engine->property("transcript").toStringList());
             out[QStringLiteral("busy")] = engine->property("busy").toBool();
+        } else if (cmd == u"winid") {
+            out = windowId(need(path));
+        } else if (cmd == u"focus") {
+            out = keyboardFocus();
         } else if (!handleDialogCommands(cmd, r, out)) {
             throw QStringLiteral("unknown command ") + cmd;
         }
@@ -278,7 +299,7 @@ private:
     }
 
     // Commands for the standard dialogs (file, print) whose parts have no names of ours, for
-    // lists that take several rows, and for the window system's own id of a window.
+    // lists that take several rows, bare tab bars and pop-up menus picked as a person does.
     static bool handleDialogCommands(const QString &cmd, const QJsonObject &r, QJsonObject &out)
     {
         const QString path = r.value(QStringLiteral("path")).toString();
@@ -379,9 +400,6 @@ private:
                 if (bar)
                     bar->setCurrentIndex(index);
             });
-        } else if (cmd == u"winId") {
-            QWidget *w = need(path);
-            out[QStringLiteral("id")] = QString::number(quint64(w->window()->winId()));
         } else {
             return false;
         }

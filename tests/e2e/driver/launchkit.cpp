@@ -95,7 +95,7 @@ void E2ELaunch::quitByMenu()
 void E2ELaunch::quitByCloseBox(const QString &mainWindow)
 {
     agent.waitSilence();
-    const QString id = agent.call({{"cmd", "winId"}, {"path", mainWindow}}).value("id").toString();
+    const QString id = agent.call({{"cmd", "winid"}, {"path", mainWindow}}).value("id").toString();
     QProcess wmctrl;
     wmctrl.start(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id});
     check(wmctrl.waitForFinished(30000) && wmctrl.exitCode() == 0,

@@ -1,0 +1,13 @@
+#pragma once
+// The program's windows in the window system's stacking order, front first, as the desktop
+// shows them (Qt keeps no such order of its own).
+#include <QList>
+
+class QWidget;
+
+namespace Platform
+{
+// The shown windows among windows, front to back. Empty when the window system cannot tell
+// (no X11 display): callers then go by what Qt knows.
+QList<QWidget *> windowsFrontToBack(const QList<QWidget *> &windows);
+} // namespace Platform
