@@ -701,11 +701,16 @@ void printAndExport(E2ELaunch &app, const DrillResult &drilled)
     a.waitFor(QStringLiteral("the exported log"), [&] { return QFileInfo(exported).size() > 0; });
     const QStringList log = fileLines(exported);
     note(QStringLiteral("exported drill log:\n  ") + log.join(QStringLiteral("\n  ")));
-    check(log.join(u'\n').contains(kTest), QStringLiteral("the exported log lacks the test"));
-    bool row = false;
-    for (const QString &l : log)
-        row = row || (l.contains(kTest) && l.contains(QStringLiteral("95")) && l.contains(QStringLiteral("10")));
-    check(row, QStringLiteral("no row of the drill (Week 1, 10 words, 95 %) in the exported log"));
+    // The layout, line by line: title, blank, heads, rule, one row per drill.
+    checkEqual(int(log.size()), 5, QStringLiteral("lines of the exported log"));
+    checkEqual(log.value(0), QStringLiteral("Test History Log for ") + kPupils[0].name, QStringLiteral("export line 1"));
+    checkEqual(log.value(1), QString(), QStringLiteral("export line 2"));
+    checkEqual(log.value(2), QStringLiteral("Test Name:\tWords:\tScore:\tTime:"), QStringLiteral("export line 3"));
+    check(QRegularExpression(QStringLiteral("^-{20,}$")).match(log.value(3)).hasMatch(),
+          QStringLiteral("export line 4: ") + log.value(3));
+    const QRegularExpression row(QStringLiteral("^%1\t10\t95%\t\\w{3} \\d{1,2}, \\d{4}  \\d{1,2}:\\d{2}(:\\d{2})?.*$")
+                                     .arg(QRegularExpression::escape(kTest)));
+    check(row.match(log.value(4)).hasMatch(), QStringLiteral("export line 5: ") + log.value(4));
     a.close(QStringLiteral("ResultsWindow"));
     a.waitVisible(kMain);
     a.waitFor(QStringLiteral("the window idle after the drill"), [&] {
@@ -908,6 +913,14 @@ int main(int argc, char *argv[])
                               [&] { return app.agent.text(kMain + QStringLiteral("/LoadPupilLabel")).isEmpty(); });
             const QStringList lines = fileLines(pupilPath(dataFolder(), kPupils[0].name));
             checkEqual(lines.value(5), QStringLiteral("1/0"), QStringLiteral("hangman score in the pupil file"));
+            checkEqual(lines.value(59).split(u'\\').mid(0, 3),
+                       QStringList{kTest, QStringLiteral("10"), QStringLiteral("95")},
+                       QStringLiteral("the drill log entry in the pupil file"));
+            checkEqual(lines.value(60), QStringLiteral("EndHistoryStartLastTest"), QStringLiteral("end of the drill log"));
+            checkEqual(lines.value(61), QStringLiteral("95"), QStringLiteral("the last drill's score"));
+            checkEqual(lines.value(9), kMissedAs + kSep17 + QStringLiteral("rocket") + kSep17 +
+                                           QStringLiteral("rocket. The rocket flew to the moon. rocket."),
+                       QStringLiteral("the troubler"));
             createNetwork(app);
             app.quitByCloseBox(kMain);
         }
