@@ -246,9 +246,8 @@ void typeWord(AgentClient &a, const Word &w)
     if (!w.alt.isEmpty())
         typeInto(a, ed + QStringLiteral("AltWordField"), w.alt);
     if (!w.typedSaying.isEmpty()) {
+        // Keys and clicks reach the program in the order sent: the next click comes after them.
         a.type(ed + QStringLiteral("SayingField"), w.typedSaying);
-        // The saying area is no line field: the row's icon follows once the text is stored.
-        QThread::msleep(300);
     }
     a.waitFor(QStringLiteral("the row of ") + w.word,
               [&] { return a.items(ed + QStringLiteral("WordListBox")).contains(w.word); });
@@ -428,14 +427,12 @@ void classEditor(E2ELaunch &app)
         typeInto(a, ce + QStringLiteral("PasswordEditField"), p.password);
         a.waitFor(QStringLiteral("Set enabled"), [&] { return a.isEnabled(ce + QStringLiteral("SetButton")); });
         a.click(ce + QStringLiteral("SetButton"));
-        QThread::msleep(200);
     }
     // All three at once: words per drill and the test.
     QJsonArray all;
     for (const Pupil &p : kPupils)
         all.append(p.name);
     a.call({{"cmd", "selectRows"}, {"path", ce + QStringLiteral("PupilListBox")}, {"rows", all}});
-    QThread::msleep(300);
     a.call({{"cmd", "pick"}, {"path", ce + QStringLiteral("NumberWordsPop")}, {"text", "15"}});
     a.click(ce + QStringLiteral("SelectTestButton"));
     pickInChooser(app, kUnit, kTest, QStringLiteral("03-test-for-the-class.png"));
@@ -661,7 +658,6 @@ void printAndExport(E2ELaunch &app, const DrillResult &drilled)
         return p.exitCode() == 0 && text.contains(QStringLiteral("rocket"));
     });
     text = pdfText(pdf);
-    QFile(outputDir() + QStringLiteral("/last-drill.txt")).open(QIODevice::WriteOnly);
     {
         QFile f(outputDir() + QStringLiteral("/last-drill.txt"));
         if (f.open(QIODevice::WriteOnly))
