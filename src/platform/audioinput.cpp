@@ -136,15 +136,18 @@ SoundData AudioInput::stop()
 {
     m_pull.stop();
     drain();
-    if (m_source)
-        m_source->stop();
-    m_source.reset();
-    m_io = nullptr;
     SoundData take;
     take.samples = std::move(m_samples);
     take.sampleRate = m_rate;
     take.channels = m_channels;
     m_samples.clear();
+    // Closing Qt's source runs events (a meter tick may read meanwhile): the input looks
+    // closed before the device goes.
+    std::unique_ptr<QAudioSource> source = std::move(m_source);
+    m_io = nullptr;
+    if (source)
+        source->stop();
+    source.reset();
     return take;
 }
 

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -290,11 +291,119 @@ private:
             out = windowId(need(path));
         } else if (cmd == u"focus") {
             out = keyboardFocus();
-        } else {
+        } else if (!handleDialogCommands(cmd, r, out)) {
             throw QStringLiteral("unknown command ") + cmd;
         }
         out[QStringLiteral("ok")] = true;
         return out;
+    }
+
+    // Commands for the standard dialogs (file, print) whose parts have no names of ours, for
+    // lists that take several rows, bare tab bars and pop-up menus picked as a person does.
+    static bool handleDialogCommands(const QString &cmd, const QJsonObject &r, QJsonObject &out)
+    {
+        const QString path = r.value(QStringLiteral("path")).toString();
+        const QString text = r.value(QStringLiteral("text")).toString();
+        if (cmd == u"adopt") {
+            // Names the open dialog of a Qt class (the modal one first) so that the other
+            // commands can reach it and its parts by name.
+            const QByteArray cls = r.value(QStringLiteral("class")).toString().toLatin1();
+            QWidget *found = nullptr;
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal->inherits(cls.constData()))
+                found = modal;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!found && w->isVisible() && w->inherits(cls.constData()))
+                    found = w;
+            }
+            if (!found)
+                throw QStringLiteral("no open ") + QString::fromLatin1(cls);
+            found->setObjectName(text);
+            out[QStringLiteral("title")] = found->windowTitle();
+        } else if (cmd == u"selectRows") {
+            // Rows of a list by their texts, as Shift- and Ctrl-clicks select them.
+            auto *list = qobject_cast<QListWidget *>(need(path));
+            if (!list)
+                throw QStringLiteral("not a list: ") + path;
+            QList<int> rows;
+            for (const QJsonValue &v : r.value(QStringLiteral("rows")).toArray()) {
+                const QList<QListWidgetItem *> found = list->findItems(v.toString(), Qt::MatchExactly);
+                if (found.isEmpty())
+                    throw QStringLiteral("no row ") + v.toString() + QStringLiteral(" in ") + path;
+                rows << list->row(found.first());
+            }
+            QPointer<QListWidget> l = list;
+            QTimer::singleShot(0, qApp, [l, rows] {
+                if (!l)
+                    return;
+                bool first = true;
+                for (int row : rows) {
+                    l->setCurrentRow(row, first ? QItemSelectionModel::ClearAndSelect
+                                                : QItemSelectionModel::Select);
+                    first = false;
+                }
+            });
+        } else if (cmd == u"retype" || cmd == u"focusKey") {
+            // "retype": the field's text selected and typed over, as a person does; without a
+            // path, the field that holds the keyboard focus (an editor the program opened).
+            QWidget *w = path.isEmpty() ? QApplication::focusWidget() : need(path);
+            if (!w)
+                throw QStringLiteral("nothing has the focus");
+            out[QStringLiteral("class")] = QString::fromLatin1(w->metaObject()->className());
+            if (cmd == u"retype") {
+                w->setFocus(Qt::OtherFocusReason);
+                if (auto *line = qobject_cast<QLineEdit *>(w))
+                    line->selectAll();
+                typeText(w, text);
+            } else {
+                const int key = text == u"Return" ? Qt::Key_Return : Qt::Key_Escape;
+                const QString t = key == Qt::Key_Return ? QStringLiteral("\r") : QString(QChar(27));
+                QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, t));
+                QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, t));
+            }
+        } else if (cmd == u"clickText") {
+            // A button of the window by its caption (mnemonic marks ignored).
+            QWidget *w = need(path);
+            QPointer<QAbstractButton> button;
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+                if (b->isVisible() && QString(b->text()).remove(u'&') == text)
+                    button = b;
+            }
+            if (!button)
+                throw QStringLiteral("no button ") + text + QStringLiteral(" in ") + path;
+            if (!button->isEnabled())
+                throw QStringLiteral("button not enabled: ") + text;
+            QTimer::singleShot(0, qApp, [button] {
+                if (button)
+                    button->click();
+            });
+        } else if (cmd == u"pick") {
+            // A choice of a pop-up menu as a person makes it: the index changes and "activated"
+            // comes, which the program may listen to alone.
+            QPointer<QComboBox> combo = qobject_cast<QComboBox *>(need(path));
+            if (!combo || combo->findText(text) < 0)
+                throw QStringLiteral("no choice ") + text + QStringLiteral(" in ") + path;
+            const int index = combo->findText(text);
+            QTimer::singleShot(0, qApp, [combo, index] {
+                if (!combo)
+                    return;
+                combo->setCurrentIndex(index);
+                Q_EMIT combo->activated(index);
+            });
+        } else if (cmd == u"tabBar") {
+            // A tab of a bare tab bar (a panel of the program's own), as a click on it.
+            QPointer<QTabBar> bar = qobject_cast<QTabBar *>(need(path));
+            if (!bar)
+                throw QStringLiteral("not a tab bar: ") + path;
+            const int index = r.value(QStringLiteral("index")).toInt();
+            QTimer::singleShot(0, qApp, [bar, index] {
+                if (bar)
+                    bar->setCurrentIndex(index);
+            });
+        } else {
+            return false;
+        }
+        return true;
     }
 
     QLocalServer m_server;

@@ -1,0 +1,120 @@
+#include "launchkit.h"
+
+#include <QFile>
+#include <QTextStream>
+#include <QTime>
+
+namespace E2E
+{
+void note(const QString &text)
+{
+    static QTextStream out(stdout);
+    out << QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) << text << Qt::endl;
+}
+
+void check(bool ok, const QString &what)
+{
+    if (!ok)
+        throw E2EFailure(what.toStdString());
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    check(f.open(QIODevice::ReadOnly), QStringLiteral("cannot read ") + path);
+    return f.readAll();
+}
+
+QStringList fileLines(const QString &path)
+{
+    QString text = QString::fromUtf8(fileBytes(path));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString outputDir()
+{
+    return qEnvironmentVariable("QV_E2E_OUT");
+}
+} // namespace E2E
+
+using namespace E2E;
+
+E2ELaunch::E2ELaunch(const QString &program, const QString &name, const QProcessEnvironment &extraEnv)
+    : m_name(name)
+{
+    check(m_dir.isValid(), QStringLiteral("no temporary folder"));
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("qve2eagent"));
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("QV_E2E_PLUGIN_DIR"));
+    env.insert(QStringLiteral("QV_E2E_SOCKET"), m_dir.filePath(QStringLiteral("agent")));
+    env.remove(QStringLiteral("QV_SPEECH")); // the real espeak-ng engine
+    env.remove(QStringLiteral("PULSE_SERVER"));
+    for (const QString &key : extraEnv.keys())
+        env.insert(key, extraEnv.value(key));
+    m_process.setProcessEnvironment(env);
+    m_stderrPath = outputDir() + u'/' + name + QStringLiteral("-stderr.txt");
+    m_process.setStandardErrorFile(m_stderrPath);
+    m_process.setStandardOutputFile(outputDir() + u'/' + name + QStringLiteral("-stdout.txt"));
+    m_process.start(program, {});
+    check(m_process.waitForStarted(30000), QStringLiteral("the program did not start"));
+    note(name + QStringLiteral(": started"));
+    agent.connectTo(m_dir.filePath(QStringLiteral("agent")), 120000);
+}
+
+E2ELaunch::~E2ELaunch()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+}
+
+void E2ELaunch::shot(const QString &path, const QString &file)
+{
+    agent.grab(path, outputDir() + u'/' + file);
+    note(QStringLiteral("screenshot ") + file);
+}
+
+void E2ELaunch::quitByMenu()
+{
+    agent.waitSilence();
+    agent.trigger(QStringLiteral("FileQuit"));
+    agent.waitVisible(QStringLiteral("ReallyQuit/Okbutton"));
+    shot(QStringLiteral("ReallyQuit"), m_name + QStringLiteral("-quit-question.png"));
+    agent.click(QStringLiteral("ReallyQuit/Okbutton"));
+    checkCleanEnd();
+}
+
+void E2ELaunch::quitByCloseBox(const QString &mainWindow)
+{
+    agent.waitSilence();
+    const QString id = agent.call({{"cmd", "winid"}, {"path", mainWindow}}).value("id").toString();
+    QProcess wmctrl;
+    wmctrl.start(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id});
+    check(wmctrl.waitForFinished(30000) && wmctrl.exitCode() == 0,
+          QStringLiteral("wmctrl could not ask window %1 to close: ").arg(id) +
+              QString::fromLocal8Bit(wmctrl.readAllStandardError()));
+    agent.waitVisible(QStringLiteral("ReallyQuit/Okbutton"));
+    shot(QStringLiteral("ReallyQuit"), m_name + QStringLiteral("-close-box-quit-question.png"));
+    agent.click(QStringLiteral("ReallyQuit/Okbutton"));
+    checkCleanEnd();
+}
+
+void E2ELaunch::checkCleanEnd()
+{
+    check(m_process.waitForFinished(120000), m_name + QStringLiteral(": the program did not end"));
+    const QString errors = QString::fromLocal8Bit(fileBytes(m_stderrPath));
+    for (const char *mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "SUMMARY:"})
+        check(!errors.contains(QLatin1String(mark)),
+              m_name + QStringLiteral(": sanitizer report in ") + m_stderrPath + QStringLiteral(":\n") + errors);
+    check(m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0,
+          m_name + QStringLiteral(": exit code %1, stderr:\n").arg(m_process.exitCode()) + errors);
+    note(m_name + QStringLiteral(": ended cleanly"));
+}
