@@ -6,6 +6,7 @@
 # homes (two machines) and a "server" folder; the driver does the steps and checks.
 # Screenshots, the PDF, the export, the recordings and the program's output stay in
 # $QV_BINARY_DIR/e2e-output/teacherday for a look afterwards.
+# own sound server
 set -euo pipefail
 program="$1"
 : "${QV_E2E_BIN_DIR:?built by tests/CMakeLists.txt}"
