@@ -205,7 +205,8 @@ QString newPupilPassword()
 QStringList newPupilLines(const QString &password)
 {
     QStringList lines;
-    lines << Magic + u'|' << DefaultMastery << Zero << Zero << password << ClearedHangScore << Zero
+    // Sealed like every other password line: the default password is still a password.
+    lines << Magic + u'|' << DefaultMastery << Zero << Zero << passwordLine(password) << ClearedHangScore << Zero
           << QStringLiteral("False") << NoTest;
     for (int i = 0; i < TroublerSlots; ++i)
         lines << QString();

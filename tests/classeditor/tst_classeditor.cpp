@@ -964,10 +964,12 @@ private Q_SLOTS:
         QCOMPARE(w->TestLabel->text(), QString("None"));
         QCOMPARE(w->ClassHistoryLine.at(4), QString("EndHistoryStartLastTest"));
         QCOMPARE(Module1::TempPassword, QString());
-        // The file is there at once: 61 lines, the password plain.
+        // The file is there at once: 61 lines, the password sealed, never plain on disk.
         const QStringList lines = fileLines(room + "/Dee.qvp");
         QCOMPARE(lines.size(), 61);
-        QCOMPARE(lines.at(4), QString("Lanterns"));
+        QVERIFY(lines.at(4).startsWith("EncryptedB:"));
+        QVERIFY(!lines.at(4).contains("Lanterns"));
+        QCOMPARE(readBack(room + "/Dee.qvp").password, QString("Lanterns"));
 
         addPupil(w, "Ed", &messages, true); // Pupil > New… does the same
         QVERIFY(!QTest::currentTestFailed());

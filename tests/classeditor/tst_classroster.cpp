@@ -248,8 +248,10 @@ private Q_SLOTS:
         QCOMPARE(newPupilPassword(), QString("Lanterns"));
         const QStringList lines = newPupilLines(newPupilPassword());
         QCOMPARE(lines.size(), 61);
-        QCOMPARE(lines.mid(0, 9), (QStringList{"Quorvel 3.5 Pupil File Format2|", DefaultMastery, "0", "0",
-                                               "Lanterns", "0/0", "0", "False", "None"}));
+        QCOMPARE(lines.mid(0, 4), (QStringList{"Quorvel 3.5 Pupil File Format2|", DefaultMastery, "0", "0"}));
+        QVERIFY(lines.at(4).startsWith("EncryptedB:"));
+        QVERIFY(!lines.at(4).contains("Lanterns"));
+        QCOMPARE(lines.mid(5, 4), (QStringList{"0/0", "0", "False", "None"}));
         QCOMPARE(lines.mid(9, 50), QStringList(50));
         QCOMPARE(lines.mid(59), (QStringList{"EndHistoryStartLastTest", "0"}));
 
