@@ -116,7 +116,7 @@ row "idle CPU over 30 s (% of one core)" "${cpu% *}" "${cpu#* }" "target 1 %"
 row "resident memory 5 s after start (MiB)" "${rss% *}" "${rss#* }" "target 70 MiB"
 
 # In-process figures: each bench program prints tab-separated "figure min median target" lines.
-for b in bench_say_latency bench_pupilfile bench_chooser; do
+for b in bench_say_latency bench_pupilfile bench_chooser bench_spelling; do
   [[ -x "$build/bench/$b" ]] || { row "$b" "n/a" "n/a" "not built"; continue; }
   out=$("$build/bench/$b" "$runs" 2>"$work/$b.err") || { row "$b" "failed" "-" "$(head -c 24 "$work/$b.err")"; continue; }
   while IFS=$'\t' read -r name min med target; do row "$name" "$min" "$med" "$target"; done <<<"$out"
