@@ -148,7 +148,10 @@ TestEditor::TestEditor() : QMainWindow(nullptr)
 
 TestEditor::~TestEditor()
 {
-    // The highlighter checks with the checker, which goes before the field does.
+    // The highlighter checks with the checker, which goes before the field does. Taking its
+    // underlines off is a change of the field's document: no handler of this half-destroyed
+    // editor may hear of it.
+    QObject::disconnect(SayingField, nullptr, this, nullptr);
     delete m_spellHighlighter;
     m_spellHighlighter = nullptr;
     // The auto-fill run uses the list and the arrays: it goes first.
