@@ -73,16 +73,19 @@ for i in $(seq $((3 * runs))); do
   (with_home "$work/start" QV_BENCH_STARTUP=1 QV_BENCH_LAUNCH=$EPOCHREALTIME timeout 20 "$build/src/quorvel") \
     2>/dev/null | tail -1 >>"$work/start-app"
 done
-ratio() { awk -v a="$1" -v r="$2" 'BEGIN { if (r > 0) printf "%.2f x minimal", a / r; else print "n/a" }'; }
+ratio() { awk -v a="$1" -v r="$2" -v to="$3" 'BEGIN { if (r > 0) printf "%.2f x %s", a / r, to; else print "n/a" }'; }
+# The target holds against the window with a label: any window that shows text pays for Qt's
+# font database, so that window is the floor.
 for column in 1 2; do
   ref=$(cut -d' ' -f$column "$work/start-ref" | stats)
   app=$(cut -d' ' -f$column "$work/start-app" | stats)
+  label=$(cut -d' ' -f$column "$work/start-label" | stats)
   what=$([[ $column == 1 ]] && echo "shown (ms)" || echo "shown, CPU time (ms)")
   unit=$([[ $column == 1 ]] && echo " shown (ms)" || echo ", CPU time (ms)")
-  row "start to main window $what" "${app% *}" "${app#* }" "$(ratio "${app#* }" "${ref#* }") (target 1.3)"
+  row "start to main window $what" "${app% *}" "${app#* }" \
+    "$(ratio "${app#* }" "${label#* }" label) (target 1.3), $(ratio "${app#* }" "${ref#* }" minimal)"
   row "  minimal Qt window $what" "${ref% *}" "${ref#* }" "reference"
-  label=$(cut -d' ' -f$column "$work/start-label" | stats)
-  row "  minimal window with a label$unit" "${label% *}" "${label#* }" "$(ratio "${label#* }" "${ref#* }")"
+  row "  minimal window with a label$unit" "${label% *}" "${label#* }" "$(ratio "${label#* }" "${ref#* }" minimal)"
 done
 
 # Idle CPU and memory, with the remembered pupil and the test loaded and no drill: one program
@@ -116,7 +119,7 @@ row "idle CPU over 30 s (% of one core)" "${cpu% *}" "${cpu#* }" "target 1 %"
 row "resident memory 5 s after start (MiB)" "${rss% *}" "${rss#* }" "target 70 MiB"
 
 # In-process figures: each bench program prints tab-separated "figure min median target" lines.
-for b in bench_say_latency bench_pupilfile bench_chooser; do
+for b in bench_say_latency bench_pupilfile bench_chooser bench_spelling; do
   [[ -x "$build/bench/$b" ]] || { row "$b" "n/a" "n/a" "not built"; continue; }
   out=$("$build/bench/$b" "$runs" 2>"$work/$b.err") || { row "$b" "failed" "-" "$(head -c 24 "$work/$b.err")"; continue; }
   while IFS=$'\t' read -r name min med target; do row "$name" "$min" "$med" "$target"; done <<<"$out"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <espeak-ng/speak_lib.h>
+#include <future>
 
 namespace
 {
@@ -152,18 +153,6 @@ int collectSamples(short *wav, int count, espeak_EVENT *events)
     return 0; // go on synthesising
 }
 
-int espeakRate()
-{
-    // espeak-ng is initialised once per process and kept: it has global state.
-    static const int rate = [] {
-        const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-        if (r > 0)
-            espeak_SetSynthCallback(collectSamples);
-        return r;
-    }();
-    return rate;
-}
-
 // A variant whose name is a single capitalised word of letters reads as a person's name.
 bool personLike(const QString &name)
 {
@@ -171,14 +160,77 @@ bool personLike(const QString &name)
         return false;
     return std::all_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); });
 }
+
+// What starting espeak-ng yields: its sample rate (0 when it failed) and the voices offered,
+// the person-like variants in name order, each with the identifier to select it by.
+struct EspeakStartUp {
+    int rate = 0;
+    QList<QPair<QString, QByteArray>> voices;
+};
+
+// espeak-ng is initialised once per process and kept: it has global state. Its start reads
+// its data and looks through hundreds of voice files.
+EspeakStartUp startEspeak()
+{
+    EspeakStartUp result;
+    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    if (r <= 0)
+        return result;
+    result.rate = r;
+    espeak_SetSynthCallback(collectSamples);
+    espeak_VOICE spec{};
+    spec.languages = "variant";
+    const espeak_VOICE **variants = espeak_ListVoices(&spec);
+    for (int i = 0; variants && variants[i]; ++i) {
+        const QString name = QString::fromUtf8(variants[i]->name);
+        QString file = QString::fromUtf8(variants[i]->identifier);
+        file = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+        if (!personLike(name) || file.isEmpty() || file.contains(QLatin1Char(' ')))
+            continue;
+        if (std::any_of(result.voices.cbegin(), result.voices.cend(),
+                        [&](const auto &v) { return v.first == name; }))
+            continue;
+        result.voices.append({name, ("en-us+" + file).toUtf8()});
+    }
+    std::sort(result.voices.begin(), result.voices.end(),
+              [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    return result;
+}
+
+std::shared_future<EspeakStartUp> &espeakStart()
+{
+    static std::shared_future<EspeakStartUp> start;
+    return start;
+}
+
+// The start's result; started here, on the calling thread, unless startInBackground() did.
+const EspeakStartUp &espeakStarted()
+{
+    auto &start = espeakStart();
+    if (!start.valid())
+        start = std::async(std::launch::deferred, startEspeak).share();
+    return start.get();
+}
+
+bool espeakWanted()
+{
+    return QString::fromLocal8Bit(qgetenv("QV_SPEECH")).trimmed().toLower() != QLatin1String("silent");
+}
 } // namespace
+
+void SpeechEngine::startInBackground()
+{
+    auto &start = espeakStart();
+    if (espeakWanted() && !start.valid())
+        start = std::async(std::launch::async, startEspeak).share();
+}
 
 EspeakSpeechEngine::EspeakSpeechEngine(QObject *parent)
     : SpeechEngine(parent), m_output(std::make_unique<AudioOutput>())
 {
     Q_ASSERT(!QCoreApplication::instance() ||
              QThread::currentThread() == QCoreApplication::instance()->thread());
-    m_sampleRate = espeakRate();
+    m_sampleRate = espeakStarted().rate;
     if (m_sampleRate <= 0) {
         m_sampleRate = 0;
         return;
@@ -198,21 +250,8 @@ EspeakSpeechEngine::~EspeakSpeechEngine()
 void EspeakSpeechEngine::listVoices()
 {
     m_voices.clear();
-    espeak_VOICE spec{};
-    spec.languages = "variant";
-    const espeak_VOICE **variants = espeak_ListVoices(&spec);
-    for (int i = 0; variants && variants[i]; ++i) {
-        const QString name = QString::fromUtf8(variants[i]->name);
-        QString file = QString::fromUtf8(variants[i]->identifier);
-        file = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
-        if (!personLike(name) || file.isEmpty() || file.contains(QLatin1Char(' ')))
-            continue;
-        if (std::any_of(m_voices.cbegin(), m_voices.cend(), [&](const Voice &v) { return v.name == name; }))
-            continue;
-        m_voices.append({name, ("en-us+" + file).toUtf8()});
-    }
-    std::sort(m_voices.begin(), m_voices.end(),
-              [](const Voice &a, const Voice &b) { return a.name.compare(b.name) < 0; });
+    for (const auto &v : espeakStarted().voices)
+        m_voices.append({v.first, v.second});
     m_defaultVoice.clear();
     for (const Voice &v : m_voices)
         if (v.name == kPreferredDefault)

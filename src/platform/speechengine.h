@@ -5,7 +5,8 @@
 //
 // Busy means: from the moment say() returns until the last sample has been heard, or until
 // the sentence was cut off. A new sentence cuts off the one being spoken; an empty sentence
-// only silences. Everything runs on the GUI thread (espeak-ng keeps global state).
+// only silences. Everything runs on the GUI thread (espeak-ng keeps global state), except
+// espeak-ng's start, which may run on a worker thread before the engine is made.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -39,6 +40,10 @@ public:
     static void setInstance(std::unique_ptr<SpeechEngine> engine);
     // A new engine of the given kind: "silent", or "espeak" (also for anything else).
     static std::unique_ptr<SpeechEngine> create(const QString &kind);
+    // Starts espeak-ng and its voice scan on a worker thread, when QV_SPEECH asks for real
+    // speech, so that it runs beside the program's own start; the engine waits for it when it is
+    // made. Call once, early, before the application object exists.
+    static void startInBackground();
 
     virtual bool isAvailable() const = 0;
     virtual int voiceCount() const = 0;

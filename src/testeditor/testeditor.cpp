@@ -22,6 +22,8 @@
 
 #include "platform/audioinput.h"
 #include "platform/coopthread.h"
+#include "platform/spellchecker.h"
+#include "platform/spellhighlighter.h"
 #include "shell/module1.h"
 #include "testeditor/recordingplayer.h"
 #include "testeditor/savechangesdialog.h"
@@ -138,6 +140,7 @@ TestEditor::TestEditor() : QMainWindow(nullptr)
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setEditorTitle(QStringLiteral("Quorvel Test Editor"));
     CreateControls();
+    setUpSpelling();
     AddMenuHandlers();
     // The form keeps its width; the window may grow downwards (the menu bar sits above the form).
     resize(minimumSizeHint());
@@ -146,6 +149,12 @@ TestEditor::TestEditor() : QMainWindow(nullptr)
 
 TestEditor::~TestEditor()
 {
+    // The highlighter checks with the checker, which goes before the field does. Taking its
+    // underlines off is a change of the field's document: no handler of this half-destroyed
+    // editor may hear of it.
+    QObject::disconnect(SayingField, nullptr, this, nullptr);
+    delete m_spellHighlighter;
+    m_spellHighlighter = nullptr;
     // The auto-fill run uses the list and the arrays: it goes first.
     delete Threadet;
     Threadet = nullptr;

@@ -10,6 +10,7 @@
 //   testeditor_recording.cpp  recording files, capture, trimming, the level meter
 //   testeditor_save.cpp       Save and Save As
 //   thread4.cpp, autofillwindow.cpp   auto-fill of sayings
+//   testeditor_spelling.cpp   spell checking of the saying
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -27,11 +28,14 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QListWidget;
 class QPushButton;
 class QTextEdit;
 class QTimer;
 class RecordingPlayer;
+class SpellChecker;
+class SpellHighlighter;
 class Thread4;
 
 class TestEditor : public QMainWindow, public MenuHandler
@@ -180,6 +184,16 @@ public:
     // An unsaved take is held (the panel's Save is on).
     bool recordingPending() const;
 
+    // ---- Spelling of the saying (testeditor_spelling.cpp). ----
+    // The saying field's context menu for pos (viewport coordinates): suggestions for the
+    // misspelled word there, Ignore Spelling and Learn Spelling, then the usual editing commands.
+    QMenu *sayingMenu(const QPoint &pos);
+    void SayingField_ContextMenu(const QPoint &pos);
+    // A word of the open test's spellings, which the saying may use however it is spelled.
+    bool isTestWord(const QString &word) const;
+    // Checks the saying again (after the test's words or the accepted words changed).
+    void recheckSpelling();
+
     // ---- Auto-fill (thread4.cpp). ----
     void AutoFillButton_Action();
 
@@ -215,6 +229,7 @@ private:
     TestEditor();
     ~TestEditor() override;
     void CreateControls();
+    void setUpSpelling();
     // The private folder of the temporary recording, made on first use.
     QString temporaryFolder();
     // The temporary take's path (the folder is private to this editor).
@@ -224,6 +239,8 @@ private:
     bool m_closed = false;
     bool m_inSelectionChange = false;
     std::unique_ptr<QTemporaryDir> m_tempDir;
+    std::unique_ptr<SpellChecker> m_spelling;
+    SpellHighlighter *m_spellHighlighter = nullptr;
 };
 
 // Where the editor meets the main window; kept in testeditor_mainwindow.cpp.

@@ -200,6 +200,7 @@ void TestEditor::SaveWordMethod()
         setRowText(ListIndex(), FullWord[p].isEmpty() ? QStringLiteral(" ") : Word[p]);
     markChanged(true);
     OpenSoundFile();
+    recheckSpelling(); // the saying may use the word as now spelled
 }
 
 void TestEditor::SaveSayingMethod()
