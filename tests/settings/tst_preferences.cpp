@@ -207,6 +207,10 @@ private Q_SLOTS:
         auto *note = p->findChild<QLabel *>("StaticText2");
         QVERIFY(note);
         QVERIFY(note->text().contains("other computers"));
+        // Measured as drawn: the form's labels settle their size when they are painted.
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        p->grab();
         const QRect room = note->contentsRect();
         const int flags = int(note->alignment()) | (note->wordWrap() ? Qt::TextWordWrap : 0);
         const QRect need = QFontMetrics(note->font()).boundingRect(room, flags, note->text());
