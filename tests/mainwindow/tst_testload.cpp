@@ -119,7 +119,8 @@ void TestLoadTest::loadsTestAndUnit()
     QCOMPARE(FullWord, QStringList({QString(), "cat", "colour/color", "", "a/b/c"}));
     QCOMPARE(Saying, QStringList({QString(), "", "The colour red.", "", "x"}));
     QCOMPARE(EntireLine.value(2), "colour/color" + S17 + "The colour red.");
-    QCOMPARE(EntireLine.value(4), "a/b/c" + S17 + "x" + S17 + "y");
+    // The last line keeps its trailing blank like every other line; only blank lines go.
+    QCOMPARE(EntireLine.value(4), "a/b/c" + S17 + "x" + S17 + "y ");
 }
 
 void TestLoadTest::referenceWithoutExtension()

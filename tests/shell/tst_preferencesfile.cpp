@@ -412,7 +412,8 @@ private Q_SLOTS:
     void unreadableFileChangesNothing()
     {
         QFETCH(bool, oversized);
-        const QString path = DataFolders::supportFolderPath() + (oversized ? "/Quorvel Preferences" : "/missing");
+        const QString path = oversized ? Module1::QVPrefsFolder() + "/Oversized Preferences"
+                                       : DataFolders::supportFolderPath() + "/missing";
         if (oversized) {
             // Good lines (Talkative on in line 4), then a 31st line, never looked at, past the limit.
             QByteArray bytes = "Quorvel Preferences\rx\rTrue\rTrue\r";
