@@ -67,8 +67,38 @@ if [[ -z "${QV_SKIP_PLAIN_BUILD:-}" ]]; then
   cmake --build "$root/build"
 fi
 
+# The file readers' fuzz targets: their own clang build with libFuzzer. A run of chosen tests
+# (any ctest arguments) or QV_SKIP_FUZZ=1 leaves them out.
+run_fuzz=""
+if [[ -z "${QV_SKIP_FUZZ:-}" && $# -eq 0 ]]; then
+  run_fuzz=1
+  CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON
+  cmake --build "$root/build-fuzz"
+fi
+
 # The server above is up: a test that needs it fails rather than skips without it.
 export QV_REQUIRE_SOUND=1
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$root/build-test" --output-on-failure -j "$(nproc)" "$@"
+# Each fuzz target runs for a bounded time, two at once, beside the tests; then every saved
+# crash input runs once more.
+fuzz_pid=""
+if [[ -n "$run_fuzz" ]]; then
+  ctest --test-dir "$root/build-fuzz" --output-on-failure -V -j 2 >"$runtime/fuzz.log" 2>&1 &
+  fuzz_pid=$!
+fi
+status=0
+ctest --test-dir "$root/build-test" --output-on-failure -j "$(nproc)" "$@" || status=$?
+if [[ -n "$fuzz_pid" ]]; then
+  fuzz_status=0
+  wait "$fuzz_pid" || fuzz_status=$?
+  echo "---- fuzz targets ----"
+  grep -E "stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|Test +#|tests passed|Total Test time" \
+    "$runtime/fuzz.log" || true
+  if [[ $fuzz_status -ne 0 ]]; then
+    cat "$runtime/fuzz.log"
+    status=$fuzz_status
+  fi
+fi
+exit $status

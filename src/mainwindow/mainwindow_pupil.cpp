@@ -67,7 +67,11 @@ bool readPupilLines(const QString &path, QStringList *lines)
     for (;;) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
-            *lines = TextFile::splitLines(QString::fromUtf8(file.readAll()));
+            // A file too large to be a pupil file is refused at once, like one that cannot be read.
+            QByteArray bytes;
+            if (!TextFile::readCapped(file, &bytes))
+                return false;
+            *lines = TextFile::splitLines(QString::fromUtf8(bytes));
             return true;
         }
         const int deadline = Ticks() + int(60 * Platform::random().generateDouble());

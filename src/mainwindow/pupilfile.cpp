@@ -132,11 +132,10 @@ QStringList compose(const PupilData &d)
     for (int a = 0; a < d.lastDrill.size() && a < LastDrillRows; ++a) {
         const LastDrillRow &row = d.lastDrill.at(a);
         const QString sep = QStringLiteral("\\");
-        const QString attempt = clean(row.attempt, sep);
-        if (attempt.isEmpty())
-            break; // readers stop at the first empty attempt
-        lines << attempt + sep + clean(row.firstTry, sep) + sep + clean(row.secondTry, sep) + sep +
-                     clean(row.saying, sep);
+        // Every row goes back, one with an empty attempt too: the reader keeps reading past it.
+        const QStringList fields = {clean(row.attempt, sep), clean(row.firstTry, sep), clean(row.secondTry, sep),
+                                    clean(row.saying, sep)};
+        lines << (fields.join(QString()).isEmpty() ? QString() : fields.join(sep));
     }
     lines << MasteredMarker;
     for (const QString &word : d.mastered)
@@ -406,7 +405,14 @@ PupilData capture(int numberWordsIndex, const QString &testReference)
             d.history << HistoryRow{h(1, r), h(2, r), h(3, r), h(4, r), h(5, r)};
     }
     d.ltPercent = Module1::LTPercent;
-    for (int a = 1; a <= LastDrillRows && !Module1::SpellAtmpt.at(a).isEmpty(); ++a)
+    // Up to the last row with a mark or an attempt (a drill empties those, but not the sayings):
+    // a row with an empty attempt, as a hand-written file may have, does not cut off the rows after it.
+    int rows = 0;
+    for (int a = 1; a <= LastDrillRows; ++a) {
+        if (!(Module1::SpellAtmpt.at(a) + Module1::FirstTry.at(a) + Module1::SecondTry.at(a)).isEmpty())
+            rows = a;
+    }
+    for (int a = 1; a <= rows; ++a)
         d.lastDrill << LastDrillRow{Module1::SpellAtmpt.at(a), Module1::FirstTry.at(a),
                                     Module1::SecondTry.at(a), Module1::LTSaying.at(a)};
     d.mastered = Module1::MasteredWords;

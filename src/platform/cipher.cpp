@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <mutex>
 #include <sodium.h>
@@ -77,7 +78,9 @@ QString Cipher::Decrypt(const QByteArray &data, const QString &key, int offset)
     sodium_memzero(k, sizeof k);
     if (rc != 0)
         return QString();
-    return QString::fromUtf8(plain);
+    // Every character comes back, a leading U+FEFF too (fromUtf8 would take it for a byte-order mark).
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(plain);
 }
 
 QString Cipher::Base64Encode(const QByteArray &data)

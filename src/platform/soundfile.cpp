@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sndfile.h>
 
 namespace
@@ -63,6 +64,44 @@ sf_count_t vioTell(void *user)
     return static_cast<MemoryFile *>(user)->pos;
 }
 
+// Reading goes straight to the file.
+sf_count_t fileLength(void *user)
+{
+    return static_cast<QFile *>(user)->size();
+}
+
+sf_count_t fileSeek(sf_count_t offset, int whence, void *user)
+{
+    auto *f = static_cast<QFile *>(user);
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR)
+        base = f->pos();
+    else if (whence == SEEK_END)
+        base = f->size();
+    if (offset > 0 && base > std::numeric_limits<sf_count_t>::max() - offset)
+        return -1;
+    const sf_count_t target = base + offset;
+    if (target < 0 || !f->seek(target))
+        return -1;
+    return target;
+}
+
+sf_count_t fileRead(void *ptr, sf_count_t count, void *user)
+{
+    const qint64 n = static_cast<QFile *>(user)->read(static_cast<char *>(ptr), count);
+    return std::max<qint64>(0, n);
+}
+
+sf_count_t fileWrite(const void *, sf_count_t, void *)
+{
+    return 0;
+}
+
+sf_count_t fileTell(void *user)
+{
+    return static_cast<QFile *>(user)->pos();
+}
+
 SF_VIRTUAL_IO virtualIo()
 {
     SF_VIRTUAL_IO io;
@@ -89,12 +128,16 @@ bool SoundFile::read(const QString &path, SoundData *data, QString *error)
         setError(error, file.errorString());
         return false;
     }
-    MemoryFile memory;
-    memory.bytes = file.readAll();
-    SF_VIRTUAL_IO io = virtualIo();
+    // libsndfile reads the file itself, in pieces; nothing is taken from a size the header claims.
+    SF_VIRTUAL_IO io;
+    io.get_filelen = fileLength;
+    io.seek = fileSeek;
+    io.read = fileRead;
+    io.write = fileWrite;
+    io.tell = fileTell;
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
-    SNDFILE *sf = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    SNDFILE *sf = sf_open_virtual(&io, SFM_READ, &info, &file);
     if (!sf) {
         setError(error, QString::fromUtf8(sf_strerror(nullptr)));
         return false;
@@ -104,10 +147,31 @@ bool SoundFile::read(const QString &path, SoundData *data, QString *error)
         setError(error, QStringLiteral("not a sound"));
         return false;
     }
-    QVector<qint16> samples(qsizetype(info.frames) * info.channels);
-    const sf_count_t got = sf_readf_short(sf, samples.data(), info.frames);
+    // Blocks of a fixed size, up to a hard cap: the memory follows what the file really holds.
+    const qsizetype blockFrames = std::max<qsizetype>(1, BlockSamples / info.channels);
+    QVector<qint16> samples;
+    QVector<qint16> block(blockFrames * info.channels);
+    bool tooLong = false;
+    for (;;) {
+        const sf_count_t got = sf_readf_short(sf, block.data(), blockFrames);
+        if (got <= 0)
+            break;
+        const qsizetype n = qsizetype(got) * info.channels;
+        if (samples.size() + n > MaxSamples) {
+            tooLong = true;
+            break;
+        }
+        samples.append(block.mid(0, n));
+    }
+    const int decodeError = sf_error(sf);
     sf_close(sf);
-    samples.resize(qsizetype(std::max<sf_count_t>(0, got)) * info.channels);
+    // A header that claims more than the file holds, or a stream that breaks off, is damaged.
+    const bool lengthKnown = info.frames != SF_COUNT_MAX;
+    if (tooLong || decodeError != SF_ERR_NO_ERROR ||
+        (lengthKnown && samples.size() / info.channels < info.frames)) {
+        setError(error, tooLong ? QStringLiteral("the sound is too long") : QStringLiteral("the sound is damaged"));
+        return false;
+    }
     data->samples = std::move(samples);
     data->sampleRate = info.samplerate;
     data->channels = info.channels;

@@ -16,7 +16,12 @@ struct SoundData {
 
 namespace SoundFile
 {
-// Reads path into data; false (data empty, error set) when it cannot be read.
+// No sound the program reads is longer than this: an hour of 48 kHz stereo.
+inline constexpr qsizetype MaxSamples = qsizetype(3600) * 48000 * 2;
+// Samples decoded at a time.
+inline constexpr qsizetype BlockSamples = 65536;
+// Reads path into data; false (data empty, error set) when it cannot be read whole: a header
+// that claims more than the file holds, a stream that breaks off, or more than MaxSamples.
 bool read(const QString &path, SoundData *data, QString *error = nullptr);
 // Writes data as a 16-bit PCM WAV file through QSaveFile: a failed write keeps the old file.
 bool writeWav(const QString &path, const SoundData &data, QString *error = nullptr);

@@ -25,17 +25,36 @@ QStringList TextFile::splitLines(const QString &text)
     return lines;
 }
 
+bool TextFile::readCapped(QIODevice &file, QByteArray *bytes)
+{
+    bytes->clear();
+    if (!file.isSequential() && file.size() > MaxDataFileBytes)
+        return false;
+    // The size a file reports is only a hint: it is read in pieces, and no further than the limit.
+    QByteArray data;
+    QByteArray piece(65536, Qt::Uninitialized); // not on the stack: readers also run on fibers
+    for (;;) {
+        const qint64 n = file.read(piece.data(), piece.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (data.size() + n > MaxDataFileBytes)
+            return false;
+        data.append(piece.constData(), qsizetype(n));
+    }
+    *bytes = std::move(data);
+    return true;
+}
+
 QString TextFile::readAll(const QString &path, bool *ok)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (ok)
-            *ok = false;
-        return QString();
-    }
+    QByteArray bytes;
+    const bool read = file.open(QIODevice::ReadOnly) && readCapped(file, &bytes);
     if (ok)
-        *ok = true;
-    return QString::fromUtf8(file.readAll());
+        *ok = read;
+    return read ? QString::fromUtf8(bytes) : QString();
 }
 
 QStringList TextFile::readLines(const QString &path, bool *ok)
@@ -111,5 +130,9 @@ bool TextFile::writeLines(const QString &path, const QStringList &lines, const Q
         text += line;
         text += lineEnd;
     }
+    // Readers take one U+FEFF at the very start for a byte-order mark: a first value that begins
+    // with one gets a mark of its own in front, so that it reads back whole.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.prepend(QChar(0xFEFF));
     return writeAll(path, text.toUtf8(), error);
 }

@@ -107,6 +107,8 @@ public:
     QString TempMovieFile;
     std::shared_ptr<EditableSound> TempMovie;
     QString DestinationFile;
+    // The saved recording last reported as unreadable, so that the report is not repeated.
+    QString UnreadableReported;
     bool Recording = false;
     RecordingEdit::LevelMeter meter; // audiolevelaverage
     double CurrentMovieDuration = 0;

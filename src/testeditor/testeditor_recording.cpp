@@ -161,6 +161,14 @@ void TestEditor::UpdateRecInfo()
         std::shared_ptr<EditableSound> saved = EditableSound::open(DestinationFile);
         if (!saved) {
             notAvailable();
+            // A damaged file: the drill speaks the word instead; the teacher may record it anew.
+            if (UnreadableReported != DestinationFile) {
+                UnreadableReported = DestinationFile;
+                QApplication::beep();
+                MessageDialog1::shared()->StaticText1->setText(
+                    QStringLiteral("The recording \"") + QFileInfo(DestinationFile).fileName() +
+                    QStringLiteral("\" could not be read. The word will be spoken instead."));
+            }
             return;
         }
         MoviePlayer1->setGain(RecordedWord::PlaybackGain);

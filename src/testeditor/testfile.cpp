@@ -50,10 +50,15 @@ void splitWordField(const QString &fullWord, QString &word, QString &altWord)
 TestWords parse(const QString &text)
 {
     TestWords t;
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return t;
-    for (const QString &line : TextFile::splitLines(trimmed)) {
+    // White space before the first word goes; after the last line only blank lines go, so that
+    // the last saying keeps its trailing blanks like every other.
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    QStringList lines = TextFile::splitLines(text.mid(start));
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    for (const QString &line : std::as_const(lines)) {
         QString full, saying, word, alt;
         splitLine(line, full, saying);
         splitWordField(full, word, alt);
@@ -76,8 +81,8 @@ ReadResult read(const QString &path, TestWords &out)
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
         return ReadResult::CannotRead;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!TextFile::readCapped(file, &bytes))
         return ReadResult::CannotRead;
     out = parse(QString::fromUtf8(bytes));
     return ReadResult::Ok;

@@ -33,9 +33,9 @@ void splitLine(const QString &line, QString &fullWord, QString &saying);
 // The word field: the spelling before the first "/", the alternate between it and a second "/".
 void splitWordField(const QString &fullWord, QString &word, QString &altWord);
 
-// The loader's reading of a whole file: white space at both ends of the text is trimmed, lines
-// end with CR, LF or CRLF, every inner line (an empty one too) is a word. A text of nothing but
-// white space holds no word.
+// The loader's reading of a whole file: white space before the first word is dropped, and blank
+// lines after the last; lines end with CR, LF or CRLF, and every line between (an empty one too)
+// is a word, taken as it stands. A text of nothing but white space holds no word.
 TestWords parse(const QString &text);
 
 enum class ReadResult { Ok, Missing, Empty, CannotRead };

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "platform/sound.h"
+#include "platform/textfile.h"
 #include "shell/datafolders.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
@@ -66,8 +67,8 @@ void Thread4::Event_Run()
         tell(kReadError);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    const bool readOk = file.error() == QFileDevice::NoError;
+    QByteArray bytes;
+    const bool readOk = TextFile::readCapped(file, &bytes);
     file.close();
     if (!readOk) {
         tell(kReadError);

@@ -1,5 +1,6 @@
 // The drill interrupted and interleaved: recordings, typing along, Repeat and Submit presses,
 // and stops at every kind of wait, none of which may hang.
+#include "craftedsounds.h"
 #include "drillfixture.h"
 #include "../shell/dialogdriver.h"
 #include "shell/suremodal.h"
@@ -57,24 +58,36 @@ void TstInterrupts::recordings_data()
 {
     QTest::addColumn<bool>("recordingsOn");
     QTest::addColumn<bool>("hasRecording");
+    QTest::addColumn<QByteArray>("damaged"); // the recording's bytes, when it is a damaged file
     QTest::addColumn<QString>("presented");
     QTest::addColumn<int>("plays");
-    QTest::newRow("recording played") << true << true << "spell, " << 1;
+    QTest::newRow("recording played") << true << true << QByteArray() << "spell, " << 1;
     QTest::newRow("recordings on, none for the word")
-        << true << false << "spell, The cat sat on the mat." << 0;
-    QTest::newRow("recordings off") << false << true << "spell, The cat sat on the mat." << 0;
+        << true << false << QByteArray() << "spell, The cat sat on the mat." << 0;
+    QTest::newRow("recordings off") << false << true << QByteArray() << "spell, The cat sat on the mat." << 0;
+    // A damaged recording is no recording: the word is spoken.
+    QTest::newRow("recording whose header claims 2^36 samples")
+        << true << true << CraftedSounds::flacClaiming(0xFFFFFFFFFull) << "spell, The cat sat on the mat." << 0;
+    QTest::newRow("recording that is not a sound")
+        << true << true << QByteArray("RIFF....WAVE") << "spell, The cat sat on the mat." << 0;
 }
 
 void TstInterrupts::recordings()
 {
     QFETCH(bool, recordingsOn);
     QFETCH(bool, hasRecording);
+    QFETCH(QByteArray, damaged);
     QFETCH(QString, presented);
     QFETCH(int, plays);
     MainWindow *w = MainWindow::shared();
     QFile::remove(RecordedWord::recordingPath("cat"));
     if (hasRecording)
         makeRecording("cat");
+    if (!damaged.isEmpty()) {
+        QFile file(RecordedWord::recordingPath("cat"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(damaged), damaged.size());
+    }
     useVoiceRecording = recordingsOn;
     Talkative = false;
     PlayLog log;
@@ -83,7 +96,7 @@ void TstInterrupts::recordings()
     QCOMPARE(log.saidBefore.size(), plays);
     if (plays)
         QCOMPARE(log.saidBefore.first(), QStringLiteral("spell, "));
-    QCOMPARE(w->MoviePlayer1->hasMovie(), recordingsOn && hasRecording);
+    QCOMPARE(w->MoviePlayer1->hasMovie(), recordingsOn && hasRecording && damaged.isEmpty());
     QCOMPARE(LTSaying.value(1), QStringLiteral("The cat sat on the mat."));
 
     // Repeat says the word the same way.

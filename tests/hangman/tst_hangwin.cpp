@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "../shell/dialogdriver.h"
+#include "craftedsounds.h"
 #include "hangman/hangmanrules.h"
 #include "hangman/hangshapes.h"
 #include "hangman/hangwin.h"
@@ -535,20 +536,28 @@ void TestHangWin::wordSpokenFromRecording_data()
 {
     QTest::addColumn<bool>("recordings");
     QTest::addColumn<bool>("win");
+    QTest::addColumn<QByteArray>("damaged"); // the recording's bytes, when it is a damaged file
     QTest::addColumn<QStringList>("ending");
     QTest::newRow("lost, recording played")
-        << true << false << QStringList{"The word is ", "Too bad.", "The man is hung.", "Trigh again."};
+        << true << false << QByteArray()
+        << QStringList{"The word is ", "Too bad.", "The man is hung.", "Trigh again."};
     QTest::newRow("lost, recordings off")
-        << false << false
+        << false << false << QByteArray()
         << QStringList{"The word is A cat purrs.", "Too bad.", "The man is hung.", "Trigh again."};
     QTest::newRow("won, recording played")
-        << true << true << QStringList{"The word is ", "Good work.", "You saved the man from hanging."};
+        << true << true << QByteArray()
+        << QStringList{"The word is ", "Good work.", "You saved the man from hanging."};
+    // A damaged recording is no recording: the word is spoken.
+    QTest::newRow("lost, recording whose header claims 2^36 samples")
+        << true << false << CraftedSounds::flacClaiming(0xFFFFFFFFFull)
+        << QStringList{"The word is A cat purrs.", "Too bad.", "The man is hung.", "Trigh again."};
 }
 
 void TestHangWin::wordSpokenFromRecording()
 {
     QFETCH(bool, recordings);
     QFETCH(bool, win);
+    QFETCH(QByteArray, damaged);
     QFETCH(QStringList, ending);
     // Stored under the test's spelling, looked up from the capitals on the display.
     const QString folder = RecordedWord::audioFolder() + "/c";
@@ -558,11 +567,16 @@ void TestHangWin::wordSpokenFromRecording()
     data.channels = 1;
     data.samples = QVector<qint16>(22050 / 2, 1000);
     QVERIFY(SoundFile::writeWav(folder + "/cat.wav", data));
+    if (!damaged.isEmpty()) {
+        QFile file(folder + "/cat.wav");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(damaged), damaged.size());
+    }
 
     Module1::useVoiceRecording = recordings;
     loadTest({"cat"}, {"A cat purrs."});
     HangWin *w = openWindow();
-    QVERIFY(w->TestForVoiceRecording("CAT"));
+    QCOMPARE(w->TestForVoiceRecording("CAT"), damaged.isEmpty());
     QVERIFY(!w->TestForVoiceRecording("DOG"));
     QVERIFY(!w->TestForVoiceRecording("C/AT"));
 
@@ -578,7 +592,7 @@ void TestHangWin::wordSpokenFromRecording()
     }
     QVERIFY(waitForGameOver(w));
     QCOMPARE(transcript().mid(transcript().size() - ending.size()), ending);
-    QCOMPARE(moviePlays, recordings ? 1 : 0);
+    QCOMPARE(moviePlays, recordings && damaged.isEmpty() ? 1 : 0);
     QVERIFY(!Module1::MovieIsPlaying);
     QVERIFY(QFile::remove(folder + "/cat.wav"));
 }

@@ -114,11 +114,12 @@ template <typename T>
 void whenShown(std::function<void(T *)> act, bool *timedOut = nullptr, int timeoutMs = 5000)
 {
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
+    // The poll holds itself only weakly; the pending timer holds it, so it is freed once it stops.
     auto poll = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> self = poll;
     *poll = [=]() {
         if (T *window = visibleWindow<T>()) {
             act(window);
-            *poll = nullptr;
             return;
         }
         if (deadline->hasExpired()) {
@@ -126,14 +127,11 @@ void whenShown(std::function<void(T *)> act, bool *timedOut = nullptr, int timeo
                 *timedOut = true;
             while (QWidget *modal = QApplication::activeModalWidget())
                 modal->close();
-            *poll = nullptr;
             return;
         }
-        auto again = *poll;
-        QTimer::singleShot(10, [again] { again(); });
+        QTimer::singleShot(10, [next = self.lock()] { (*next)(); });
     };
-    auto first = *poll;
-    QTimer::singleShot(0, [first] { first(); });
+    QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 } // namespace DrillKit

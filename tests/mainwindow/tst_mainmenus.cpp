@@ -291,6 +291,7 @@ void MainMenusTest::logoffSaysGoodbyeAndForgetsFanfare()
     Talkative = true;
     congrats = true;
     w->LoadPupilLabel->setText(QStringLiteral("Ann"));
+    PupilFile = TestEnv::home() + QStringLiteral("/Ann.qvp"); // saved at log-off, without a message
     NamePronounce = QStringLiteral("Anne");
     bar->dispatch(QStringLiteral("Unload"));
     QCOMPARE(DrillKit::spoken().value(DrillKit::spoken().size() - 1),

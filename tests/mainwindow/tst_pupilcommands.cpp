@@ -476,21 +476,34 @@ private Q_SLOTS:
 
     // An item that exists but cannot be opened (a socket, which even root cannot open) is
     // retried, then reported; the clock runs fast so the pauses cost nothing.
+    // A file far larger than any pupil file is refused the same way, unread.
     void unopenableFile_data()
     {
         QTest::addColumn<bool>("check");
         QTest::addColumn<bool>("network");
-        QTest::newRow("check") << true << false;
-        QTest::newRow("load") << false << false;
-        QTest::newRow("load, network mode") << false << true;
+        QTest::addColumn<bool>("oversized");
+        QTest::newRow("check") << true << false << false;
+        QTest::newRow("load") << false << false << false;
+        QTest::newRow("load, network mode") << false << true << false;
+        QTest::newRow("check, oversized file") << true << false << true;
+        QTest::newRow("load, oversized file") << false << false << true;
     }
     void unopenableFile()
     {
         QFETCH(bool, check);
         QFETCH(bool, network);
+        QFETCH(bool, oversized);
         MainWindow *w = MainWindow::shared();
         QLocalServer server;
-        QVERIFY(server.listen(pupilsFolder() + "/Tom.qvp"));
+        if (oversized) {
+            // A sound pupil file, then a mastered word that runs past the size limit.
+            QByteArray bytes = "Quorvel 3.5 Pupil File Format2|\rMastery\r0\r0\rLanterns\r0/0\r0\rFalse\rNone\r";
+            bytes += QByteArray(50, '\r') + "EndHistoryStartLastTest\r0\rStartMastered\r";
+            bytes += QByteArray(TextFile::MaxDataFileBytes + 1 - bytes.size(), 'w');
+            QVERIFY(TextFile::writeAll(pupilsFolder() + "/Tom.qvp", bytes));
+        } else {
+            QVERIFY(server.listen(pupilsFolder() + "/Tom.qvp"));
+        }
         int now = 0;
         Platform::setTicksSource([&now] { return now += 30; });
         const QString item = pupilsFolder() + "/Tom";

@@ -377,14 +377,52 @@ private Q_SLOTS:
         QCOMPARE(back.lastDrill.size(), 50);
     }
 
-    void lastDrillStopsAtTheFirstEmptyAttempt()
+    // A hand-written file goes through load and save (the shared records in between) and comes
+    // back line for line; line 5 is sealed afresh, so its password is compared instead.
+    void savedFileKeepsWhatItRead_data()
     {
-        PupilData d = newPupil("pw");
-        d.lastDrill << LastDrillRow{"one", Check, "", "s"} << LastDrillRow{"", "", "", ""}
-                    << LastDrillRow{"three", Check, "", "s"};
-        PupilData back;
-        QCOMPARE(parse(compose(d), back), ReadResult::Ok);
-        QCOMPARE(back.lastDrill.size(), 1);
+        QTest::addColumn<int>("lineIndex"); // the golden line replaced, from 0; -1 for none
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("password");
+        const QStringList golden = goldenLines("full.qvp", QString());
+        const int lastDrill = int(golden.indexOf("EndHistoryStartLastTest")) + 2;
+        QTest::newRow("golden file") << -1 << QString() << "Tiger7";
+        QTest::newRow("last-drill row 12 with an empty attempt")
+            << lastDrill + 11 << "\\" + Check + "\\\\The word12." << "Tiger7";
+        QTest::newRow("last-drill row 1 with an empty attempt, a retry mark")
+            << lastDrill << "\\X" + QString(17, ' ') + "word1\\X\\The word1." << "Tiger7";
+        QTest::newRow("wholly empty last-drill row 20") << lastDrill + 19 << QString() << "Tiger7";
+        QTest::newRow("password beginning with U+FEFF")
+            << 4 << passwordLine(QChar(0xFEFF) + QString("Tiger7")) << QChar(0xFEFF) + QString("Tiger7");
+        QTest::newRow("password of U+FEFF alone") << 4 << passwordLine(QString(QChar(0xFEFF)))
+                                                  << QString(QChar(0xFEFF));
+    }
+    void savedFileKeepsWhatItRead()
+    {
+        QFETCH(int, lineIndex);
+        QFETCH(QString, text);
+        QFETCH(QString, password);
+        QStringList lines = goldenLines("full.qvp", "Tiger7");
+        if (lineIndex >= 0)
+            lines[lineIndex] = text;
+        const QString path = TestEnv::home() + "/Kept.qvp";
+        QVERIFY(TextFile::writeAll(path, (lines.join('\r') + '\r').toUtf8()));
+
+        PupilData read;
+        QCOMPARE(readFile(path, read), ReadResult::Ok);
+        QCOMPARE(read.password, password);
+        PupilRecords::apply(read);
+        QVERIFY(writeFile(path, PupilRecords::capture(read.numberWordsIndex, read.testReference)));
+
+        const QStringList saved = TextFile::splitLines(QString::fromUtf8(readBytes(path)));
+        QCOMPARE(passwordFromLine(saved.value(4)), password);
+        QStringList expected = lines;
+        QStringList actual = saved;
+        expected.removeAt(4);
+        actual.removeAt(4);
+        QCOMPARE(actual.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(actual.at(i), expected.at(i));
     }
 
     // Free text never carries its field's separator or a line end into the file.

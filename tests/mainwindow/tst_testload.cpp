@@ -6,6 +6,7 @@
 
 #include "drilltestkit.h"
 #include "mainwindow/testimport.h"
+#include "platform/textfile.h"
 #include "shell/messagedialog.h"
 #include "testenv.h"
 
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void referenceWithoutExtension();
     void missingOrEmptyFile_data();
     void missingOrEmptyFile();
+    void unreadableFileKeepsLoadedTest_data();
     void unreadableFileKeepsLoadedTest();
     void secondTestReplacesFirst();
 
@@ -117,7 +119,8 @@ void TestLoadTest::loadsTestAndUnit()
     QCOMPARE(FullWord, QStringList({QString(), "cat", "colour/color", "", "a/b/c"}));
     QCOMPARE(Saying, QStringList({QString(), "", "The colour red.", "", "x"}));
     QCOMPARE(EntireLine.value(2), "colour/color" + S17 + "The colour red.");
-    QCOMPARE(EntireLine.value(4), "a/b/c" + S17 + "x" + S17 + "y");
+    // The last line keeps its trailing blank like every other line; only blank lines go.
+    QCOMPARE(EntireLine.value(4), "a/b/c" + S17 + "x" + S17 + "y ");
 }
 
 void TestLoadTest::referenceWithoutExtension()
@@ -161,12 +164,30 @@ void TestLoadTest::missingOrEmptyFile()
     QVERIFY(!MessageDialog1::exists());
 }
 
+void TestLoadTest::unreadableFileKeepsLoadedTest_data()
+{
+    QTest::addColumn<bool>("oversized");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a folder") << false << "Moved.txt";
+    QTest::newRow("a file past the size limit") << true << "Huge.txt";
+}
+
 void TestLoadTest::unreadableFileKeepsLoadedTest()
 {
+    QFETCH(bool, oversized);
+    QFETCH(QString, name);
     loadHeld();
-    // Something that exists and has a size, but cannot be read as a test.
-    QDir().mkpath(tests + "/Unit 3/Moved.txt");
-    TestFile = tests + "/Unit 3/Moved.txt";
+    // Something that exists and has a size, but cannot be read as a test: a folder, or a test
+    // of good words that runs on far beyond any real test.
+    QDir().mkpath(tests + "/Unit 3");
+    if (oversized) {
+        QByteArray bytes = "apple\x11" "An apple a day.\rpear\x11\r";
+        bytes += QByteArray(TextFile::MaxDataFileBytes + 1 - bytes.size(), 'w');
+        QVERIFY(writeBytes(tests + "/Unit 3/" + name, bytes));
+    } else {
+        QDir().mkpath(tests + "/Unit 3/" + name);
+    }
+    TestFile = tests + "/Unit 3/" + name;
     w->ParseLoadTest();
     QVERIFY(MessageDialog1::exists()); // shown without waiting
     QCOMPARE(MessageDialog1::shared()->StaticText1->text(),

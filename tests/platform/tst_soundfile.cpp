@@ -1,5 +1,6 @@
 #include "platform/audiooutput.h"
 #include "platform/soundfile.h"
+#include "craftedsounds.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -71,6 +72,39 @@ private Q_SLOTS:
         QVERIFY(!SoundFile::read(path, &in, &error));
         QVERIFY(in.isNull());
         QVERIFY(!error.isEmpty());
+    }
+
+    // Headers that claim more than the file holds: no allocation follows the claim, and a file
+    // that cannot be read whole counts as no sound at all.
+    void lyingHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("FLAC claiming 2^36 - 1 samples") << CraftedSounds::flacClaiming(0xFFFFFFFFFull);
+        QTest::newRow("FLAC claiming 2^30 samples") << CraftedSounds::flacClaiming(quint64(1) << 30);
+        QTest::newRow("FLAC claiming 1000 samples") << CraftedSounds::flacClaiming(1000);
+        QTest::newRow("WAV claiming 2 GB") << CraftedSounds::lyingWav();
+        QTest::newRow("AU claiming 2 GB") << CraftedSounds::lyingAu();
+        QTest::newRow("AIFF claiming 2 billion frames") << CraftedSounds::lyingAiff();
+    }
+    void lyingHeaders()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = TestEnv::home() + "/lying.wav";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(content), content.size());
+        f.close();
+        SoundData in;
+        QString error;
+        if (SoundFile::read(path, &in, &error)) {
+            // Read as far as it goes: never more than the bytes after the header.
+            QVERIFY2(in.samples.size() <= 4, qPrintable(QString::number(in.samples.size())));
+        } else {
+            QVERIFY(in.isNull());
+            QVERIFY(!error.isEmpty());
+        }
+        if (content.startsWith("fLaC"))
+            QVERIFY2(in.isNull(), "a FLAC stream without its frames is no sound");
     }
 
     void failedWriteKeepsOldFile()

@@ -38,6 +38,44 @@ private Q_SLOTS:
         QCOMPARE(TextFile::readLines(path), (QStringList{"één", "two"}));
     }
 
+    // Files beyond any real data file are refused, whatever size they claim, without being read
+    // whole: a sparse file costs nothing on disk, and a device that never ends claims no size.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("readable");
+        const QString home = TestEnv::home();
+        QTest::newRow("small") << home + "/small.txt" << qint64(5) << true;
+        QTest::newRow("at the limit") << home + "/limit.txt" << TextFile::MaxDataFileBytes << true;
+        QTest::newRow("one byte over") << home + "/over.txt" << TextFile::MaxDataFileBytes + 1 << false;
+        QTest::newRow("a gigabyte, sparse") << home + "/sparse.txt" << (qint64(1) << 30) << false;
+        QTest::newRow("a device without end") << "/dev/zero" << qint64(-1) << false;
+    }
+    void sizeLimit()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, size);
+        QFETCH(bool, readable);
+        if (size >= 0) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("ab\rc\r") == 5);
+            QVERIFY(f.resize(size));
+        }
+        bool ok = !readable;
+        const QStringList lines = TextFile::readLines(path, &ok);
+        QCOMPARE(ok, readable);
+        if (readable) {
+            QCOMPARE(lines.value(0), QStringLiteral("ab"));
+            QCOMPARE(lines.value(1), QStringLiteral("c"));
+        } else {
+            QVERIFY(lines.isEmpty());
+        }
+        if (size >= 0)
+            QFile::remove(path);
+    }
+
     // A write that runs out of room (a file-size limit stands in for a full disk, and works
     // even for root) is reported, and the old file stays whole.
     void failedWriteKeepsOldFile()

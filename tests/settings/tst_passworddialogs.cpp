@@ -27,8 +27,10 @@ template <typename T> std::shared_ptr<bool> whenShown(std::function<void(T *)> a
 {
     auto alive = std::make_shared<bool>(true);
     std::weak_ptr<bool> weak = alive;
+    // The poll holds itself only weakly (the pending timer holds it), so it is freed when it stops.
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [weak, act, poll]() {
+    std::weak_ptr<std::function<void()>> self = poll;
+    *poll = [weak, act, self]() {
         if (weak.expired())
             return;
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -37,7 +39,7 @@ template <typename T> std::shared_ptr<bool> whenShown(std::function<void(T *)> a
                 return;
             }
         }
-        QTimer::singleShot(10, [poll] { (*poll)(); });
+        QTimer::singleShot(10, [next = self.lock()] { (*next)(); });
     };
     QTimer::singleShot(0, [poll] { (*poll)(); });
     return alive;

@@ -402,12 +402,31 @@ private Q_SLOTS:
         QCOMPARE(Module1::Talkative, true);
     }
 
+    // Missing, or far larger than any preferences file (refused unread): nothing changes.
+    void unreadableFileChangesNothing_data()
+    {
+        QTest::addColumn<bool>("oversized");
+        QTest::newRow("missing") << false;
+        QTest::newRow("past the size limit") << true;
+    }
     void unreadableFileChangesNothing()
     {
+        QFETCH(bool, oversized);
+        const QString path = oversized ? Module1::QVPrefsFolder() + "/Oversized Preferences"
+                                       : DataFolders::supportFolderPath() + "/missing";
+        if (oversized) {
+            // Good lines (Talkative on in line 4), then a 31st line, never looked at, past the limit.
+            QByteArray bytes = "Quorvel Preferences\rx\rTrue\rTrue\r";
+            bytes += QByteArray(26, '\r');
+            bytes += QByteArray(TextFile::MaxDataFileBytes + 1 - bytes.size(), 'x');
+            QVERIFY(TextFile::writeAll(path, bytes));
+        }
         Module1::Talkative = false;
-        QVERIFY(!Module1::ReadPreferences(DataFolders::supportFolderPath() + "/missing"));
+        Module1::PrefsRead = false;
+        QVERIFY(!Module1::ReadPreferences(path));
         QCOMPARE(Module1::Talkative, false);
         QCOMPARE(Module1::PrefsRead, false);
+        QFile::remove(path);
     }
 };
 

@@ -221,8 +221,26 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(net.path() + "/Quorvel User Options"));
     }
 
+    // No file, or one far larger than any options file (refused unread): nothing changes.
+    void noFileChangesNothing_data()
+    {
+        QTest::addColumn<bool>("oversized");
+        QTest::newRow("no file") << false;
+        QTest::newRow("past the size limit") << true;
+    }
     void noFileChangesNothing()
     {
+        QFETCH(bool, oversized);
+        QFile::remove(optionsPath());
+        if (oversized) {
+            // A remembered pupil that is there, Talkative off, then a line past the limit.
+            writeFile(pupils() + "/Class A/Ann.qvp", "pupil");
+            QByteArray bytes = "Class A\rAnn.qvp\rTrue\rFalse\r";
+            bytes += QByteArray(TextFile::MaxDataFileBytes + 1 - bytes.size(), 'x');
+            writeFile(optionsPath(), bytes);
+        }
+        Module1::DUserPrefs = false;
+        Module1::RememberUser = true;
         Module1::PupilFile = "kept";
         Module1::Talkative = true;
         QVERIFY(!Module1::FindUserOption());

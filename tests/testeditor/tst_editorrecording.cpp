@@ -5,7 +5,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "craftedsounds.h"
 #include "editorkit.h"
+#include "shell/messagedialog.h"
 #include "shell/resources.h"
 #include "shell/suremodal.h"
 #include "testeditor/recordingplayer.h"
@@ -91,6 +93,42 @@ private Q_SLOTS:
         EditorKit::typeInto(e->Word1Field, " cat ");
         QCOMPARE(e->DestinationFile, recording);
         QCOMPARE(buttons(), QStringLiteral("1010000"));
+    }
+
+    // A recording that cannot be read whole is shown as none, said once, and opens for no editing.
+    void damagedRecordingIsTold_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("header claims 2^36 samples") << CraftedSounds::flacClaiming(0xFFFFFFFFFull);
+        QTest::newRow("not a sound") << QByteArray("RIFF, but no sound at all");
+    }
+    void damagedRecordingIsTold()
+    {
+        QFETCH(QByteArray, content);
+        const QString recording = EditorKit::writeRecording("cat", 1.0);
+        {
+            QFile f(recording);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(content), content.size());
+        }
+        e = EditorKit::openOn({"cat", "dog"});
+        QCOMPARE(e->DestinationFile, recording);
+        QCOMPARE(details(), QStringList(5, "n/a"));
+        QVERIFY(MessageDialog1::exists());
+        QCOMPARE(MessageDialog1::shared()->StaticText1->text(),
+                 QStringLiteral("The recording \"cat.wav\" could not be read. The word will be spoken instead."));
+        MessageDialog1::shared()->PushButton1->click();
+        QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
+        // Back on the word: not told again. Edit finds nothing to edit and leaves the file alone.
+        e->selectRow(1);
+        e->selectRow(0);
+        QCOMPARE(details(), QStringList(5, "n/a"));
+        QVERIFY(!MessageDialog1::exists());
+        e->EditButton->click();
+        QVERIFY(!e->TempMovie);
+        QVERIFY(!e->recordingPending());
+        QCOMPARE(EditorKit::fileBytes(recording), content);
+        QVERIFY(QFile::remove(recording));
     }
 
     // Edit, Select Inside, Crop Selection, Save: the file is replaced by the cropped take.

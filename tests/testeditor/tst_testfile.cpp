@@ -38,6 +38,8 @@ private Q_SLOTS:
     void anyLineEndReadsTheSame();
     void readResults();
     void writesTheExactBytes();
+    void handWrittenFileSavesByteForByte_data();
+    void handWrittenFileSavesByteForByte();
     void writeDropsSeparatorsInsideFields();
     void writeFailureKeepsOldFile();
     void importLine_data();
@@ -210,6 +212,41 @@ void TestFileTest::writesTheExactBytes()
     QCOMPARE(back.Saying.mid(1, 3), t.Saying.mid(1, 3));
     QCOMPARE(back.AltWord.at(2), QStringLiteral("gray"));
     QCOMPARE(back.EntireLine.at(2), QStringLiteral("grey/gray") + S17 + "The sky is grey.");
+}
+
+// Read and written again, a hand-written test is the same bytes: the last line keeps its blanks
+// like every other.
+void TestFileTest::handWrittenFileSavesByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("firstWord");
+    QTest::addColumn<QString>("lastSaying");
+    QTest::newRow("blanks after every saying")
+        << QByteArray("cat\x11The cat sat.  \rdog\x11" "Dogs bark.  \r") << "cat" << "Dogs bark.  ";
+    QTest::newRow("blanks before the words after the first")
+        << QByteArray("cat\x11" "Cats.\r  dog\x11" "Dogs.\r  \x11  \r") << "cat" << "  ";
+    QTest::newRow("a tab ending the last saying")
+        << QByteArray("cat\x11" "Cats.\rdog\x11" "Dogs.\t\r") << "cat" << "Dogs.\t";
+    // A first word that begins with U+FEFF: the file starts with a byte-order mark of its own.
+    QTest::newRow("first word beginning with U+FEFF")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "cat\x11" "Cats.\r") << QChar(0xFEFF) + QString("cat")
+        << "Cats.";
+}
+
+void TestFileTest::handWrittenFileSavesByteForByte()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, firstWord);
+    QFETCH(QString, lastSaying);
+    const QString path = TestEnv::home() + "/Hand written.txt";
+    QVERIFY(writeBytes(path, bytes));
+    TestWords words;
+    QCOMPARE(read(path, words), ReadResult::Ok);
+    QCOMPARE(words.Word.at(1), firstWord);
+    QCOMPARE(words.Saying.at(words.count()), lastSaying);
+    const QString again = TestEnv::home() + "/Saved.txt";
+    QVERIFY(write(again, words));
+    QCOMPARE(fileBytes(again), bytes);
 }
 
 void TestFileTest::writeDropsSeparatorsInsideFields()

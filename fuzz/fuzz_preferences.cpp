@@ -1,0 +1,35 @@
+// The preferences reader: any bytes are read into a complete set of settings (or refused)
+// without a fault, and the settings written from them read back the same.
+#include "fuzzinput.h"
+#include "platform/textfile.h"
+#include "settingshooks.h"
+#include "shell/module1.h"
+#include "shell/preferencesfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const QString file = FuzzInput::path("Quorvel Preferences");
+    if (!FuzzInput::put(file, data, size))
+        return 0;
+    Module1::NetworkActive = false;
+    if (!Module1::ReadPreferences(file))
+        return 0;
+    const QStringList first = PreferencesFile::preferenceLines();
+    const QString again = FuzzInput::path("again");
+    FUZZ_REQUIRE(TextFile::writeLines(again, first, QStringLiteral("\r")));
+    FUZZ_REQUIRE(Module1::ReadPreferences(again));
+    QStringList second = PreferencesFile::preferenceLines();
+    // Line 8 holds the teacher password scrambled afresh each time.
+    QStringList a = first;
+    a.removeAt(7);
+    second.removeAt(7);
+    FUZZ_REQUIRE(a == second);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzInput::isolate();
+    quietSettingsHooks();
+    return 0;
+}
