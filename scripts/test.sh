@@ -81,11 +81,11 @@ export QV_REQUIRE_SOUND=1
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# Each fuzz target runs for a bounded time, two at once, beside the tests; then every saved
+# Each fuzz target runs for a bounded time, one at a time beside the tests; then every saved
 # crash input runs once more.
 fuzz_pid=""
 if [[ -n "$run_fuzz" ]]; then
-  ctest --test-dir "$root/build-fuzz" --output-on-failure -V -j 2 >"$runtime/fuzz.log" 2>&1 &
+  ctest --test-dir "$root/build-fuzz" --output-on-failure -V -j 1 >"$runtime/fuzz.log" 2>&1 &
   fuzz_pid=$!
 fi
 status=0

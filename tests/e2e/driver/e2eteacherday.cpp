@@ -23,7 +23,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QDate>
 #include <QJsonArray>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -704,9 +706,17 @@ void printAndExport(E2ELaunch &app, const DrillResult &drilled)
     checkEqual(log.value(2), QStringLiteral("Test Name:\tWords:\tScore:\tTime:"), QStringLiteral("export line 3"));
     check(QRegularExpression(QStringLiteral("^-{20,}$")).match(log.value(3)).hasMatch(),
           QStringLiteral("export line 4: ") + log.value(3));
-    const QRegularExpression row(QStringLiteral("^%1\t10\t95%\t\\w{3} \\d{1,2}, \\d{4}  \\d{1,2}:\\d{2}(:\\d{2})?.*$")
-                                     .arg(QRegularExpression::escape(kTest)));
-    check(row.match(log.value(4)).hasMatch(), QStringLiteral("export line 5: ") + log.value(4));
+    // The row: the locale's abbreviated date (short month name and year, no weekday), two blanks,
+    // the short time without seconds.
+    const QRegularExpression row(
+        QStringLiteral("^%1\t10\t95%\t(.+)  \\d{1,2}[:.]\\d{2}(?:\\s*[AaPp][Mm])?$").arg(QRegularExpression::escape(kTest)));
+    const QRegularExpressionMatch rowMatch = row.match(log.value(4));
+    const QDate today = QDate::currentDate();
+    const QLocale locale = QLocale::system();
+    check(rowMatch.hasMatch() && rowMatch.captured(1).contains(QString::number(today.year())) &&
+              rowMatch.captured(1).contains(locale.monthName(today.month(), QLocale::ShortFormat)) &&
+              !rowMatch.captured(1).contains(locale.dayName(today.dayOfWeek(), QLocale::ShortFormat)),
+          QStringLiteral("export line 5: ") + log.value(4));
     a.close(QStringLiteral("ResultsWindow"));
     a.waitVisible(kMain);
     a.waitFor(QStringLiteral("the window idle after the drill"), [&] {
