@@ -86,10 +86,12 @@ void Class1::Event_Open()
         Module1::SpeechTimer->start();
     }
     MainWindow::shared()->show();
-    // Without a window manager nothing gives a new window the keyboard: ask for it.
-    MainWindow::shared()->activateWindow();
-    // A notice from the set-up above came first; the main window must not cover it.
-    MessageDialog1::keepAbove(MainWindow::shared());
+    // A notice from the set-up above came first: the main window must not cover it, and it keeps
+    // the keyboard. Otherwise the main window asks for the keyboard, since without a window manager
+    // nothing gives it to a new window (and an activation asked for now would be carried out once
+    // the window is mapped, raising it over the notice).
+    if (!MessageDialog1::keepAbove(MainWindow::shared()))
+        MainWindow::shared()->activateWindow();
 
     supdater = Updater::LoadFramework(this);
     if (supdater)

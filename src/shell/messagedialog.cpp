@@ -38,14 +38,15 @@ MessageDialog1 *MessageDialog1::shared()
     return sharedBox;
 }
 
-void MessageDialog1::keepAbove(QWidget *window)
+bool MessageDialog1::keepAbove(QWidget *window)
 {
     if (!exists() || !window || !sharedBox->isVisible() || sharedBox->m_waiting)
-        return;
+        return false;
     window->winId();
     sharedBox->windowHandle()->setTransientParent(window->windowHandle());
     sharedBox->raise();
     sharedBox->activateWindow();
+    return true;
 }
 
 bool MessageDialog1::exists()

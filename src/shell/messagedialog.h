@@ -16,8 +16,9 @@ public:
     static MessageDialog1 *shared();
     static bool exists();
     // Keeps an open box that nobody waits on in front of window, which was just shown over it
-    // (the main window at start-up): the window manager keeps it above that window from now on.
-    static void keepAbove(QWidget *window);
+    // (the main window at start-up): the window manager keeps it above that window from now on,
+    // and the box has the keyboard. False when there is no such box.
+    static bool keepAbove(QWidget *window);
 
     QLabel *StaticText1 = nullptr;
     QPushButton *PushButton1 = nullptr;
