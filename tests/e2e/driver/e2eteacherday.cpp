@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QDate>
 #include <QJsonArray>
@@ -634,11 +635,23 @@ QString pdfText(const QString &pdf)
 void printAndExport(E2ELaunch &app, const DrillResult &drilled)
 {
     AgentClient &a = app.agent;
-    a.call({{"cmd", "tabBar"}, {"path", "ResultsWindow/ResultsPanelTabs"}, {"index", 0}});
-    a.waitFor(QStringLiteral("Print This Drill"), [&] {
-        return a.isVisible(QStringLiteral("ResultsWindow/PrintTestButton")) &&
-               a.isEnabled(QStringLiteral("ResultsWindow/PrintTestButton"));
-    });
+    // After a mastered test the speech queue brings the Mastery Status tab forward when the
+    // fanfare's turn comes, which may be after a pause: the Last Drill tab must have stayed in
+    // front, with the owl silent, for a few seconds.
+    QElapsedTimer settled;
+    a.waitFor(QStringLiteral("Print This Drill, settled"), [&] {
+        const bool ready = a.isVisible(QStringLiteral("ResultsWindow/PrintTestButton")) &&
+                           a.isEnabled(QStringLiteral("ResultsWindow/PrintTestButton")) && !a.speaking();
+        if (!ready) {
+            settled.invalidate();
+            if (!a.isVisible(QStringLiteral("ResultsWindow/PrintTestButton")))
+                a.call({{"cmd", "tabBar"}, {"path", "ResultsWindow/ResultsPanelTabs"}, {"index", 0}});
+            return false;
+        }
+        if (!settled.isValid())
+            settled.start();
+        return settled.elapsed() > 3000;
+    }, 120000);
     app.shot(QStringLiteral("ResultsWindow"), QStringLiteral("05-results.png"));
     a.click(QStringLiteral("ResultsWindow/PrintTestButton"));
     adopt(a, QStringLiteral("QPrintDialog"), QStringLiteral("PrintDialog"));
