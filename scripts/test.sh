@@ -12,11 +12,13 @@ chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime"
 export PULSE_RUNTIME_PATH="$runtime/pulse"
 keepalive_pid=""
+dbus_pid=""
 xvfb_pid=""
 wm_xvfb_pid=""
 openbox_pid=""
 cleanup() {
   [[ -n "$keepalive_pid" ]] && kill "$keepalive_pid" 2>/dev/null || true
+  [[ -n "$dbus_pid" ]] && kill "$dbus_pid" 2>/dev/null || true
   if [[ -f "$runtime/pulse/pid" ]]; then kill "$(cat "$runtime/pulse/pid")" 2>/dev/null || true; fi
   [[ -n "$openbox_pid" ]] && kill "$openbox_pid" 2>/dev/null || true
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
@@ -32,6 +34,32 @@ pactl set-default-sink test_sink
 pactl set-default-source test_mic
 pacat --playback --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 /dev/zero &
 keepalive_pid=$!
+
+# A session bus of its own, as every desktop has. Without one, Qt's accessibility bridge makes
+# libdbus fork a launcher from a program that already runs threads; under AddressSanitizer that
+# child can hang for good on the allocator's lock, and the program with it. No service files:
+# nothing is started on demand.
+cat >"$runtime/bus.conf" <<BUSCONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$runtime/bus</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+BUSCONF
+dbus-daemon --config-file="$runtime/bus.conf" --nofork --nopidfile 2>"$runtime/dbus.log" &
+dbus_pid=$!
+for _ in $(seq 100); do
+  [[ -S "$runtime/bus" ]] && break
+  sleep 0.1
+done
+[[ -S "$runtime/bus" ]] || { echo "dbus-daemon did not start:" >&2; cat "$runtime/dbus.log" >&2; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
 
 # Two virtual displays: a bare one (no window manager: no frames, no focus until a click) and
 # one run by openbox, for the tests where close boxes, focus and stacking matter. Xvfb picks

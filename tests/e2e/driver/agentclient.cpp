@@ -4,18 +4,26 @@
 #include <QJsonDocument>
 #include <QThread>
 
-void AgentClient::connectTo(const QString &socketName, int timeoutMs)
+void AgentClient::connectTo(const QString &socketName, int timeoutMs, const std::function<bool()> &running,
+                            const std::function<QString()> &diagnose)
 {
     QElapsedTimer clock;
     clock.start();
+    QString why = QStringLiteral("the program's agent never answered on ") + socketName;
     while (clock.elapsed() < timeoutMs) {
         m_socket.connectToServer(socketName);
         if (m_socket.waitForConnected(1000))
             return;
         m_socket.abort();
+        if (running && !running()) {
+            why = QStringLiteral("the program ended before its agent answered");
+            break;
+        }
         QThread::msleep(200);
     }
-    throw E2EFailure("the program's agent never answered on " + socketName.toStdString());
+    if (diagnose)
+        why += u'\n' + diagnose();
+    throw E2EFailure(why.toStdString());
 }
 
 QJsonObject AgentClient::call(const QJsonObject &request)

@@ -17,8 +17,10 @@ struct E2EFailure : std::runtime_error {
 class AgentClient
 {
 public:
-    // Connects to the agent's socket, retrying until the program has made it.
-    void connectTo(const QString &socketName, int timeoutMs);
+    // Connects to the agent's socket, retrying until the program has made it. Gives up early
+    // once running() says the program has ended; on failure, diagnose() says what it was doing.
+    void connectTo(const QString &socketName, int timeoutMs, const std::function<bool()> &running = {},
+                   const std::function<QString()> &diagnose = {});
 
     QJsonObject call(const QJsonObject &request);
 

@@ -12,7 +12,7 @@
 // After each launch: a clean exit and no sanitizer report; after the drill: the pupil file
 // holds exactly what those answers must give, and the speech reached the sound server.
 // Screenshots go to $QV_E2E_OUT.
-#include "agentclient.h"
+#include "launchkit.h"
 #include "soundcheck.h"
 
 #include <QCoreApplication>
@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <map>
 
+using namespace E2E;
+
 namespace
 {
 
@@ -40,34 +42,6 @@ const QString kTest = QStringLiteral("Words with Two Spellings");
 const QString kMain = QStringLiteral("MainWindow");
 const QChar kSep17(17);
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-void note(const QString &text)
-{
-    out() << QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) << text << Qt::endl;
-}
-
-void check(bool ok, const QString &what)
-{
-    if (!ok)
-        throw E2EFailure(what.toStdString());
-}
-
-template <typename T> void checkEqual(const T &actual, const T &expected, const QString &what)
-{
-    if (!(actual == expected)) {
-        QString a, e;
-        QDebug(&a) << actual;
-        QDebug(&e) << expected;
-        throw E2EFailure(
-            (what + QStringLiteral(": got ") + a + QStringLiteral(", expected ") + e).toStdString());
-    }
-}
-
 QString dataFolder()
 {
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quorvel");
@@ -78,90 +52,8 @@ QString pupilPath()
     return dataFolder() + QStringLiteral("/Pupils/") + kClass + u'/' + kPupil + QStringLiteral(".qvp");
 }
 
-QStringList fileLines(const QString &path)
-{
-    QFile f(path);
-    check(f.open(QIODevice::ReadOnly), QStringLiteral("cannot read ") + path);
-    QString text = QString::fromUtf8(f.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
-// One running program with the agent inside.
-class Launch
-{
-public:
-    Launch(const QString &program, const QString &name) : m_name(name)
-    {
-        check(m_dir.isValid(), QStringLiteral("no temporary folder"));
-        QFile::setPermissions(m_dir.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("qve2eagent"));
-        env.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("QV_E2E_PLUGIN_DIR"));
-        env.insert(QStringLiteral("QV_E2E_SOCKET"), m_dir.filePath(QStringLiteral("agent")));
-        env.remove(QStringLiteral("QV_SPEECH")); // the real espeak-ng engine
-        env.remove(QStringLiteral("PULSE_SERVER"));
-        m_process.setProcessEnvironment(env);
-        m_stderrPath = outputDir() + u'/' + name + QStringLiteral("-stderr.txt");
-        m_process.setStandardErrorFile(m_stderrPath);
-        m_process.setStandardOutputFile(outputDir() + u'/' + name + QStringLiteral("-stdout.txt"));
-        m_process.start(program, {});
-        check(m_process.waitForStarted(30000), QStringLiteral("the program did not start"));
-        note(name + QStringLiteral(": started"));
-        agent.connectTo(m_dir.filePath(QStringLiteral("agent")), 120000);
-    }
-
-    ~Launch()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-
-    static QString outputDir() { return qEnvironmentVariable("QV_E2E_OUT"); }
-
-    void shot(const QString &path, const QString &file)
-    {
-        agent.grab(path, outputDir() + u'/' + file);
-        note(QStringLiteral("screenshot ") + file);
-    }
-
-    // File > Quit, answered Quit; then the process must end by itself, cleanly.
-    void quit()
-    {
-        agent.waitSilence();
-        agent.trigger(QStringLiteral("FileQuit"));
-        agent.waitVisible(QStringLiteral("ReallyQuit/Okbutton"));
-        shot(QStringLiteral("ReallyQuit"), m_name + QStringLiteral("-quit-question.png"));
-        agent.click(QStringLiteral("ReallyQuit/Okbutton"));
-        check(m_process.waitForFinished(120000), QStringLiteral("the program did not end after Quit"));
-        const QString errors = QString::fromLocal8Bit([this] {
-            QFile f(m_stderrPath);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }());
-        for (const char *mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "SUMMARY:"})
-            check(!errors.contains(QLatin1String(mark)), m_name + QStringLiteral(": sanitizer report in ") +
-                                                             m_stderrPath + QStringLiteral(":\n") + errors);
-        check(m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0,
-              m_name + QStringLiteral(": exit code %1, stderr:\n").arg(m_process.exitCode()) + errors);
-        note(m_name + QStringLiteral(": ended cleanly"));
-    }
-
-    AgentClient agent;
-
-private:
-    QString m_name;
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QString m_stderrPath;
-};
+using Launch = E2ELaunch;
 
 // ---------------------------------------------------------------------------------------
 
@@ -263,7 +155,7 @@ void firstRun(const QString &program)
     check(a.transcript().contains(QStringLiteral("Welcome to quorvel.")),
           QStringLiteral("no welcome spoken"));
     teacherSetsUp(app);
-    app.quit();
+    app.quitByMenu();
 
     const QStringList prefs = fileLines(dataFolder() + QStringLiteral("/Quorvel Preferences"));
     checkEqual(prefs.value(24), QStringLiteral("NoAccountMode"), QStringLiteral("account mode saved"));
@@ -559,7 +451,7 @@ DrillRecord drill(const QString &program)
     record.ended = QDateTime::currentDateTime();
     a.waitSilence();
     record.spoken = a.transcript();
-    QFile spoken(Launch::outputDir() + QStringLiteral("/2-drill-transcript.txt"));
+    QFile spoken(outputDir() + QStringLiteral("/2-drill-transcript.txt"));
     if (spoken.open(QIODevice::WriteOnly))
         spoken.write(record.spoken.join(u'\n').toUtf8() + '\n');
     for (const QString &s : {QStringLiteral("For 10 words, you got 7 correct."),
@@ -607,7 +499,7 @@ DrillRecord drill(const QString &program)
               [&] { return a.text(kMain + QStringLiteral("/LoadPupilLabel")).isEmpty(); });
     check(a.transcript().contains(QStringLiteral("See you next time Robin.")),
           QStringLiteral("no good-bye at log off"));
-    app.quit();
+    app.quitByMenu();
     return record;
 }
 
@@ -734,7 +626,7 @@ void remembered(const QString &program)
     hearGreeting(a, 0, QStringLiteral("Hello "),
                  QStringLiteral("You may now select the number of words you want and start the drill."));
     app.shot(kMain, QStringLiteral("08-main-window-remembered.png"));
-    app.quit();
+    app.quitByMenu();
 }
 
 void wrongPassword(const QString &program)
@@ -754,7 +646,7 @@ void wrongPassword(const QString &program)
     a.waitVisible(kMain);
     checkEqual(a.text(kMain + QStringLiteral("/LoadPupilLabel")), QString(),
                QStringLiteral("pupil after a wrong password"));
-    app.quit();
+    app.quitByMenu();
     const QByteArray after = [] {
         QFile f(pupilPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

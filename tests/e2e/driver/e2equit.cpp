@@ -8,7 +8,7 @@
 //   2. a new test typed in the editor, Quit, Cancel at the save question: the program goes on;
 //      Close Window, Don't Save: the main window comes back; the program then quits cleanly.
 // Each launch must end by itself with exit code 0 and no sanitizer report.
-#include "agentclient.h"
+#include "launchkit.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,29 +21,14 @@
 #include <QThread>
 #include <cstdio>
 
+using namespace E2E;
+
 namespace
 {
 
 const QString kClass = QStringLiteral("Room 7");
 const QString kPupil = QStringLiteral("Sasha");
 const QString kMain = QStringLiteral("MainWindow");
-
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-void note(const QString &text)
-{
-    out() << QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) << text << Qt::endl;
-}
-
-void check(bool ok, const QString &what)
-{
-    if (!ok)
-        throw E2EFailure(what.toStdString());
-}
 
 QString dataFolder()
 {
@@ -67,87 +52,7 @@ QString pupilLine(int index)
     return text.split(u'\n').value(index, QStringLiteral("<no line>"));
 }
 
-QString outputDir()
-{
-    return qEnvironmentVariable("QV_E2E_OUT");
-}
-
-// One running program with the agent inside, on the display the script chose.
-class Launch
-{
-public:
-    Launch(const QString &program, const QString &name) : m_name(name)
-    {
-        check(m_dir.isValid(), QStringLiteral("no temporary folder"));
-        QFile::setPermissions(m_dir.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("qve2eagent"));
-        env.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("QV_E2E_PLUGIN_DIR"));
-        env.insert(QStringLiteral("QV_E2E_SOCKET"), m_dir.filePath(QStringLiteral("agent")));
-        env.remove(QStringLiteral("QV_SPEECH")); // the real espeak-ng engine
-        env.remove(QStringLiteral("PULSE_SERVER"));
-        m_process.setProcessEnvironment(env);
-        m_stderrPath = outputDir() + u'/' + name + QStringLiteral("-stderr.txt");
-        m_process.setStandardErrorFile(m_stderrPath);
-        m_process.setStandardOutputFile(outputDir() + u'/' + name + QStringLiteral("-stdout.txt"));
-        m_process.start(program, {});
-        check(m_process.waitForStarted(30000), QStringLiteral("the program did not start"));
-        note(name + QStringLiteral(": started"));
-        agent.connectTo(m_dir.filePath(QStringLiteral("agent")), 120000);
-    }
-
-    ~Launch()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-
-    bool running() { return m_process.state() != QProcess::NotRunning; }
-
-    void shot(const QString &path, const QString &file)
-    {
-        agent.grab(path, outputDir() + u'/' + file);
-        note(QStringLiteral("screenshot ") + file);
-    }
-
-    // The window manager's close request on a window of the program, as its close box sends it.
-    void closeRequest(const QString &window)
-    {
-        const QString id = agent.call({{"cmd", "winid"}, {"path", window}}).value("id").toString();
-        check(!id.isEmpty(), QStringLiteral("no window id for ") + window);
-        const int rc = QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id});
-        check(rc == 0, QStringLiteral("wmctrl failed on ") + window);
-        note(QStringLiteral("close request on ") + window);
-    }
-
-    // The process must end by itself: exit code 0 and no sanitizer report.
-    void expectCleanEnd(const QString &after)
-    {
-        check(m_process.waitForFinished(120000), QStringLiteral("the program did not end after ") + after);
-        const QString errors = QString::fromLocal8Bit([this] {
-            QFile f(m_stderrPath);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }());
-        for (const char *mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "SUMMARY:"})
-            check(!errors.contains(QLatin1String(mark)), m_name + QStringLiteral(": sanitizer report in ") +
-                                                             m_stderrPath + QStringLiteral(":\n") + errors);
-        check(m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0,
-              m_name + QStringLiteral(": exit code %1, stderr:\n").arg(m_process.exitCode()) + errors);
-        note(m_name + QStringLiteral(": ended cleanly"));
-    }
-
-    AgentClient agent;
-
-private:
-    QString m_name;
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QString m_stderrPath;
-};
+using Launch = E2ELaunch;
 
 // The quit question is up, with the plain question (no drill runs).
 void waitQuitQuestion(Launch &app)
@@ -242,7 +147,7 @@ void closeBoxWithPupil(const QString &program)
     app.closeRequest(kMain);
     waitQuitQuestion(app);
     a.click(QStringLiteral("ReallyQuit/Okbutton"));
-    app.expectCleanEnd(QStringLiteral("Quit from the close box"));
+    app.checkCleanEnd(QStringLiteral("Quit from the close box"));
     check(pupilLine(6) == QStringLiteral("4"),
           QStringLiteral("the pupil was not saved by Quit from the close box: words index ") + pupilLine(6));
 }
@@ -289,7 +194,7 @@ void refusedQuit(const QString &program)
     app.closeRequest(kMain);
     waitQuitQuestion(app);
     a.click(QStringLiteral("ReallyQuit/Okbutton"));
-    app.expectCleanEnd(QStringLiteral("Quit after the refused quit"));
+    app.checkCleanEnd(QStringLiteral("Quit after the refused quit"));
 }
 
 } // namespace

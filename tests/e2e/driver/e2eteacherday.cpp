@@ -92,16 +92,6 @@ QString pupilPath(const QString &root, const QString &name)
     return root + QStringLiteral("/Pupils/") + kClass + u'/' + name + QStringLiteral(".qvp");
 }
 
-template <typename T> void checkEqual(const T &actual, const T &expected, const QString &what)
-{
-    if (!(actual == expected)) {
-        QString a, e;
-        QDebug(&a) << actual;
-        QDebug(&e) << expected;
-        throw E2EFailure((what + QStringLiteral(": got ") + a + QStringLiteral(", expected ") + e).toStdString());
-    }
-}
-
 // ---- Small steps a person takes ----
 
 void typeInto(AgentClient &a, const QString &field, const QString &text)

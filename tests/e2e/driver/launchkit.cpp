@@ -65,14 +65,54 @@ E2ELaunch::E2ELaunch(const QString &program, const QString &name, const QProcess
     m_process.start(program, {});
     check(m_process.waitForStarted(30000), QStringLiteral("the program did not start"));
     note(name + QStringLiteral(": started"));
-    agent.connectTo(m_dir.filePath(QStringLiteral("agent")), 120000);
+    agent.connectTo(
+        m_dir.filePath(QStringLiteral("agent")), 120000,
+        [this] { return running(); }, [this] { return diagnosis(); });
+}
+
+bool E2ELaunch::running()
+{
+    // QProcess learns of the end only when asked: a short wait reaps it.
+    return m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(10);
+}
+
+// What the program was doing when it stopped answering: its state in the kernel, the stack of
+// every thread (when gdb is there) and what it printed.
+QString E2ELaunch::diagnosis()
+{
+    QString out;
+    const qint64 pid = m_process.processId();
+    if (m_process.state() == QProcess::NotRunning) {
+        out += QStringLiteral("exit status %1, code %2\n").arg(int(m_process.exitStatus())).arg(m_process.exitCode());
+    } else if (pid > 0) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("State:") || line.startsWith("Threads:") || line.startsWith("VmRSS:"))
+                    out += QString::fromLatin1(line) + u'\n';
+            }
+        }
+        QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
+        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"),
+                                          QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30")});
+        if (gdb.waitForStarted(10000) && gdb.waitForFinished(120000))
+            out += QString::fromLocal8Bit(gdb.readAll());
+        else
+            out += QStringLiteral("(no stack: gdb did not run)\n");
+    }
+    QFile errors(m_stderrPath);
+    if (errors.open(QIODevice::ReadOnly))
+        out += QStringLiteral("stderr:\n") + QString::fromLocal8Bit(errors.readAll());
+    return out;
 }
 
 E2ELaunch::~E2ELaunch()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(10000);
+        if (!m_process.waitForFinished(60000))
+            note(m_name + QStringLiteral(": still running a minute after it was killed"));
     }
 }
 
@@ -92,24 +132,32 @@ void E2ELaunch::quitByMenu()
     checkCleanEnd();
 }
 
-void E2ELaunch::quitByCloseBox(const QString &mainWindow)
+void E2ELaunch::closeRequest(const QString &window)
 {
-    agent.waitSilence();
-    const QString id = agent.call({{"cmd", "winid"}, {"path", mainWindow}}).value("id").toString();
+    const QString id = agent.call({{"cmd", "winid"}, {"path", window}}).value("id").toString();
+    check(!id.isEmpty(), QStringLiteral("no window id for ") + window);
     QProcess wmctrl;
     wmctrl.start(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id});
     check(wmctrl.waitForFinished(30000) && wmctrl.exitCode() == 0,
-          QStringLiteral("wmctrl could not ask window %1 to close: ").arg(id) +
+          QStringLiteral("wmctrl could not ask window %1 (%2) to close: ").arg(window, id) +
               QString::fromLocal8Bit(wmctrl.readAllStandardError()));
+    note(QStringLiteral("close request on ") + window);
+}
+
+void E2ELaunch::quitByCloseBox(const QString &mainWindow)
+{
+    agent.waitSilence();
+    closeRequest(mainWindow);
     agent.waitVisible(QStringLiteral("ReallyQuit/Okbutton"));
     shot(QStringLiteral("ReallyQuit"), m_name + QStringLiteral("-close-box-quit-question.png"));
     agent.click(QStringLiteral("ReallyQuit/Okbutton"));
     checkCleanEnd();
 }
 
-void E2ELaunch::checkCleanEnd()
+void E2ELaunch::checkCleanEnd(const QString &after)
 {
-    check(m_process.waitForFinished(120000), m_name + QStringLiteral(": the program did not end"));
+    check(m_process.waitForFinished(120000),
+          m_name + QStringLiteral(": the program did not end") + (after.isEmpty() ? QString() : u' ' + after));
     const QString errors = QString::fromLocal8Bit(fileBytes(m_stderrPath));
     for (const char *mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "SUMMARY:"})
         check(!errors.contains(QLatin1String(mark)),
