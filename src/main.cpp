@@ -6,10 +6,10 @@
 
 int main(int argc, char *argv[])
 {
-    // espeak-ng starts beside the window system's set-up and the main window's; the greeting
-    // waits for it, so nothing is said out of turn.
-    SpeechEngine::startInBackground();
     Class1 app(argc, argv);
+    // espeak-ng starts beside the main window's set-up; the greeting waits for it, so nothing is
+    // said out of turn. Only now: Qt has set the locale, which espeak-ng's start changes too.
+    SpeechEngine::startInBackground();
     // There is no command line: anything handed over is a document the file manager opened.
     const QStringList documents = app.arguments().mid(1);
     QTimer::singleShot(0, &app, [&app, documents] {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <espeak-ng/speak_lib.h>
 #include <future>
@@ -221,8 +222,15 @@ bool espeakWanted()
 void SpeechEngine::startInBackground()
 {
     auto &start = espeakStart();
-    if (espeakWanted() && !start.valid())
-        start = std::async(std::launch::async, startEspeak).share();
+    if (!espeakWanted() || start.valid())
+        return;
+    // espeak-ng's start calls setlocale(LC_CTYPE, …) with the first of these that exists, and
+    // setlocale is not thread-safe: a name another thread has just read can be freed under it.
+    // Setting the same here first, on the main thread, leaves the worker's call nothing to change.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8") && !std::setlocale(LC_CTYPE, "UTF-8") &&
+        !std::setlocale(LC_CTYPE, "en_US.UTF-8"))
+        std::setlocale(LC_CTYPE, "");
+    start = std::async(std::launch::async, startEspeak).share();
 }
 
 EspeakSpeechEngine::EspeakSpeechEngine(QObject *parent)

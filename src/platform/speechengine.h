@@ -42,7 +42,8 @@ public:
     static std::unique_ptr<SpeechEngine> create(const QString &kind);
     // Starts espeak-ng and its voice scan on a worker thread, when QV_SPEECH asks for real
     // speech, so that it runs beside the program's own start; the engine waits for it when it is
-    // made. Call once, early, before the application object exists.
+    // made. Call once, early, on the main thread, once the application object exists: espeak-ng
+    // sets the C library's character type locale as it starts, and that may not race with Qt's.
     static void startInBackground();
 
     virtual bool isAvailable() const = 0;
