@@ -443,12 +443,16 @@ void PupilGroupsWindow::ReloadListBox()
 // Worded as the main window words a pupil file it could not save.
 QString PupilGroupsWindow::saveFailureMessage(const QStringList &names)
 {
+    // The box holds a few names; a whole class that failed (a locked folder) is counted instead.
+    constexpr int kNamed = 3;
     QStringList shown;
-    for (const QString &name : names)
+    for (const QString &name : names.mid(0, kNamed))
         shown << quoted(name);
-    const QString files =
+    QString files =
         (names.size() == 1 ? QStringLiteral("Sorry. The file ") : QStringLiteral("Sorry. The files ")) +
         shown.join(QStringLiteral(", "));
+    if (names.size() > kNamed)
+        files += QStringLiteral(" and %1 more").arg(names.size() - kNamed);
     const QString folder = quoted(QFileInfo(Module1::ClassPupilFolSel).fileName());
     if (Module1::NetworkActive)
         return files +

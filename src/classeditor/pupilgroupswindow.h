@@ -123,6 +123,8 @@ public:
 
     void reject() override;
     void done(int result) override;
+    // The message for pupil files of the class that could not be written.
+    static QString saveFailureMessage(const QStringList &names);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -137,7 +139,5 @@ private:
     // change for Save.
     void forEachSelected(unsigned change, const std::function<void(int)> &write);
     void setItalic(QWidget *control, bool italic);
-    // The message for pupil files of the class that could not be written.
-    static QString saveFailureMessage(const QStringList &names);
     bool m_closed = false;
 };

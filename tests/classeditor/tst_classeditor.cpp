@@ -766,6 +766,15 @@ private Q_SLOTS:
         QVERIFY(QDir(empty).entryList(QDir::Files).isEmpty());
     }
 
+    // A whole class that failed names three files and counts the rest, so the box can hold it.
+    void failureMessageCountsWhatItDoesNotName()
+    {
+        Module1::ClassPupilFolSel = room;
+        QCOMPARE(PupilGroupsWindow::saveFailureMessage({"A.qvp", "B.qvp", "C.qvp", "D.qvp", "E.qvp"}),
+                 QString("Sorry. The files \"A.qvp\", \"B.qvp\", \"C.qvp\" and 2 more couldn't be saved. "
+                         "Make sure the folder \"Room 4\" is not locked."));
+    }
+
     void failedSaveKeepsTheEditorOpen()
     {
         PupilGroupsWindow *w = open(room);

@@ -227,6 +227,22 @@ const QHash<QString, Opener> &openers()
         {"message: default password", [] {
              return message(PasswordRules::message(PasswordRules::Fault::Default));
          }},
+        {"message: class files not saved", [] {
+             QStringList names;
+             for (int i = 1; i <= 12; ++i)
+                 names << QStringLiteral("Alexandra-Catherine %1.qvp").arg(i);
+             const QString before = Module1::ClassPupilFolSel;
+             Module1::ClassPupilFolSel = TestEnv::home() + QStringLiteral("/Pupils/Mrs Richardson's Class 4B");
+             const QString text = PupilGroupsWindow::saveFailureMessage(names);
+             Module1::ClassPupilFolSel = before;
+             return message(text);
+         }},
+        {"message: class files not saved, network", [] {
+             Module1::NetworkActive = true;
+             const QString text = PupilGroupsWindow::saveFailureMessage({QStringLiteral("Alexandra-Catherine.qvp")});
+             Module1::NetworkActive = false;
+             return message(text);
+         }},
         {"first-run question", [] {
              FirstRunAccount *w = FirstRunAccount::shared();
              w->show();
