@@ -87,6 +87,7 @@ private Q_SLOTS:
     void historyNotDuringDrill();
     void repeatPressesTheButton();
     void logoffSaysGoodbyeAndForgetsFanfare();
+    void logoffWithoutPupilFileSaysWhatIsMissing();
     void changePupilPassword();
 };
 
@@ -298,6 +299,29 @@ void MainMenusTest::logoffSaysGoodbyeAndForgetsFanfare()
              QStringLiteral("See you next time Anne."));
     QVERIFY(w->LoadPupilLabel->text().isEmpty());
     QVERIFY(!congrats);
+    Talkative = false;
+}
+
+// The file went away while the pupil was loaded: the teacher is told, and the pupil still logs off.
+void MainMenusTest::logoffWithoutPupilFileSaysWhatIsMissing()
+{
+    Talkative = true;
+    w->LoadPupilLabel->setText(QStringLiteral("Ann"));
+    PupilFile.clear();
+    NamePronounce = QStringLiteral("Anne");
+    QString message;
+    DrillKit::whenShown<MessageDialog1>(
+        [&](MessageDialog1 *box) {
+            message = box->StaticText1->text();
+            box->PushButton1->click();
+        },
+        nullptr, 1500);
+    bar->dispatch(QStringLiteral("Unload"));
+    QCOMPARE(message,
+             QStringLiteral("Sorry. The file \"Ann\" couldn't be found because it has been moved or deleted."));
+    QCOMPARE(DrillKit::spoken().value(DrillKit::spoken().size() - 1),
+             QStringLiteral("See you next time Anne."));
+    QVERIFY(w->LoadPupilLabel->text().isEmpty());
     Talkative = false;
 }
 
