@@ -1,8 +1,11 @@
 #include "platform/textfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 QStringList TextFile::splitLines(const QString &text)
 {
@@ -83,19 +86,21 @@ QFileDevice::Permissions privatePermissions(const QString &path)
                QFileDevice::WriteUser;
     return existing.permissions() & OwnerOnly;
 }
-} // namespace
-
-void TextFile::setPrivateFolders(const QStringList &folders)
+std::function<QStringList()> &sharedFolderSource()
 {
-    privateFolders() = folders;
+    static std::function<QStringList()> source;
+    return source;
 }
 
-bool TextFile::isInPrivateFolder(const QString &path)
+// Whether the folder that holds path is one of roots or lies below one, links followed.
+bool isBelowOneOf(const QString &path, const QStringList &roots)
 {
     const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
     if (folder.isEmpty())
         return false;
-    for (const QString &root : std::as_const(privateFolders())) {
+    for (const QString &root : roots) {
+        if (root.isEmpty())
+            continue;
         const QString canonical = QFileInfo(root).canonicalFilePath();
         if (!canonical.isEmpty() && (folder == canonical || folder.startsWith(canonical + u'/')))
             return true;
@@ -103,16 +108,135 @@ bool TextFile::isInPrivateFolder(const QString &path)
     return false;
 }
 
+QFileDevice::Permissions permissionsOf(mode_t mode)
+{
+    QFileDevice::Permissions p;
+    if (mode & S_IRUSR)
+        p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    if (mode & S_IWUSR)
+        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if (mode & S_IXUSR)
+        p |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    if (mode & S_IRGRP)
+        p |= QFileDevice::ReadGroup;
+    if (mode & S_IWGRP)
+        p |= QFileDevice::WriteGroup;
+    if (mode & S_IXGRP)
+        p |= QFileDevice::ExeGroup;
+    if (mode & S_IROTH)
+        p |= QFileDevice::ReadOther;
+    if (mode & S_IWOTH)
+        p |= QFileDevice::WriteOther;
+    if (mode & S_IXOTH)
+        p |= QFileDevice::ExeOther;
+    return p;
+}
+
+// The permissions a file in a shared folder is given: its own, widened to what a new file gets.
+QFileDevice::Permissions sharedPermissions(const QString &path)
+{
+    QFileDevice::Permissions p = permissionsOf(0666 & ~TextFile::currentUmask());
+    const QFileInfo existing(path);
+    if (existing.exists())
+        p |= existing.permissions();
+    return p;
+}
+
+// The umask as the process had it when first asked, for a system without /proc.
+mode_t umaskAtStart()
+{
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+bool settleOne(const QString &path, bool ownerOnly, mode_t umask)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {
+    };
+    if (::lstat(name.constData(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode))
+        return true; // a link has no modes of its own; what it leads to is not ours to change
+    const mode_t now = st.st_mode & 07777;
+    const bool folder = S_ISDIR(st.st_mode);
+    const mode_t wanted = ownerOnly ? (now & ~mode_t(077)) : (now | ((folder ? 0777 : 0666) & ~umask));
+    bool ok = wanted == now || ::chmod(name.constData(), wanted) == 0;
+    if (folder) {
+        const QStringList entries =
+            QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QString &entry : entries)
+            ok = settleOne(path + u'/' + entry, ownerOnly, umask) && ok;
+    }
+    return ok;
+}
+} // namespace
+
+void TextFile::setPrivateFolders(const QStringList &folders)
+{
+    privateFolders() = folders;
+    umaskAtStart(); // taken now, on the main thread, in case it is ever needed
+}
+
+bool TextFile::isInPrivateFolder(const QString &path)
+{
+    return isBelowOneOf(path, privateFolders());
+}
+
+void TextFile::setSharedFolderSource(std::function<QStringList()> source)
+{
+    sharedFolderSource() = std::move(source);
+}
+
+bool TextFile::isInSharedFolder(const QString &path)
+{
+    const auto &source = sharedFolderSource();
+    return source && !isInPrivateFolder(path) && isBelowOneOf(path, source());
+}
+
+mode_t TextFile::currentUmask()
+{
+    // The kernel reports it (Linux 4.7 on) without the set-and-restore that umask() needs.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok && mask <= 0777)
+                return mode_t(mask);
+        }
+    }
+    return umaskAtStart();
+}
+
+bool TextFile::settleTreeModes(const QString &path)
+{
+    // Judged by the folder that holds the tree, as a file written there would be.
+    return settleOne(path, isInPrivateFolder(path), currentUmask());
+}
+
 bool TextFile::writeAll(const QString &path, const QByteArray &data, QString *error)
 {
     QSaveFile file(path);
     const bool ownerOnly = isInPrivateFolder(path);
-    const QFileDevice::Permissions permissions =
-        ownerOnly ? privatePermissions(path) : QFileDevice::Permissions();
+    const bool shared = !ownerOnly && isInSharedFolder(path);
+    const QFileDevice::Permissions permissions = ownerOnly ? privatePermissions(path)
+                                                 : shared  ? sharedPermissions(path)
+                                                           : QFileDevice::Permissions();
     bool ok = file.open(QIODevice::WriteOnly);
     // Set on the temporary file (by its descriptor, whatever the umask) before it takes the name.
     if (ok && ownerOnly)
         ok = file.setPermissions(permissions);
+    // A share that keeps no modes (a FAT volume refuses the change) still takes the data.
+    if (ok && shared)
+        file.setPermissions(permissions);
     // flush() before commit(): commit() alone can report success after a failed final write.
     if (!ok || file.write(data) != data.size() || !file.flush() || !file.commit()) {
         if (error)

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+#include <sys/types.h>
+
 class QIODevice;
 
 namespace TextFile
@@ -32,4 +36,17 @@ bool writeAll(const QString &path, const QByteArray &data, QString *error = null
 // links followed, so a shared folder reached through a link keeps its own permissions.
 void setPrivateFolders(const QStringList &folders);
 bool isInPrivateFolder(const QString &path);
+
+// Folders shared with other accounts (the network folder), asked for at each write: a file written
+// in one of them (or below) gets at least the modes any new file there gets from the umask, so one
+// left owner-only is opened up again. Private folders come first.
+void setSharedFolderSource(std::function<QStringList()> source);
+bool isInSharedFolder(const QString &path);
+// The process's umask, read without changing it (it is process-wide, and other threads create files).
+mode_t currentUmask();
+// Gives a tree that was just copied or moved in the modes of where it now lies: owner-only in a
+// private folder (0700 folders, 0600 files), at least the umask's modes for new items elsewhere
+// (0777 & ~umask folders, 0666 & ~umask files). Links are left alone. False when a mode could not
+// be set.
+bool settleTreeModes(const QString &path);
 } // namespace TextFile

@@ -25,6 +25,8 @@ constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDev
 void registerPrivateFolders()
 {
     TextFile::setPrivateFolders({DataFolders::supportFolderPath(), DataFolders::settingsFolderPath()});
+    // Asked at each write: the network folder is set and changed while the program runs.
+    TextFile::setSharedFolderSource([] { return QStringList{Module1::NetworkFolder}; });
 }
 
 // A folder of this user's own data: made 0700, or set so when it is a real folder (not a link).

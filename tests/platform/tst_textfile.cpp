@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 class TestTextFile : public QObject
 {
@@ -98,6 +99,25 @@ private Q_SLOTS:
         QVERIFY(!written);
         QVERIFY(!error.isEmpty());
         QCOMPARE(TextFile::readLines(path), QStringList{"old"});
+    }
+
+    // The umask is read as the process has it now, and left as it was.
+    void umaskIsReadNotChanged_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("desktop") << 022;
+        QTest::newRow("group shares") << 002;
+        QTest::newRow("closed to others") << 027;
+        QTest::newRow("nothing masked") << 0;
+    }
+    void umaskIsReadNotChanged()
+    {
+        QFETCH(int, mask);
+        const mode_t before = ::umask(mode_t(mask));
+        const mode_t read = TextFile::currentUmask();
+        const mode_t after = ::umask(before);
+        QCOMPARE(int(read), mask);
+        QCOMPARE(int(after), mask);
     }
 };
 
