@@ -1,7 +1,8 @@
 #include "platform/soundfile.h"
 
+#include "platform/textfile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -203,9 +204,10 @@ bool SoundFile::writeWav(const QString &path, const SoundData &data, QString *er
         setError(error, QStringLiteral("could not encode the sound"));
         return false;
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(memory.bytes) != memory.bytes.size() || !out.commit()) {
-        setError(error, out.errorString());
+    // Through the data-file writer: owner-only in the local folders, shareable in the network one.
+    QString reason;
+    if (!TextFile::writeAll(path, memory.bytes, &reason)) {
+        setError(error, reason);
         return false;
     }
     return true;

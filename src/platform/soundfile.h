@@ -1,6 +1,6 @@
 #pragma once
 // Sound files through libsndfile: any format it reads comes in as interleaved 16-bit
-// samples; recordings are written as 16-bit PCM WAV, atomically.
+// samples; recordings are written as 16-bit PCM WAV, atomically, with the data files' modes.
 #include <QString>
 #include <QVector>
 
