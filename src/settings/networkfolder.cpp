@@ -2,6 +2,7 @@
 #include "shell/formfont.h"
 
 #include "mainwindow/mainwindow.h"
+#include "platform/textfile.h"
 #include "settings/settingsform.h"
 #include "shell/datafolders.h"
 #include "shell/install.h"
@@ -445,5 +446,8 @@ bool NetworkSetup::moveItem(const QString &source, const QString &destination)
     if (!sameTree(source, destination))
         return false;
     Module1::DeleteAnything(source);
+    // The copies kept the modes of where they came from: owner-only data must become shareable on
+    // the server (and private again when it comes back).
+    TextFile::settleTreeModes(destination);
     return true;
 }

@@ -91,7 +91,8 @@ bool isInsideSupportFolder(const QString &folder, const QString &supportFolder);
 // True when destination holds everything of source, byte for byte (".DS_Store" files aside;
 // links as links to the same place).
 bool sameTree(const QString &source, const QString &destination);
-// Copies source to destination and deletes source only once the copy is whole. False (source
-// untouched, whatever was copied left in place) when the copy is not whole.
+// Copies source to destination and deletes source only once the copy is whole; the moved tree
+// then takes the modes of where it lies. False (source untouched, whatever was copied left in
+// place) when the copy is not whole.
 bool moveItem(const QString &source, const QString &destination);
 } // namespace NetworkSetup
