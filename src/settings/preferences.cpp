@@ -275,10 +275,11 @@ void Preferences::Event_Open()
 
     if (NetworkActive) {
         HideNetworkFolderBox->setEnabled(true);
-        hidenetworkfolder = DataFolders::networkLinkPath();
-        const QFileInfo link(hidenetworkfolder);
-        // A missing link shows as not hidden; OK then leaves it alone.
-        if ((link.exists() || link.isSymLink()) && DataFolders::isHiddenItem(hidenetworkfolder))
+        // The folder the link leads to: start-up gives the link that folder's visibility, so the
+        // box and the next start agree. A link that leads nowhere shows as not hidden; OK then
+        // leaves it alone.
+        hidenetworkfolder = DataFolders::followNetworkLink();
+        if (!hidenetworkfolder.isEmpty() && DataFolders::isHiddenItem(hidenetworkfolder))
             HideNetworkFolderBox->setChecked(true);
     }
     pbcolor = bcolor;
@@ -436,11 +437,8 @@ void Preferences::okbutton_Action()
     Voice = VoiceMenu->currentIndex() >= 0 ? VoiceMenu->currentText() : QString();
     InitSpeech();
 
-    if (NetworkActive && !hidenetworkfolder.isEmpty()) {
-        const QFileInfo link(hidenetworkfolder);
-        if (link.exists() || link.isSymLink())
-            DataFolders::setHiddenItem(hidenetworkfolder, HideNetworkFolderBox->isChecked());
-    }
+    if (NetworkActive && !hidenetworkfolder.isEmpty() && QFileInfo(hidenetworkfolder).isDir())
+        DataFolders::setHiddenItem(hidenetworkfolder, HideNetworkFolderBox->isChecked());
 
     useVoiceRecording = RecordingsCheckbox->isChecked();
 

@@ -70,7 +70,8 @@ public:
     QCheckBox *NoRetryCheckBox = nullptr;
     QLabel *StaticText10 = nullptr;
 
-    // The network link whose visibility the Hide box shows (network mode only; else empty).
+    // The folder the network link leads to, whose visibility the Hide box shows (network mode
+    // only; empty when the link leads nowhere).
     QString hidenetworkfolder;
     // The backdrop colour being edited.
     QColor pbcolor;

@@ -349,10 +349,12 @@ private Q_SLOTS:
         QVERIFY(p->hidenetworkfolder.isEmpty());
         p->cancelbutton_Action();
 
-        const QString server = TestEnv::home() + "/server/Quorvel Network";
+        QVERIFY(QDir().mkpath(TestEnv::home() + "/server"));
+        const QString server = QFileInfo(TestEnv::home() + "/server").canonicalFilePath() + "/Quorvel Network";
         QVERIFY(QDir().mkpath(server));
         QVERIFY(MakeAliasX({server, supportFolder()}).isEmpty());
-        QVERIFY(DataFolders::setHiddenItem(DataFolders::networkLinkPath(), true));
+        // The box shows the folder the link leads to.
+        QVERIFY(DataFolders::setHiddenItem(server, true));
         Module1::NetworkActive = true;
         Module1::NetworkFolder = server;
         p = Preferences::shared();
@@ -361,7 +363,7 @@ private Q_SLOTS:
         QVERIFY(p->HideNetworkFolderBox->isChecked());
         p->HideNetworkFolderBox->setChecked(false);
         p->okbutton_Action();
-        QVERIFY(!DataFolders::isHiddenItem(DataFolders::networkLinkPath()));
+        QVERIFY(!DataFolders::isHiddenItem(server));
         // Saved into the network folder, not the local one.
         QVERIFY(QFileInfo::exists(prefsPath(server)));
         QVERIFY(!QFileInfo::exists(prefsPath(supportFolder())));
@@ -371,8 +373,73 @@ private Q_SLOTS:
         p = Preferences::shared();
         p->HideNetworkFolderBox->setChecked(true);
         p->okbutton_Action();
+        QVERIFY(!DataFolders::isHiddenItem(server));
         QVERIFY(!DataFolders::isHiddenItem(DataFolders::networkLinkPath()));
         QDir(TestEnv::home() + "/server").removeRecursively();
+    }
+
+    // The Hide box set, OK, and the program started again from nothing: the box reads as it was
+    // left, and the file manager hides (or shows) both the folder and the link in the support
+    // folder, by the ".hidden" lists it reads.
+    void hideBoxSurvivesARestart_data()
+    {
+        QTest::addColumn<bool>("hiddenBefore");
+        QTest::addColumn<bool>("hide");
+        QTest::addColumn<QByteArray>("serverListAfter"); // the ".hidden" beside the network folder
+        QTest::newRow("hide a shown folder") << false << true << QByteArray("Old Files\nQuorvel Network\n");
+        QTest::newRow("show a hidden folder") << true << false << QByteArray("Old Files\n");
+        QTest::newRow("keep it hidden") << true << true << QByteArray("Quorvel Network\nOld Files\n");
+        QTest::newRow("keep it shown") << false << false << QByteArray("Old Files\n");
+    }
+    void hideBoxSurvivesARestart()
+    {
+        QFETCH(bool, hiddenBefore);
+        QFETCH(bool, hide);
+        const QString serverRoot = TestEnv::home() + "/server";
+        QDir(serverRoot).removeRecursively();
+        QVERIFY(QDir().mkpath(serverRoot + "/Quorvel Network/Pupils"));
+        const QString server = QFileInfo(serverRoot).canonicalFilePath() + "/Quorvel Network";
+        QVERIFY(MakeAliasX({server, supportFolder()}).isEmpty());
+        // The shared preferences, as Create Network leaves them.
+        Module1::NetworkActive = true;
+        Module1::NetworkFolder = server;
+        QVERIFY(Module1::SavePreferences());
+        // A server folder other programs hide too: its name must stay in the list either way.
+        const QString serverList = QFileInfo(server).absolutePath() + "/.hidden";
+        QVERIFY(TextFile::writeLines(serverList, hiddenBefore ? QStringList{"Quorvel Network", "Old Files"}
+                                                              : QStringList{"Old Files"},
+                                     "\n"));
+
+        // Start-up, the teacher's choice, then start-up again from nothing.
+        const auto startUp = [] {
+            Module1::NetworkActive = false;
+            Module1::NetworkFolder.clear();
+            Module1::PrefsRead = false;
+            Module1::CheckRegistration();
+            QVERIFY(Module1::NetworkActive);
+        };
+        startUp();
+        Preferences *p = Preferences::shared();
+        QCOMPARE(p->HideNetworkFolderBox->isChecked(), hiddenBefore);
+        p->HideNetworkFolderBox->setChecked(hide);
+        p->okbutton_Action();
+        startUp();
+        QCOMPARE(notices, QStringList());
+
+        p = Preferences::shared();
+        QVERIFY(p->HideNetworkFolderBox->isEnabled());
+        QCOMPARE(p->HideNetworkFolderBox->isChecked(), hide);
+        p->cancelbutton_Action();
+        const auto bytesOf = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        };
+        QTEST(bytesOf(serverList), "serverListAfter");
+        // The link in the support folder, listed or not in that folder's own list.
+        QCOMPARE(bytesOf(supportFolder() + "/.hidden").split('\n').contains("Quorvel Network"), hide);
+        QCOMPARE(DataFolders::isHiddenItem(DataFolders::networkLinkPath()), hide);
+        QCOMPARE(DataFolders::isHiddenItem(server), hide);
+        QDir(serverRoot).removeRecursively();
     }
 
     // ---- Voice ----
