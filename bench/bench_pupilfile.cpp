@@ -1,6 +1,7 @@
 // Times saving and loading a full pupil file: 200 drill-log entries, 50 troublers, a last
 // drill of 50 words and 200 mastered words. Saving is what the main window does with the shared
-// records (capture, atomic write); loading is the read, parse and copy back into them.
+// records (capture, the file read again and merged, atomic write); loading is the read, parse and
+// copy back into them.
 // Usage: bench_pupilfile [runs]. Prints one report line per figure (see benchkit.h).
 #include <QCoreApplication>
 #include <QDir>
@@ -16,10 +17,32 @@ namespace
 const char *const Target = "target 5 ms";
 const QString Reference = QStringLiteral("Grade 3:Homophones");
 
-bool save(const QString &path)
+// The records as the last save left them: one drill, one troubler and one mastered word fewer.
+PupilFileFormat::PupilData lastSaved()
 {
-    const PupilFileFormat::PupilData data = PupilRecords::capture(2, Reference);
-    return PupilFileFormat::writeFile(path, data);
+    PupilFileFormat::PupilData base = PupilRecords::capture(2, Reference);
+    base.history.removeLast();
+    base.troublers.removeFirst();
+    base.troublers << QString();
+    base.mastered.removeLast();
+    return base;
+}
+
+// The file as the last save left it (untimed).
+bool prepare(const QString &path, const PupilFileFormat::PupilData &base)
+{
+    return PupilFileFormat::writeFile(path, base);
+}
+
+// As the main window saves: the records captured, the file read again and what changed here
+// since the last save (a drill booked, a troubler, a word mastered) merged onto it.
+bool save(const QString &path, const PupilFileFormat::PupilData &base)
+{
+    const PupilFileFormat::PupilData ours = PupilRecords::capture(2, Reference);
+    PupilFileFormat::PupilData theirs;
+    if (PupilFileFormat::readFile(path, theirs) != PupilFileFormat::ReadResult::Ok)
+        return false;
+    return PupilFileFormat::writeFile(path, PupilFileFormat::merge(base, ours, theirs));
 }
 
 bool load(const QString &path)
@@ -41,14 +64,17 @@ bool timeIn(const QString &folder, int runs, const char *label)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("Ben Chmark.qvp"));
     // Once untimed: the first password sealing sets up libsodium, as the program's start-up does.
-    if (!save(path) || !load(path) || !intact())
+    const PupilFileFormat::PupilData base = lastSaved();
+    if (!prepare(path, base) || !save(path, base) || !load(path) || !intact())
         return false;
     // Each round takes a few milliseconds: more rounds steady the median.
     std::vector<double> saves, loads, both;
     QElapsedTimer clock;
     for (int i = 0; i < 4 * runs; ++i) {
+        if (!prepare(path, base))
+            return false;
         clock.start();
-        const bool saved = save(path);
+        const bool saved = save(path, base);
         const double saveMs = BenchKit::elapsedMs(clock);
         clock.start();
         const bool loaded = load(path);

@@ -77,6 +77,11 @@ QStringList newPupilLines(const QString &password);
 // What reading a new pupil's file gives.
 ClassPupilEntry newPupilEntry(const QString &file, const QString &password);
 
+// Why a pupil file could not be saved (error: what the write said, if it got that far), in
+// words for the teacher and ending in a full stop; empty when the file or its folder may not be
+// written, which the usual message ("… is not locked.") names.
+QString saveFailureCause(const QString &path, const QString &error);
+
 // The pronunciation as it may be stored: no "|" (it ends the header field) and no line end.
 QString storablePronunciation(const QString &text);
 

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -440,8 +441,9 @@ void PupilGroupsWindow::ReloadListBox()
 
 // ---- Save ----
 
-// Worded as the main window words a pupil file it could not save.
-QString PupilGroupsWindow::saveFailureMessage(const QStringList &names)
+// Worded as the main window words a pupil file it could not save, or with the cause when it
+// is not a locked folder or file.
+QString PupilGroupsWindow::saveFailureMessage(const QStringList &names, const QString &cause)
 {
     // The box holds a few names; a whole class that failed (a locked folder) is counted instead.
     constexpr int kNamed = 3;
@@ -453,6 +455,8 @@ QString PupilGroupsWindow::saveFailureMessage(const QStringList &names)
         shown.join(QStringLiteral(", "));
     if (names.size() > kNamed)
         files += QStringLiteral(" and %1 more").arg(names.size() - kNamed);
+    if (!cause.isEmpty())
+        return files + QStringLiteral(" couldn't be saved: ") + cause;
     const QString folder = quoted(QFileInfo(Module1::ClassPupilFolSel).fileName());
     if (Module1::NetworkActive)
         return files +
@@ -474,27 +478,45 @@ void PupilGroupsWindow::OKButton_Action()
     PupilProgress *sheet = PupilProgress::shared(this);
     const int rows = PupilListBox->count();
     sheet->ProgressBar1->setMaximum(rows);
-    QStringList failed;
+    // The files that failed, by cause; an empty cause is a locked folder or file.
+    QStringList causes;
+    QHash<QString, QStringList> failed;
     for (int i = 1; i <= rows && i <= rosterBound(); ++i) {
         if (f.at(i).isEmpty())
             continue;
         // The file as it is now (a pupil may have drilled on another computer meanwhile) with
-        // the teacher's changes; a file that cannot be read now is left as it is.
+        // the teacher's changes. A file removed meanwhile is made again from what is held here;
+        // one that is there but cannot be read now is left as it is.
+        const QString file = f.at(i);
+        const QFileInfo info(file);
+        const bool missing = !info.exists() && !info.isSymLink();
         ClassRoster::ClassPupilEntry now;
-        if (!ClassRoster::readEntry(f.at(i), now) ||
-            !TextFile::writeLines(f.at(i), ClassRoster::linesOf(ClassRoster::withChanges(now, entry(i))),
-                                  QStringLiteral("\r")))
-            failed << QFileInfo(f.at(i)).fileName();
+        QString error;
+        bool saved = false;
+        if (missing)
+            saved = TextFile::writeLines(file, ClassRoster::linesOf(entry(i)), QStringLiteral("\r"), &error);
+        else if (ClassRoster::readEntry(file, now))
+            saved = TextFile::writeLines(file, ClassRoster::linesOf(ClassRoster::withChanges(now, entry(i))),
+                                         QStringLiteral("\r"), &error);
+        if (!saved) {
+            const QString cause = ClassRoster::saveFailureCause(file, error);
+            if (!failed.contains(cause))
+                causes << cause;
+            failed[cause] << info.fileName();
+        }
         sheet->ProgressBar1->setValue(i);
         sheet->ProgressBar1->repaint();
     }
     sheet->close();
 
-    if (!failed.isEmpty()) {
+    if (!causes.isEmpty()) {
         // The window stays open with every change, so nothing the teacher did is lost.
+        QStringList parts;
+        for (const QString &cause : std::as_const(causes))
+            parts << saveFailureMessage(failed.value(cause), cause);
         QApplication::beep();
         MessageDialog1 *box = MessageDialog1::shared();
-        box->StaticText1->setText(saveFailureMessage(failed));
+        box->StaticText1->setText(parts.join(u'\n'));
         box->showModal();
         return;
     }

@@ -124,7 +124,7 @@ public:
     void reject() override;
     void done(int result) override;
     // The message for pupil files of the class that could not be written.
-    static QString saveFailureMessage(const QStringList &names);
+    static QString saveFailureMessage(const QStringList &names, const QString &cause = QString());
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -22,6 +22,10 @@
 #include "mainwindow/timers.h"
 #include "shell/menubar1.h"
 
+namespace PupilFileFormat
+{
+struct PupilData;
+}
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -164,6 +168,8 @@ public:
     void LoadThePupil();
     void ShowResultsMethod();
     void SaveThePupil();
+    // The loaded pupil as a save would write it: the shared records and this window's controls.
+    PupilFileFormat::PupilData heldPupilRecord() const;
     void EditTestMethod();
     void NewTestMethod();
     bool PasswordCheck(const QString &file);

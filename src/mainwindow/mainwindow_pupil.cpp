@@ -236,6 +236,13 @@ void MainWindow::LoadThePupil()
             *list = QStringList(1);
     }
 
+    // The base of the next save's merge: what a save would write now, but with the password the
+    // file holds, so that one chosen at this log-on counts as changed here.
+    PupilData base = heldPupilRecord();
+    base.password = data.password;
+    base.unreadPasswordLine = data.unreadPasswordLine;
+    PupilRecords::setBase(path, base);
+
     if (!Module1::IndividualAccountMode) {
         LoadPupilLabel->setText(pupilNameOf(path));
         LogoffButton->setEnabled(true);
@@ -263,6 +270,14 @@ void MainWindow::LoadThePupil()
     }
 }
 
+PupilData MainWindow::heldPupilRecord() const
+{
+    const int words = NumberWords->currentIndex();
+    const QString reference =
+        testReference(!Module1::TestFile.isEmpty(), CategoryLabel->text(), LoadTestLabel->text());
+    return PupilRecords::capture(words >= 0 && words < WordChoices ? words : 0, reference);
+}
+
 void MainWindow::SaveThePupil()
 {
     const QString label = LoadPupilLabel->text();
@@ -288,11 +303,25 @@ void MainWindow::SaveThePupil()
         Module1::PupilFile = QDir(folder).filePath(name);
     }
 
-    const int words = NumberWords->currentIndex();
-    const QString reference =
-        testReference(!Module1::TestFile.isEmpty(), CategoryLabel->text(), LoadTestLabel->text());
-    const PupilData data = PupilRecords::capture(words >= 0 && words < WordChoices ? words : 0, reference);
-    if (writeFile(Module1::PupilFile, data) && Module1::SaveUserPrefs())
+    // The file as it is now, with only what changed here since it was read or last written: the
+    // same pupil may have saved on another computer, or the teacher changed it in the class
+    // editor there. A file that is gone or damaged gets what is held here, so nothing is lost.
+    const PupilData ours = heldPupilRecord();
+    PupilData data = ours;
+    bool unreadable = false;
+    if (const PupilData *base = PupilRecords::baseFor(Module1::PupilFile)) {
+        PupilData theirs;
+        const bool exists = QFileInfo(Module1::PupilFile).isFile();
+        const ReadResult read = exists ? readFile(Module1::PupilFile, theirs) : ReadResult::CannotOpen;
+        if (read == ReadResult::Ok)
+            data = merge(*base, ours, theirs);
+        // There but unreadable (access taken away): never written over blind.
+        unreadable = exists && read == ReadResult::CannotOpen;
+    }
+    const bool written = !unreadable && writeFile(Module1::PupilFile, data);
+    if (written)
+        PupilRecords::setBase(Module1::PupilFile, ours);
+    if (written && Module1::SaveUserPrefs())
         return;
 
     const QString folder = quoted(QFileInfo(Module1::PupilFolSel).fileName());
@@ -320,6 +349,7 @@ void MainWindow::UnloadMethod()
     Module1::PupilFile.clear();
     Module1::TestFile.clear();
     PupilRecords::clearEntries();
+    PupilRecords::forgetBase();
     Module1::NamePronounce.clear();
     Module1::HangManWins = 0;
     Module1::HangManLoses = 0;

@@ -6,6 +6,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
 
 namespace PupilFileFormat
 {
@@ -215,6 +219,125 @@ ReadResult readFile(const QString &path, PupilData &data)
     if (!ok)
         return ReadResult::CannotOpen;
     return parse(lines, data);
+}
+
+namespace Merge
+{
+QStringList items(const QStringList &base, const QStringList &ours, const QStringList &theirs, bool addedFirst)
+{
+    QHash<QString, int> inBase;
+    for (const QString &item : base)
+        ++inBase[item];
+    QStringList added;
+    QHash<QString, int> kept = inBase;
+    for (const QString &item : ours) {
+        int &left = kept[item];
+        if (left > 0)
+            --left;
+        else
+            added << item;
+    }
+    // What is left of base is what ours dropped (a clear, an entry pushed out).
+    QStringList result;
+    for (const QString &item : theirs) {
+        int &dropped = kept[item];
+        if (dropped > 0) {
+            --dropped;
+            continue;
+        }
+        result << item;
+    }
+    return addedFirst ? added + result : result + added;
+}
+
+int count(int base, int ours, int theirs)
+{
+    const qint64 value = qint64(theirs) + (qint64(ours) - qint64(base));
+    return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+}
+} // namespace Merge
+
+namespace
+{
+const QChar kFieldJoin(0);
+
+QStringList nonEmpty(const QStringList &list)
+{
+    QStringList out;
+    for (const QString &item : list) {
+        if (!item.isEmpty())
+            out << item;
+    }
+    return out;
+}
+
+QStringList historyKeys(const QVector<HistoryRow> &rows)
+{
+    QStringList keys;
+    for (const HistoryRow &r : rows)
+        keys << QStringList{r.test, r.words, r.percent, r.date, r.time}.join(kFieldJoin);
+    return keys;
+}
+
+QStringList masteredMerge(const QStringList &base, const QStringList &ours, const QStringList &theirs)
+{
+    // Words are kept once, letter case ignored, as the drill adds them.
+    const QStringList merged = Merge::items(base, ours, theirs, false);
+    QStringList out;
+    for (const QString &word : merged) {
+        if (!out.contains(word, Qt::CaseInsensitive))
+            out << word;
+    }
+    return out;
+}
+} // namespace
+
+PupilData merge(const PupilData &base, const PupilData &ours, const PupilData &theirs)
+{
+    PupilData m = theirs;
+    auto scalar = [](const auto &b, const auto &o, const auto &t) { return o == b ? t : o; };
+    m.namePronounce = scalar(base.namePronounce, ours.namePronounce, theirs.namePronounce);
+    m.numberWordsIndex = scalar(base.numberWordsIndex, ours.numberWordsIndex, theirs.numberWordsIndex);
+    m.integrate = scalar(base.integrate, ours.integrate, theirs.integrate);
+    m.testReference = scalar(base.testReference, ours.testReference, theirs.testReference);
+    if (ours.password != base.password || ours.unreadPasswordLine != base.unreadPasswordLine) {
+        m.password = ours.password;
+        m.unreadPasswordLine = ours.unreadPasswordLine;
+    }
+    if (ours.mastery != base.mastery || ours.masteryProgress != base.masteryProgress ||
+        ours.masteryQuota != base.masteryQuota) {
+        m.mastery = ours.mastery;
+        m.masteryProgress = ours.masteryProgress;
+        m.masteryQuota = ours.masteryQuota;
+    }
+    if (ours.ltPercent != base.ltPercent || ours.lastDrill != base.lastDrill) {
+        m.ltPercent = ours.ltPercent;
+        m.lastDrill = ours.lastDrill;
+    }
+    m.hangManWins = Merge::count(base.hangManWins, ours.hangManWins, theirs.hangManWins);
+    m.hangManLoses = Merge::count(base.hangManLoses, ours.hangManLoses, theirs.hangManLoses);
+    m.hangmanRead = true;
+
+    if (ours.troublers != base.troublers) {
+        QStringList troublers =
+            Merge::items(nonEmpty(base.troublers), nonEmpty(ours.troublers), nonEmpty(theirs.troublers), true)
+                .mid(0, TroublerSlots);
+        while (troublers.size() < TroublerSlots)
+            troublers << QString();
+        m.troublers = troublers;
+    }
+    if (ours.history != base.history) {
+        const QStringList keys =
+            Merge::items(historyKeys(base.history), historyKeys(ours.history), historyKeys(theirs.history), false);
+        m.history.clear();
+        for (qsizetype i = std::max<qsizetype>(0, keys.size() - HistoryRows); i < keys.size(); ++i) {
+            const QStringList f = keys.at(i).split(kFieldJoin);
+            m.history << HistoryRow{f.value(0), f.value(1), f.value(2), f.value(3), f.value(4)};
+        }
+    }
+    if (ours.mastered != base.mastered)
+        m.mastered = masteredMerge(base.mastered, ours.mastered, theirs.mastered);
+    return m;
 }
 
 bool writeFile(const QString &path, const PupilData &data, QString *error)
@@ -466,6 +589,39 @@ void apply(const PupilData &d)
         Module1::LTSaying[a + 1] = d.lastDrill.at(a).saying;
     }
     Module1::MasteredWords = d.mastered;
+}
+
+namespace
+{
+struct Base {
+    QString path;
+    PupilData data;
+    bool set = false;
+};
+
+Base &savedBase()
+{
+    static Base base;
+    return base;
+}
+} // namespace
+
+void setBase(const QString &path, const PupilData &data)
+{
+    savedBase() = Base{path, data, true};
+}
+
+const PupilData *baseFor(const QString &path)
+{
+    const Base &b = savedBase();
+    if (!b.set || path.isEmpty() || QFileInfo(b.path).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+        return nullptr;
+    return &b.data;
+}
+
+void forgetBase()
+{
+    savedBase() = Base{};
 }
 
 void resetForNewPupil(const QString &password)

@@ -26,10 +26,12 @@ constexpr int WordChoices = 7; // pop-up indexes 0..6: 10, 15, 20, 25, 30, 40, 5
 
 struct HistoryRow {
     QString test, words, percent, date, time;
+    bool operator==(const HistoryRow &) const = default;
 };
 
 struct LastDrillRow {
     QString attempt, firstTry, secondTry, saying;
+    bool operator==(const LastDrillRow &) const = default;
 };
 
 // Everything a pupil file holds.
@@ -107,6 +109,29 @@ QString resolveTestReference(const QString &reference, const QString &testsFolde
 // The reference written for a test: "None", the test name, or unit ":" test name.
 QString testReference(bool hasTestFile, const QString &unit, const QString &testName);
 
+// Saving onto a file that may have changed since this program read it (the same pupil saved
+// on another computer, the class editor): base is what this program held when it last read or
+// wrote the file, ours what it holds now, theirs the file as it is now. Only what changed from
+// base to ours is applied to theirs; everything else stays as theirs has it.
+//   name pronunciation, words per drill, integrate, test reference: ours when changed, else theirs;
+//   password (with a line that did not read here): the same, as one value;
+//   mastery message, progress and quota: one value, ours when any of them changed;
+//   last drill (percent and rows): one value, ours when changed;
+//   hangman wins and losses: theirs plus what changed here (a clear takes off what was there);
+//   troublers: ours' new entries first, then theirs without the entries ours dropped; 50 at most;
+//   drill log: theirs without the rows ours dropped, then ours' new rows; the newest 200;
+//   mastered words: theirs without the words ours dropped, then ours' new words not already there.
+PupilData merge(const PupilData &base, const PupilData &ours, const PupilData &theirs);
+
+namespace Merge
+{
+// Theirs without the items of base that ours no longer holds, with the items ours added (not
+// in base) put first or last. Items are counted, so a repeated item stays apart.
+QStringList items(const QStringList &base, const QStringList &ours, const QStringList &theirs, bool addedFirst);
+// Theirs plus what changed from base to ours, never below 0.
+int count(int base, int ours, int theirs);
+} // namespace Merge
+
 // Tests replace the writer to simulate a failing disk; an empty function restores it.
 using Writer = std::function<bool(const QString &path, const QStringList &lines, QString *error)>;
 void setWriterForTests(Writer writer);
@@ -134,4 +159,9 @@ PupilFileFormat::PupilData capture(int numberWordsIndex, const QString &testRefe
 void apply(const PupilFileFormat::PupilData &data);
 // A new pupil's record values (all but identity, test and controls).
 void resetForNewPupil(const QString &password);
+// What this program held when it last read or wrote the pupil file at path: the base of the
+// next save's merge. None (nullptr) for another file, or after forgetBase().
+void setBase(const QString &path, const PupilFileFormat::PupilData &data);
+const PupilFileFormat::PupilData *baseFor(const QString &path);
+void forgetBase();
 } // namespace PupilRecords

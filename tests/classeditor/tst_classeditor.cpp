@@ -782,23 +782,18 @@ private Q_SLOTS:
         w->SayField->setText("Changed");
         QDir(room).removeRecursively(); // the class folder went away meanwhile
         const QStringList messages = answeringMessages([w] { w->OKButton->click(); });
-        QCOMPARE(messages,
-                 QStringList{"Sorry. The files \"Ann.qvp\", \"Ben.qvp\", \"Cy.qvp\" couldn't be saved. "
-                             "Make sure the folder \"Room 4\" is not locked."});
+        QCOMPARE(messages, QStringList{"Sorry. The files \"Ann.qvp\", \"Ben.qvp\", \"Cy.qvp\" couldn't be saved: "
+                                       "the folder \"Room 4\" is gone."});
         QVERIFY(PupilGroupsWindow::exists());
         QCOMPARE(w->ClassPronounce.at(1), QString("Changed"));
-        // An empty folder in its place: files that are not there are not made up from memory.
+        // Once the folder is back, Save makes the files again from what the editor holds.
         QDir().mkpath(room);
-        QCOMPARE(answeringMessages([w] { w->OKButton->click(); }).size(), 1);
-        QVERIFY(QDir(room).entryList(QDir::Files).isEmpty());
-        // Once the files are back, Save writes the change into them.
-        HandPupil().write(room + "/Ann.qvp");
-        HandPupil().write(room + "/Ben.qvp");
-        HandPupil().write(room + "/Cy.qvp");
-        w->OKButton->click();
+        QCOMPARE(answeringMessages([w] { w->OKButton->click(); }), QStringList());
         QVERIFY(!PupilGroupsWindow::exists());
         QCOMPARE(readBack(room + "/Ann.qvp").namePronounce, QString("Changed"));
-        QCOMPARE(readBack(room + "/Ann.qvp").history.size(), 1);
+        QCOMPARE(readBack(room + "/Ann.qvp").password, QString("apple"));
+        QCOMPARE(readBack(room + "/Ben.qvp").password, QString("Banana"));
+        QCOMPARE(readBack(room + "/Cy.qvp").numberWordsIndex, 4);
     }
 
     // A drill finished elsewhere while the editor was open is kept: Save reads each file again
@@ -906,17 +901,21 @@ private Q_SLOTS:
         QCOMPARE(after, expected);
     }
 
-    // A file that cannot be read at Save is left as it is and named; the others are saved.
+    // A file that cannot be read at Save is left as it is and named with the cause; the others
+    // are saved.
     void fileUnreadableAtSaveIsNotWritten_data()
     {
         QTest::addColumn<QString>("situation");
-        QTest::newRow("removed") << "removed";
-        QTest::newRow("a folder in its place") << "folder";
-        QTest::newRow("a link to nowhere") << "link";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a folder in its place")
+            << "folder" << "Sorry. The file \"Ann.qvp\" couldn't be saved: a folder stands in its place.";
+        QTest::newRow("a link to nowhere")
+            << "link" << "Sorry. The file \"Ann.qvp\" couldn't be saved: a link to nothing stands in its place.";
     }
     void fileUnreadableAtSaveIsNotWritten()
     {
         QFETCH(QString, situation);
+        QFETCH(QString, message);
         const QString ann = room + "/Ann.qvp";
         PupilGroupsWindow *w = open(room);
         select(w, {0, 1});
@@ -927,14 +926,53 @@ private Q_SLOTS:
         else if (situation == "link")
             QVERIFY(QFile::link(room + "/gone/Ann.qvp", ann));
         const QStringList messages = answeringMessages([w] { w->OKButton->click(); });
-        QCOMPARE(messages, QStringList{"Sorry. The file \"Ann.qvp\" couldn't be saved. Make sure the folder "
-                                       "\"Room 4\" is not locked."});
+        QCOMPARE(messages, QStringList{message});
         QVERIFY(PupilGroupsWindow::exists());
         QCOMPARE(QFileInfo::exists(ann), situation == "folder");
         QCOMPARE(QFileInfo(ann).isSymLink(), situation == "link");
         QVERIFY(!QFileInfo::exists(room + "/gone"));
         QCOMPARE(readBack(room + "/Ben.qvp").namePronounce, QString("Pat"));
         QCOMPARE(w->ClassPronounce.at(1), QString("Pat"));
+    }
+
+
+    // A pupil file removed while the editor was open is made again at Save from what the editor
+    // holds, with the teacher's changes; no message, and the editor closes.
+    void removedFileIsMadeAgainAtSave_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("pronunciation changed") << "say";
+        QTest::newRow("nothing changed") << "none";
+        QTest::newRow("hangman score cleared") << "hangman";
+    }
+    void removedFileIsMadeAgainAtSave()
+    {
+        QFETCH(QString, change);
+        const QString ann = room + "/Ann.qvp";
+        const HandPupil hand;
+        hand.write(ann);
+        PupilGroupsWindow *w = open(room);
+        select(w, {0});
+        if (change == "say")
+            w->SayField->setText("Pat");
+        else if (change == "hangman")
+            w->HangScoreButton->click();
+        QVERIFY(QFile::remove(ann));
+        const QStringList messages = answeringMessages([w] { w->OKButton->click(); });
+        QCOMPARE(messages, QStringList());
+        QVERIFY(!PupilGroupsWindow::exists());
+
+        QStringList expected = hand.lines();
+        if (change == "say")
+            expected[0] = "Quorvel 3.5 Pupil File Format2|Pat";
+        if (change == "hangman")
+            expected[5] = "0/0";
+        QStringList written = QString::fromUtf8(fileBytes(ann)).split('\r');
+        QCOMPARE(written.takeLast(), QString());
+        QVERIFY(written.value(4).startsWith("EncryptedB:"));
+        QCOMPARE(passwordFromLine(written.value(4)), QString("apple"));
+        written[4] = expected[4];
+        QCOMPARE(written, expected);
     }
 
     void cancelWritesNothing()

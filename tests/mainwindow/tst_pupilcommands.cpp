@@ -989,6 +989,72 @@ private Q_SLOTS:
         QCOMPARE(QDir(pupilsFolder()).entryList(QDir::Files), QStringList());
     }
 
+
+    // The pupil's file changed on disk while the pupil was logged on here (the class editor at
+    // another computer, a drill there): Logoff keeps that change and adds only what changed here.
+    void logoffKeepsWhatChangedOnDisk_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("onDisk"); // empty: the file was removed
+        QTest::addColumn<QStringList>("expected");
+        const QString cat = QString("kat") + S17 + "cat/kitten" + S17 + "A cat sat.";
+        const QString dog = QString("dgo") + S17 + "dog" + S17;
+        const QString check = QString(QChar(0x221A));
+        const QString mastery = "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.";
+        auto file = [&](const QString &password, const QString &hang, const QString &words, const QString &test,
+                        const QStringList &troublers, const QStringList &rest) {
+            QStringList lines{"Quorvel 3.5 Pupil File Format2|Tommy", mastery, "3", "10", password, hang, words, "True", test};
+            for (int i = 0; i < 50; ++i)
+                lines << troublers.value(i);
+            return lines + rest;
+        };
+        const QStringList drilledHere = {"Spring\\10\\80\\13 Dec 2026\\08:00", "EndHistoryStartLastTest", "80",
+                                         "cat\\" + check + "\\\\A cat sat.", "StartMastered", "cat"};
+        QTest::newRow("class editor elsewhere: password, words per drill, test")
+            << "class editor"
+            << file("Zebra9", "4/2", "1", "Spring", {cat}, drilledHere)
+            << file("Zebra9", "7/2", "1", "Spring", {cat}, drilledHere);
+        const QStringList drilledThere = {"Spring\\10\\80\\13 Dec 2026\\08:00", "Spring\\15\\60\\14 Dec 2026\\09:30",
+                                          "EndHistoryStartLastTest", "60", "dgo\\X" + QString(17, ' ') + "dog\\X\\",
+                                          "StartMastered", "cat"};
+        QTest::newRow("a drill at another computer")
+            << "drill" << file("pw", "5/3", "2", "Animals:Spring", {dog, cat}, drilledThere)
+            << file("pw", "8/3", "2", "Animals:Spring", {dog, cat}, drilledThere);
+        QTest::newRow("the file removed: written from what is held here")
+            << "removed" << QStringList() << file("pw", "7/2", "2", "Animals:Spring", {cat}, drilledHere);
+    }
+    void logoffKeepsWhatChangedOnDisk()
+    {
+        QFETCH(QStringList, onDisk);
+        QFETCH(QStringList, expected);
+        MainWindow *w = MainWindow::shared();
+        const QString path = pupilsFolder() + "/Blue/Tom.qvp";
+        writePupil(path, samplePupil("pw"));
+        Module1::PupilFolSel = pupilsFolder() + "/Blue";
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Tom"));
+        QCOMPARE(w->NumberWords->currentIndex(), 2);
+        Module1::HangManWins = 7; // three games won here since the log-on
+
+        if (onDisk.isEmpty())
+            QVERIFY(QFile::remove(path));
+        else
+            writePupil(path, onDisk);
+        ModalDriver driver;
+        w->LogoffButton->click();
+        QTest::qWait(20);
+        QCOMPARE(driver.seen, QStringList());
+        QCOMPARE(w->LoadPupilLabel->text(), QString());
+
+        QStringList written = QString::fromUtf8(fileBytes(path)).split('\r');
+        QCOMPARE(written.takeLast(), QString());
+        QVERIFY2(written.value(4).startsWith("EncryptedB:"), qPrintable(written.value(4)));
+        QCOMPARE(passwordFromLine(written.value(4)), expected.value(4));
+        written[4] = expected.value(4);
+        QCOMPARE(written, expected);
+    }
+
     void logoff_data()
     {
         QTest::addColumn<QString>("pronunciation");

@@ -10,20 +10,6 @@
 
 using namespace PupilFileFormat;
 
-namespace PupilFileFormat
-{
-bool operator==(const HistoryRow &a, const HistoryRow &b)
-{
-    return a.test == b.test && a.words == b.words && a.percent == b.percent && a.date == b.date &&
-           a.time == b.time;
-}
-bool operator==(const LastDrillRow &a, const LastDrillRow &b)
-{
-    return a.attempt == b.attempt && a.firstTry == b.firstTry && a.secondTry == b.secondTry &&
-           a.saying == b.saying;
-}
-} // namespace PupilFileFormat
-
 namespace
 {
 const QChar S17(17);
@@ -98,6 +84,46 @@ void compareRecords(const PupilData &a, const PupilData &b)
     QCOMPARE(a.lastDrill.size(), b.lastDrill.size());
     QVERIFY(a.lastDrill == b.lastDrill);
     QCOMPARE(a.mastered, b.mastered);
+}
+
+
+// A pupil file written line by line: lines 1 to 9, the troublers in use (the rest of the 50
+// lines empty) and every line after them.
+QStringList pupilLines(const QStringList &head, const QStringList &troublers, const QStringList &rest)
+{
+    QStringList lines = head;
+    for (int i = 0; i < 50; ++i)
+        lines << troublers.value(i);
+    return lines + rest;
+}
+
+const QString Mastery0 = "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.";
+const QString Mastery1 = "You need to master 3 more words.";
+const QString T1 = "roket" + QString(S17) + "rocket" + S17 + "Say rocket.";
+const QString T2 = "gardn" + QString(S17) + "garden" + S17 + "Say garden.";
+const QString T3 = "bcause" + QString(S17) + "because" + S17;
+const QString R1 = "Week 1\\10\\80\\1 Mar 2026\\09:00";
+const QString R2 = "Week 1\\10\\90\\2 Mar 2026\\09:05";
+const QString R3 = "Week 2\\15\\70\\2 Mar 2026\\10:30";
+const QString End = "EndHistoryStartLastTest";
+const QString Mastered = "StartMastered";
+const QString L1 = "rocket\\" + QString(QChar(0x221A)) + "\\\\Say rocket.";
+const QString L2 = "gardn\\X" + QString(17, ' ') + "garden\\X\\Say garden.";
+
+QStringList head(const QString &password, const QString &hang = "2/1", const QString &words = "0",
+                 const QString &test = "Unit A:Week 1", const QString &integrate = "False",
+                 const QString &pronounce = "", const QString &mastery = Mastery0,
+                 const QString &progress = "0", const QString &quota = "0")
+{
+    return {"Quorvel 3.5 Pupil File Format2|" + pronounce,
+            mastery,
+            progress,
+            quota,
+            password,
+            hang,
+            words,
+            integrate,
+            test};
 }
 
 // The golden lines with line 5 replaced by a freshly sealed password.
@@ -590,6 +616,139 @@ private Q_SLOTS:
         QCOMPARE(testReference(true, "Animals", "Spring"), QString("Animals:Spring"));
         QCOMPARE(testReference(false, "Animals", "Spring"), QString("None"));
         QCOMPARE(testReference(true, "Animals", ""), QString("None"));
+    }
+
+
+    // A save onto a file that changed since it was read: only what changed here is applied.
+    // Password lines are written plain here; the written line 5 is compared by what it opens to.
+    void mergeOntoTheFileAsItIsNow_data()
+    {
+        QTest::addColumn<QStringList>("base");
+        QTest::addColumn<QStringList>("ours");
+        QTest::addColumn<QStringList>("theirs");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList drilled = {R1, End, "80", L1, Mastered, "apple"};
+        QTest::newRow("nothing changed here: the file stays as it is")
+            << pupilLines(head("Tiger7"), {T1}, drilled) << pupilLines(head("Tiger7"), {T1}, drilled)
+            << pupilLines(head("Zebra9", "3/1", "1", "Unit B:Week 2", "True", "Annie"), {T2, T1}, {R1, R2, End, "90", L2, Mastered, "apple"})
+            << pupilLines(head("Zebra9", "3/1", "1", "Unit B:Week 2", "True", "Annie"), {T2, T1}, {R1, R2, End, "90", L2, Mastered, "apple"});
+        QTest::newRow("settings changed on each side: both kept")
+            << pupilLines(head("Tiger7"), {}, {End, "0"})
+            << pupilLines(head("Tiger7", "2/1", "3", "Unit A:Week 1", "True"), {}, {End, "0"})
+            << pupilLines(head("Zebra9", "2/1", "0", "Unit B:Week 2", "False", "Annie"), {}, {End, "0"})
+            << pupilLines(head("Zebra9", "2/1", "3", "Unit B:Week 2", "True", "Annie"), {}, {End, "0", Mastered});
+        QTest::newRow("the same setting changed on both sides: this save's value")
+            << pupilLines(head("Tiger7"), {}, {End, "0"})
+            << pupilLines(head("Lion3", "2/1", "4"), {}, {End, "0"})
+            << pupilLines(head("Zebra9", "2/1", "1"), {}, {End, "0"})
+            << pupilLines(head("Lion3", "2/1", "4"), {}, {End, "0", Mastered});
+        QTest::newRow("a drill here and one elsewhere: both booked")
+            << pupilLines(head("Tiger7"), {T1}, {R1, End, "80", L1, Mastered, "apple"})
+            << pupilLines(head("Tiger7", "2/1", "0", "Unit A:Week 1", "False", "", Mastery1, "2", "5"), {T2, T1},
+                          {R1, R2, End, "90", L2, Mastered, "apple", "garden"})
+            << pupilLines(head("Tiger7"), {T3, T1}, {R1, R3, End, "70", L1, Mastered, "apple", "because"})
+            << pupilLines(head("Tiger7", "2/1", "0", "Unit A:Week 1", "False", "", Mastery1, "2", "5"), {T2, T3, T1},
+                          {R1, R3, R2, End, "90", L2, Mastered, "apple", "because", "garden"});
+        QTest::newRow("a drill elsewhere, hangman here: the drill stays, the game is added")
+            << pupilLines(head("Tiger7", "2/1"), {T1}, {R1, End, "80", L1, Mastered})
+            << pupilLines(head("Tiger7", "4/2"), {T1}, {R1, End, "80", L1, Mastered})
+            << pupilLines(head("Tiger7", "3/1"), {T2, T1}, {R1, R3, End, "70", L2, Mastered, "garden"})
+            << pupilLines(head("Tiger7", "5/2"), {T2, T1}, {R1, R3, End, "70", L2, Mastered, "garden"});
+        QTest::newRow("hangman cleared here: what was there goes, games elsewhere since stay")
+            << pupilLines(head("Tiger7", "2/1"), {}, {End, "0"})
+            << pupilLines(head("Tiger7", "0/0"), {}, {End, "0"})
+            << pupilLines(head("Tiger7", "5/1"), {}, {End, "0"})
+            << pupilLines(head("Tiger7", "3/0"), {}, {End, "0", Mastered});
+        QTest::newRow("hangman cleared on both sides: never below nothing")
+            << pupilLines(head("Tiger7", "5/3"), {}, {End, "0"})
+            << pupilLines(head("Tiger7", "0/0"), {}, {End, "0"})
+            << pupilLines(head("Tiger7", "1/0"), {}, {End, "0"})
+            << pupilLines(head("Tiger7", "0/0"), {}, {End, "0", Mastered});
+        QTest::newRow("drill log cleared here: rows booked elsewhere since stay")
+            << pupilLines(head("Tiger7", "2/1", "0", "Unit A:Week 1", "False", "", Mastery1, "2", "5"), {T1}, {R1, R2, End, "90", L2, Mastered})
+            << pupilLines(head("Tiger7"), {T1}, {End, "90", L2, Mastered})
+            << pupilLines(head("Tiger7", "2/1", "0", "Unit A:Week 1", "False", "", Mastery1, "2", "5"), {T1}, {R1, R2, R3, End, "70", L1, Mastered})
+            << pupilLines(head("Tiger7"), {T1}, {R3, End, "70", L1, Mastered});
+        QTest::newRow("troublers cleared here: one added elsewhere since stays")
+            << pupilLines(head("Tiger7"), {T1, T2}, {End, "0"})
+            << pupilLines(head("Tiger7"), {}, {End, "0"})
+            << pupilLines(head("Tiger7"), {T3, T1, T2}, {End, "0"})
+            << pupilLines(head("Tiger7"), {T3}, {End, "0", Mastered});
+        QTest::newRow("the same misspelling twice here: both entries")
+            << pupilLines(head("Tiger7"), {T1}, {End, "0"})
+            << pupilLines(head("Tiger7"), {T1, T1}, {End, "0"})
+            << pupilLines(head("Tiger7"), {T1}, {End, "0"})
+            << pupilLines(head("Tiger7"), {T1, T1}, {End, "0", Mastered});
+        QTest::newRow("a word mastered on both sides: once, as the file has it")
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "Apple", "garden"})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "apple"})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "apple", "garden"});
+    }
+    void mergeOntoTheFileAsItIsNow()
+    {
+        QFETCH(QStringList, base);
+        QFETCH(QStringList, ours);
+        QFETCH(QStringList, theirs);
+        QFETCH(QStringList, expected);
+        PupilData b, o, t;
+        QCOMPARE(parse(base, b), ReadResult::Ok);
+        QCOMPARE(parse(ours, o), ReadResult::Ok);
+        QCOMPARE(parse(theirs, t), ReadResult::Ok);
+        const QString path = TestEnv::home() + "/merged.qvp";
+        QVERIFY(writeFile(path, merge(b, o, t)));
+        const QByteArray bytes = readBytes(path);
+        QStringList written = QString::fromUtf8(bytes).split('\r');
+        QCOMPARE(written.takeLast(), QString()); // every line ends with a carriage return
+        QVERIFY2(written.value(4).startsWith("EncryptedB:"), qPrintable(written.value(4)));
+        QCOMPARE(passwordFromLine(written.value(4)), expected.value(4));
+        written[4] = expected.value(4);
+        QCOMPARE(written, expected);
+    }
+
+    // The drill log keeps its newest 200 rows when rows come from both sides.
+    void mergedDrillLogKeepsTheNewest200()
+    {
+        PupilData base;
+        for (int i = 1; i <= 200; ++i)
+            base.history << HistoryRow{"T" + QString::number(i), "10", "50", "1 Mar 2026", "09:00"};
+        PupilData ours = base, theirs = base;
+        ours.history.removeFirst(); // booking row 201 pushed row 1 out
+        ours.history << HistoryRow{"T201", "10", "60", "2 Mar 2026", "09:00"};
+        theirs.history.removeFirst();
+        theirs.history << HistoryRow{"T202", "15", "70", "2 Mar 2026", "10:00"};
+        const PupilData m = merge(base, ours, theirs);
+        QCOMPARE(m.history.size(), 200);
+        QCOMPARE(m.history.first().test, QString("T3"));
+        QCOMPARE(m.history.at(198).test, QString("T202"));
+        QCOMPARE(m.history.last().test, QString("T201"));
+    }
+
+    // A password line that did not read here stays unless a password was set here.
+    void unreadPasswordLineMerges_data()
+    {
+        QTest::addColumn<bool>("setHere");
+        QTest::newRow("not set here: the file's line") << false;
+        QTest::newRow("set here: the new password") << true;
+    }
+    void unreadPasswordLineMerges()
+    {
+        QFETCH(bool, setHere);
+        PupilData base;
+        base.unreadPasswordLine = "EncryptedB:bm90IG91ciBrZXk=";
+        PupilData ours = base;
+        if (setHere) {
+            ours.password = "Lion3";
+            ours.unreadPasswordLine.clear();
+        }
+        PupilData theirs = base;
+        theirs.unreadPasswordLine = "EncryptedB:YW5vdGhlciBrZXk=";
+        const QStringList lines = compose(merge(base, ours, theirs));
+        if (setHere)
+            QCOMPARE(passwordFromLine(lines.at(4)), QString("Lion3"));
+        else
+            QCOMPARE(lines.at(4), QString("EncryptedB:YW5vdGhlciBrZXk="));
     }
 
     void failedWriteLeavesTheOldFile()

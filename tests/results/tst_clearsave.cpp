@@ -5,6 +5,7 @@
 
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pupilfile.h"
+#include "platform/textfile.h"
 #include "results/resultscontrols.h"
 #include "results/resultswindow.h"
 #include "shell/datafolders.h"
@@ -44,6 +45,82 @@ private Q_SLOTS:
         Module1::IndividualAccountMode = false;
         Module1::NetworkActive = false;
         Module1::DHistoryClearing = false;
+    }
+
+
+    // A clear takes away what the window showed when it was cleared: rows or troublers another
+    // computer added to the file since stay, and a later save brings nothing back.
+    void clearKeepsWhatAnotherComputerAddedSince_data()
+    {
+        QTest::addColumn<QString>("clear");
+        QTest::addColumn<QStringList>("meanwhile"); // the troublers and the rest after them
+        QTest::addColumn<QStringList>("expected");
+        const QString t1 = QString("colr") + QChar(17) + "color/colour" + QChar(17) + "Paint it.";
+        const QString t2 = QString("dgo") + QChar(17) + "dog" + QChar(17);
+        const QString t3 = QString("sunn") + QChar(17) + "sun" + QChar(17);
+        const QString r1 = "Test 1\\10\\80\\Dec 13, 2026\\9:00";
+        const QString r2 = "Test 2\\10\\90\\Dec 13, 2026\\9:30";
+        const QString r3 = "Test 3\\15\\70\\Dec 14, 2026\\10:00";
+        auto block = [](const QStringList &troublers, const QStringList &rest) {
+            QStringList lines;
+            for (int i = 0; i < 50; ++i)
+                lines << troublers.value(i);
+            return lines + rest;
+        };
+        QTest::newRow("drill log") << "log"
+                                   << block({t1, t2}, {r1, r2, r3, "EndHistoryStartLastTest", "70", "StartMastered", "cat"})
+                                   << block({t1, t2}, {r3, "EndHistoryStartLastTest", "70", "StartMastered", "cat"});
+        QTest::newRow("troublers") << "troublers"
+                                   << block({t3, t1, t2}, {r1, r2, "EndHistoryStartLastTest", "80", "StartMastered", "cat"})
+                                   << block({t3}, {r1, r2, "EndHistoryStartLastTest", "80", "StartMastered", "cat"});
+    }
+    void clearKeepsWhatAnotherComputerAddedSince()
+    {
+        QFETCH(QString, clear);
+        QFETCH(QStringList, meanwhile);
+        QFETCH(QStringList, expected);
+        const QString pupils = Module1::NetActiveFol(true);
+        const QString file = pupils + "/Bea.qvp";
+        const QString mastery = "You have 2 more words to master in Spring.";
+        // No test: the results window counts no progress, so opening it changes no count.
+        const QStringList head{"Quorvel 3.5 Pupil File Format2|", mastery, "0", "0", "Lion3", "0/0", "0", "False", "None"};
+        const QString t1 = QString("colr") + QChar(17) + "color/colour" + QChar(17) + "Paint it.";
+        const QString t2 = QString("dgo") + QChar(17) + "dog" + QChar(17);
+        QStringList before = head;
+        before << t1 << t2;
+        for (int i = 2; i < 50; ++i)
+            before << QString();
+        before << "Test 1\\10\\80\\Dec 13, 2026\\9:00" << "Test 2\\10\\90\\Dec 13, 2026\\9:30"
+               << "EndHistoryStartLastTest" << "80" << "StartMastered" << "cat";
+        QVERIFY(TextFile::writeLines(file, before));
+
+        MainWindow *main = MainWindow::shared();
+        Module1::PupilFolSel = pupils;
+        Module1::PupilFile = file;
+        main->LoadThePupil();
+        QCOMPARE(main->LoadPupilLabel->text(), QStringLiteral("Bea"));
+        main->ShowResultsMethod();
+        ResultsWindow *results = ResultsWindow::shared();
+        answerYes();
+        if (clear == "log")
+            results->ClearTestLogButton_Action();
+        else
+            results->ClearWordsButton_Action();
+        results->close();
+
+        // Meanwhile Bea drills on another computer.
+        QVERIFY(TextFile::writeLines(file, head + meanwhile));
+        QStringList want = head + expected;
+        if (clear == "log") // the mastery text went with the log
+            want[1] = QString(ResultsWindow::NoMasteryYet).replace(QChar(13), QChar('|'));
+        for (int save = 1; save <= 2; ++save) {
+            main->SaveThePupil();
+            QStringList written = TextFile::readLines(file);
+            QCOMPARE(passwordFromLine(written.value(4)), QStringLiteral("Lion3"));
+            written[4] = want.value(4);
+            QCOMPARE(written, want);
+        }
+        main->UnloadMethod();
     }
 
     void clearedRecordsAreSavedByTheMainWindow()
