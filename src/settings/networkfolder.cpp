@@ -341,11 +341,15 @@ QString undoneText(const RunRecord &record, bool whole, const QString &leftover)
     if (!whole)
         return QStringLiteral("Not all of the data could be moved back; what is left is in ") +
                quoted(record.networkFolder) + u'.';
+    // Where the folders were: usually all in one folder, named once.
     QStringList places;
-    for (const RunFolder &folder : record.folders)
-        places << quoted(folder.source);
-    QString text = QStringLiteral("The data was moved back to where it was (") + places.join(QStringLiteral(", ")) +
-                   QStringLiteral(").");
+    for (const RunFolder &folder : record.folders) {
+        const QString place = quoted(QFileInfo(folder.source).absolutePath());
+        if (!places.contains(place))
+            places << place;
+    }
+    QString text = QStringLiteral("The data was moved back to where it was, in ") + places.join(QStringLiteral(", ")) +
+                   u'.';
     if (!leftover.isEmpty())
         text += QStringLiteral(" The folder ") + quoted(leftover) +
                 QStringLiteral(" holds other items and was left where it is.");

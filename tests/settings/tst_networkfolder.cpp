@@ -607,7 +607,7 @@ private Q_SLOTS:
         QVERIFY2(notices.first().contains(told), qPrintable(notices.first()));
         // Where the data is: back in its place, or the network folder, or the record to look at.
         const QString where = situation == "damaged"        ? NetworkSetup::recordPath()
-                              : outcome == int(R::Undone) ? quoted(s + "/Pupils")
+                              : outcome == int(R::Undone) ? "back to where it was, in " + quoted(s) + "."
                                                           : quoted(nf);
         QVERIFY2(notices.first().contains(where), qPrintable(notices.first()));
 
