@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Create Network cut off at each stage (kills, the result window's close box), end to end, on the
-# real program ($1) on the display that openbox manages ($QV_WM_DISPLAY, started by
-# scripts/test.sh). Each case works in a fresh copy of a prepared home and its own "server"
-# folder; the driver does the steps and checks. Screenshots and the program's output stay in
+# real program ($1; further arguments pick cases by name) on the display that openbox manages
+# ($QV_WM_DISPLAY, started by scripts/test.sh). Each case works in a fresh copy of a prepared home
+# and its own "server" folder; the driver does the steps and checks. Screenshots and the program's output stay in
 # $QV_BINARY_DIR/e2e-output/wm_netrun.
 set -euo pipefail
 program="$1"
@@ -31,6 +31,6 @@ mkdir -p "$QV_E2E_OUT"
 export QV_E2E_PLUGIN_DIR QV_E2E_WORK="$work"
 start=$SECONDS
 status=0
-"$QV_E2E_BIN_DIR/qve2enetrun" "$program" || status=$?
+"$QV_E2E_BIN_DIR/qve2enetrun" "$program" "${@:2}" || status=$?
 echo "network setup cut off: $((SECONDS - start)) s"
 exit "$status"
