@@ -9,11 +9,13 @@
 #include "shell/module1.h"
 #include "shell/preferencesfile.h"
 #include "shell/startupconfig.h"
+#include "platform/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -108,33 +110,270 @@ void refuse(const QString &text)
     NetMoveModal::closeShared();
 }
 
-// What the last run moved, in order: where each folder was and where it went.
-QList<QPair<QString, QString>> &movedFolders()
+// ---- The record of a run ----
+
+enum class FolderState { Waiting, Moving, Moved };
+
+struct RunFolder {
+    QString name;
+    QString source;
+    QString destination;
+    FolderState state = FolderState::Waiting;
+};
+
+struct RunRecord {
+    QString networkFolder;
+    QString previousLink;
+    bool undoing = false;
+    QList<RunFolder> folders;
+};
+
+const QString kSetupRecordName = QStringLiteral("Quorvel Network Setup");
+
+QString stateWord(FolderState state)
 {
-    static QList<QPair<QString, QString>> moved;
-    return moved;
+    switch (state) {
+    case FolderState::Waiting:
+        return QStringLiteral("Waiting");
+    case FolderState::Moving:
+        return QStringLiteral("Moving");
+    case FolderState::Moved:
+        break;
+    }
+    return QStringLiteral("Moved");
 }
 
-void moveFolder(const QString &source, const QString &destination, const QString &status)
+bool writeRecord(const RunRecord &record)
+{
+    QStringList lines{QStringLiteral("Network\t") + record.networkFolder,
+                      QStringLiteral("Link\t") + record.previousLink,
+                      QStringLiteral("Action\t") + (record.undoing ? QStringLiteral("Undo") : QStringLiteral("Create"))};
+    for (const RunFolder &folder : record.folders) {
+        lines << folder.name + u'\t' + stateWord(folder.state) << folder.name + QStringLiteral(" from\t") + folder.source
+              << folder.name + QStringLiteral(" to\t") + folder.destination;
+    }
+    return TextFile::writeLines(NetworkSetup::recordPath(), lines, QStringLiteral("\n"));
+}
+
+// False when the record is not whole: every key once, the three folders in order, absolute paths.
+bool readRecord(RunRecord *record)
+{
+    bool ok = false;
+    const QStringList lines = TextFile::readLines(NetworkSetup::recordPath(), &ok);
+    if (!ok)
+        return false;
+    QHash<QString, QString> values;
+    for (const QString &line : lines) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab < 0 || values.contains(line.left(tab)))
+            return false;
+        values.insert(line.left(tab), line.mid(tab + 1));
+    }
+    auto absolute = [](const QString &path) { return path.startsWith(u'/') && !path.contains(u"/../"); };
+    record->networkFolder = values.value(QStringLiteral("Network"));
+    record->previousLink = values.value(QStringLiteral("Link"));
+    const QString action = values.value(QStringLiteral("Action"));
+    if (!absolute(record->networkFolder) || (action != u"Create" && action != u"Undo") ||
+        !values.contains(QStringLiteral("Link")))
+        return false;
+    record->undoing = action == u"Undo";
+    record->folders.clear();
+    for (const QString &name : {DataFolders::kPupils, DataFolders::kTests, DataFolders::kAudio}) {
+        RunFolder folder;
+        folder.name = name;
+        folder.source = values.value(name + QStringLiteral(" from"));
+        folder.destination = values.value(name + QStringLiteral(" to"));
+        const QString state = values.value(name);
+        if (state == u"Waiting")
+            folder.state = FolderState::Waiting;
+        else if (state == u"Moving")
+            folder.state = FolderState::Moving;
+        else if (state == u"Moved")
+            folder.state = FolderState::Moved;
+        else
+            return false;
+        if (!absolute(folder.source) || folder.destination != record->networkFolder + u'/' + name)
+            return false;
+        record->folders << folder;
+    }
+    return values.size() == 3 + 3 * record->folders.size();
+}
+
+void removeRecord()
+{
+    QFile::remove(NetworkSetup::recordPath());
+}
+
+// Where the whole copy of a folder is. Neither: it cannot be reached now.
+enum class WholeAt { Source, Destination, Neither };
+
+WholeAt wholeAt(const RunFolder &folder)
+{
+    if (folder.state == FolderState::Waiting)
+        return WholeAt::Source;
+    const bool atSource = itemExists(QFileInfo(folder.source));
+    const bool atDestination = itemExists(QFileInfo(folder.destination));
+    if (folder.state == FolderState::Moved)
+        return atDestination ? WholeAt::Destination : WholeAt::Neither;
+    // Under way. The source is deleted only once the copy holds all of it, and a copy only ever
+    // adds what the source has: while the source holds anything the destination lacks, the
+    // source is the whole one.
+    if (!atDestination)
+        return atSource ? WholeAt::Source : WholeAt::Neither;
+    if (!atSource || NetworkSetup::sameTree(folder.source, folder.destination))
+        return WholeAt::Destination;
+    return WholeAt::Source;
+}
+
+// A copy cut off in the middle of a file leaves the file's temporary twin, never the file.
+bool isUnfinishedCopy(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink() && info.fileName().startsWith(QLatin1String("qt_temp."));
+}
+
+// True when everything in part (unfinished copies aside) is also, the same, in whole.
+bool heldBy(const QString &part, const QString &whole)
+{
+    const QFileInfo info(part);
+    if (info.isDir() && !info.isSymLink()) {
+        if (!QFileInfo(whole).isDir() || QFileInfo(whole).isSymLink())
+            return false;
+        const QStringList entries =
+            QDir(part).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QString &name : entries) {
+            const QString item = part + u'/' + name;
+            if (!isUnfinishedCopy(item) && !heldBy(item, whole + u'/' + name))
+                return false;
+        }
+        return true;
+    }
+    return NetworkSetup::sameTree(part, whole);
+}
+
+// The link leads to the network folder, checked by following it.
+bool makeAndCheckLink(const QString &networkFolder)
+{
+    const QString problem = MakeAliasX({networkFolder, Module1::QVPrefsFolder()});
+    const QString reached = DataFolders::followNetworkLink();
+    return problem.isEmpty() && !reached.isEmpty() && reached == QFileInfo(networkFolder).canonicalFilePath();
+}
+
+// Takes the run back: every folder goes back where it was, each checked whole before its moved
+// copy goes, then the run's link (the one before it comes back) and the network folder. True when
+// everything is back; the record then goes too. leftover: the network folder when it stays.
+bool undoRun(RunRecord &record, QString *leftover)
+{
+    record.undoing = true;
+    writeRecord(record); // a later start goes on undoing
+    bool whole = true;
+    for (auto it = record.folders.rbegin(); it != record.folders.rend(); ++it) {
+        RunFolder &folder = *it;
+        if (folder.state == FolderState::Waiting)
+            continue;
+        switch (wholeAt(folder)) {
+        case WholeAt::Source:
+            // What the cut-off copy made goes, once the source is seen to hold all of it.
+            if (itemExists(QFileInfo(folder.destination))) {
+                if (!heldBy(folder.destination, folder.source)) {
+                    whole = false;
+                    continue;
+                }
+                Module1::DeleteAnything(folder.destination);
+            }
+            break;
+        case WholeAt::Destination:
+            if (!NetworkSetup::moveItem(folder.destination, folder.source)) {
+                whole = false;
+                continue;
+            }
+            break;
+        case WholeAt::Neither:
+            whole = false;
+            continue;
+        }
+        folder.state = FolderState::Waiting;
+        writeRecord(record);
+    }
+    const QString link = DataFolders::networkLinkPath();
+    const QString networkPath = QFileInfo(record.networkFolder).canonicalFilePath();
+    if (QFileInfo(link).isSymLink() &&
+        (linkText(link) == record.networkFolder ||
+         (!networkPath.isEmpty() && QFileInfo(link).canonicalFilePath() == networkPath))) {
+        QFile::remove(link);
+        if (!record.previousLink.isEmpty()) {
+            std::error_code ec;
+            std::filesystem::create_directory_symlink(record.previousLink.toStdString(), link.toStdString(), ec);
+        }
+    }
+    if (whole) {
+        QDir().rmdir(record.networkFolder); // only when nothing else is in it
+        removeRecord();
+    }
+    if (itemExists(QFileInfo(record.networkFolder)))
+        *leftover = record.networkFolder;
+    return whole;
+}
+
+// Finishes the run when every folder arrived whole: what is left of the sources goes, the link is
+// made and checked, the record goes. False (nothing deleted) when a folder had not arrived whole
+// or the link cannot be made.
+bool finishRun(RunRecord &record)
+{
+    if (record.undoing)
+        return false;
+    for (const RunFolder &folder : record.folders) {
+        if (wholeAt(folder) != WholeAt::Destination)
+            return false;
+    }
+    if (!makeAndCheckLink(record.networkFolder))
+        return false;
+    for (RunFolder &folder : record.folders) {
+        if (folder.state == FolderState::Moving && itemExists(QFileInfo(folder.source)))
+            Module1::DeleteAnything(folder.source); // the destination was just found whole
+        folder.state = FolderState::Moved;
+    }
+    removeRecord();
+    return true;
+}
+
+QString undoneText(const RunRecord &record, bool whole, const QString &leftover)
+{
+    if (!whole)
+        return QStringLiteral("Not all of the data could be moved back; what is left is in ") +
+               quoted(record.networkFolder) + u'.';
+    // Where the folders were: usually all in one folder, named once.
+    QStringList places;
+    for (const RunFolder &folder : record.folders) {
+        const QString place = quoted(QFileInfo(folder.source).absolutePath());
+        if (!places.contains(place))
+            places << place;
+    }
+    QString text = QStringLiteral("The data was moved back to where it was, in ") + places.join(QStringLiteral(", ")) +
+                   u'.';
+    if (!leftover.isEmpty())
+        text += QStringLiteral(" The folder ") + quoted(leftover) +
+                QStringLiteral(" holds other items and was left where it is.");
+    return text;
+}
+
+// The run in progress.
+RunRecord &currentRun()
+{
+    static RunRecord record;
+    return record;
+}
+
+void moveFolder(RunFolder &folder, const QString &status)
 {
     setStatus(status);
-    if (!NetworkSetup::moveItem(source, destination))
+    folder.state = FolderState::Moving;
+    if (!writeRecord(currentRun()))
+        throw SetupFailure("record not written");
+    if (!NetworkSetup::moveItem(folder.source, folder.destination))
         throw SetupFailure("copy incomplete");
-    movedFolders().append({source, destination});
-}
-
-// Puts every moved folder back where it was, each copy checked whole before the moved one goes.
-// False when any of them could not go back; what could not stays where it was moved to.
-bool moveBack()
-{
-    bool whole = true;
-    auto &moved = movedFolders();
-    while (!moved.isEmpty()) {
-        const auto [source, destination] = moved.takeLast();
-        if (!NetworkSetup::moveItem(destination, source))
-            whole = false;
-    }
-    return whole;
+    folder.state = FolderState::Moved;
+    writeRecord(currentRun()); // when it stays "Moving", the missing source tells the same
 }
 } // namespace
 
@@ -220,34 +459,9 @@ QString CreateNetInfo::resultText()
                           "back into it.");
 }
 
+// The link was made by the run; the result only reports.
 void CreateNetInfo::PushButton1_Action()
 {
-    using namespace Module1;
-    if (StaticText1->text().left(3).compare(QLatin1String("The"), Qt::CaseInsensitive) == 0) {
-        const QString problem = MakeAliasX({nf, QVPrefsFolder()});
-        const QString reached = DataFolders::followNetworkLink();
-        if (!problem.isEmpty() || reached.isEmpty() || reached != QFileInfo(nf).canonicalFilePath()) {
-            // Without the link the next launch would not find the data: it goes back where it was.
-            const bool back = moveBack();
-            if (back)
-                QDir().rmdir(nf); // only when nothing is left in it
-            SettingsUi::hooks().notice(
-                QStringLiteral("The \"Quorvel Network\" link could not be made in the folder ") +
-                quoted(QVPrefsFolder()) + QStringLiteral(", so network mode stays off. ") +
-                (back ? QStringLiteral("The data was moved back to where it was.")
-                      : QStringLiteral("Not all of the data could be moved back; what is left is in ") +
-                            quoted(nf) + u'.'));
-        } else {
-            movedFolders().clear();
-            NetworkActive = true;
-            NetworkFolder = nf;
-            if (!SavePreferences())
-                SettingsForm::reportSaveFailure();
-            // The whole configuration again, the shared preferences included.
-            PrefsRead = false;
-            CheckRegistration();
-        }
-    }
     accept();
 }
 
@@ -340,7 +554,9 @@ NetworkFolderThread::~NetworkFolderThread() = default;
 void NetworkFolderThread::Event_Run()
 {
     using namespace Module1;
-    movedFolders().clear();
+    RunRecord &run = currentRun();
+    run = RunRecord();
+    bool started = false; // the record is written: from here a failure takes the run back
     try {
         MainWindow::shared()->UnloadMethod();
         const QString chosen = chooseFolder();
@@ -351,6 +567,18 @@ void NetworkFolderThread::Event_Run()
         }
         nf = chosen;
         setStatus(QStringLiteral("Creating folder."));
+
+        // A run cut off earlier that the last start could not finish or undo keeps its record:
+        // its data must not be forgotten.
+        RunRecord earlier;
+        if (QFileInfo::exists(NetworkSetup::recordPath()) || QFileInfo(NetworkSetup::recordPath()).isSymLink()) {
+            const bool readable = readRecord(&earlier);
+            refuse(QStringLiteral("An earlier network setup was cut off and is not finished yet") +
+                   (readable ? QStringLiteral("; its data is in ") + quoted(earlier.networkFolder) : QString()) +
+                   QStringLiteral(". Make sure that folder can be reached and start Quorvel again, which "
+                                  "finishes or undoes it."));
+            return;
+        }
 
         const QString chosenPath = QFileInfo(chosen).canonicalFilePath();
         if (chosenPath.isEmpty())
@@ -369,38 +597,121 @@ void NetworkFolderThread::Event_Run()
                                "again using a different location."));
             return;
         }
-        // The link is made in the support folder at the end; when something else holds its place,
-        // nothing is moved, so the data never ends up where this computer cannot reach it.
+        // The link is made in the support folder right after the moves; when something else holds
+        // its place, nothing is moved, so the data never ends up where this computer cannot reach it.
+        const QString linkRefusal =
+            QStringLiteral("The \"Quorvel Network\" link cannot be made in the folder ") + quoted(QVPrefsFolder()) +
+            QStringLiteral(". Make sure that folder can be written and holds no other item named "
+                           "\"Quorvel Network\".");
         const QFileInfo linkPlace(DataFolders::networkLinkPath());
         if ((itemExists(linkPlace) && !linkPlace.isSymLink()) || !QFileInfo(QVPrefsFolder()).isWritable()) {
-            refuse(QStringLiteral("The \"Quorvel Network\" link cannot be made in the folder ") +
-                   quoted(QVPrefsFolder()) +
-                   QStringLiteral(". Make sure that folder can be written and holds no other item named "
-                                  "\"Quorvel Network\"."));
+            refuse(linkRefusal);
             return;
         }
 
+        // What goes where, written down before anything is made or moved.
+        run.networkFolder = nf;
+        run.previousLink = linkText(DataFolders::networkLinkPath());
+        const QString audio = program + u'/' + DataFolders::kAudio;
+        QDir().mkpath(audio);
+        for (const auto &[name, source] : {std::pair{DataFolders::kPupils, NetActiveFol(true)},
+                                           std::pair{DataFolders::kTests, NetActiveFol(false)},
+                                           std::pair{DataFolders::kAudio, audio}})
+            run.folders << RunFolder{name, source, nf + u'/' + name};
+        if (!writeRecord(run)) {
+            refuse(linkRefusal);
+            return;
+        }
+        started = true;
         if (!QDir().mkdir(nf))
             throw SetupFailure("cannot create the network folder");
 
-        moveFolder(NetActiveFol(true), nf + u'/' + DataFolders::kPupils, QStringLiteral("Moving Pupils."));
-        moveFolder(NetActiveFol(false), nf + u'/' + DataFolders::kTests, QStringLiteral("Moving Tests."));
-        const QString audio = program + u'/' + DataFolders::kAudio;
-        QDir().mkpath(audio);
-        moveFolder(audio, nf + u'/' + DataFolders::kAudio, QStringLiteral("Moving Audio."));
+        moveFolder(run.folders[0], QStringLiteral("Moving Pupils."));
+        moveFolder(run.folders[1], QStringLiteral("Moving Tests."));
+        moveFolder(run.folders[2], QStringLiteral("Moving Audio."));
 
-        const QString oldLink = DataFolders::networkLinkPath();
-        if (QFileInfo(oldLink).isSymLink() && !QFile::remove(oldLink))
-            throw SetupFailure("old link stays");
+        // Without the link the next launch would not find the data: it goes back where it was.
+        if (!makeAndCheckLink(nf)) {
+            QString leftover;
+            const bool back = undoRun(run, &leftover);
+            refuse(QStringLiteral("The \"Quorvel Network\" link could not be made in the folder ") +
+                   quoted(QVPrefsFolder()) + QStringLiteral(", so network mode stays off. ") +
+                   undoneText(run, back, leftover));
+            return;
+        }
+        removeRecord();
+        NetworkActive = true;
+        NetworkFolder = nf;
+        if (!SavePreferences())
+            SettingsForm::reportSaveFailure();
+        // The whole configuration again, the shared preferences included.
+        PrefsRead = false;
+        CheckRegistration();
 
         NetMoveModal::closeShared();
         CreateNetInfo *info = CreateNetInfo::shared();
         info->StaticText1->setText(CreateNetInfo::resultText());
         info->show();
     } catch (const std::exception &) {
-        SettingsUi::hooks().notice(QStringLiteral("There was an error creating the network folder."));
+        QString text = QStringLiteral("There was an error creating the network folder.");
+        if (started) {
+            QString leftover;
+            if (!undoRun(run, &leftover))
+                text += u' ' + undoneText(run, false, leftover);
+        }
+        SettingsUi::hooks().notice(text);
         NetMoveModal::closeShared();
     }
+}
+
+// ---- Start-up: a run that was cut off ----
+
+QString NetworkSetup::recordPath()
+{
+    return DataFolders::supportFolderPath() + u'/' + kSetupRecordName;
+}
+
+NetworkSetup::Recovery NetworkSetup::finishCutOffRun()
+{
+    const QString path = recordPath();
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return Recovery::None;
+    auto &ui = SettingsUi::hooks();
+    const QString lead = QStringLiteral("The network setup was cut off the last time Quorvel ran. ");
+    RunRecord record;
+    if (!readRecord(&record)) {
+        ui.notice(lead + QStringLiteral("Its record ") + quoted(path) +
+                  QStringLiteral(" cannot be read, so nothing was changed. Look for the data in the \"Quorvel\" "
+                                 "folder and in the \"Quorvel Network\" folder on the server."));
+        return Recovery::Unreadable;
+    }
+    bool anyMoved = false;
+    for (RunFolder &folder : record.folders) {
+        anyMoved = anyMoved || folder.state != FolderState::Waiting;
+        // Gone from its source: only the destination is left, whatever appears at the source later.
+        if (folder.state == FolderState::Moving && !itemExists(QFileInfo(folder.source)) &&
+            itemExists(QFileInfo(folder.destination)))
+            folder.state = FolderState::Moved;
+    }
+    if (anyMoved && !QFileInfo(record.networkFolder).isDir()) {
+        ui.notice(lead + QStringLiteral("The data that was moved is in ") + quoted(record.networkFolder) +
+                  QStringLiteral(", which cannot be reached now, so nothing was changed. Make sure the server "
+                                 "volume is mounted and start Quorvel again."));
+        return Recovery::Unreachable;
+    }
+    writeRecord(record);
+    if (finishRun(record)) {
+        ui.notice(lead + QStringLiteral("Every folder had been moved whole, so the setup was finished: the data "
+                                        "is in ") +
+                  quoted(record.networkFolder) + QStringLiteral(", the \"Quorvel Network\" link in ") +
+                  quoted(QFileInfo(path).absolutePath()) + QStringLiteral(" leads to it, and network mode is on."));
+        return Recovery::Finished;
+    }
+    QString leftover;
+    const bool back = undoRun(record, &leftover);
+    ui.notice(lead + QStringLiteral("It was undone and network mode is off. ") + undoneText(record, back, leftover) +
+              (back ? QString() : QStringLiteral(" Quorvel tries again at the next start.")));
+    return back ? Recovery::Undone : Recovery::Incomplete;
 }
 
 // ---- Folder helpers ----

@@ -1,8 +1,9 @@
 #pragma once
 // Turning this computer's data into shared network data: the information window, the progress
 // window and the cooperative thread that makes the folder "Quorvel Network" on the chosen
-// volume and moves the Pupils, Tests and Audio folders into it. OK on the result makes the link
-// and switches network mode on.
+// volume, moves the Pupils, Tests and Audio folders into it, makes the link and switches network
+// mode on; the result window only reports. A record of the run in the support folder lets the next
+// start finish or undo a run that was cut off.
 #include "platform/coopthread.h"
 
 #include <QDialog>
@@ -95,4 +96,27 @@ bool sameTree(const QString &source, const QString &destination);
 // then takes the modes of where it lies. False (source untouched, whatever was copied left in
 // place) when the copy is not whole.
 bool moveItem(const QString &source, const QString &destination);
+
+// The record of a run, "Quorvel Network Setup" in the support folder, from before the first move
+// until the run is finished or undone. Lines "key<TAB>value", LF ends:
+//   "Network"  the "Quorvel Network" folder the run made
+//   "Link"     where the link led before the run (empty: there was none)
+//   "Action"   "Create", or "Undo" once the run is being taken back
+//   per folder (Pupils, Tests, Audio, moved in that order): "<name>" its state ("Waiting",
+//   "Moving": copy or delete under way, "Moved": only the destination is left), "<name> from"
+//   and "<name> to".
+QString recordPath();
+
+enum class Recovery {
+    None,        // no record: nothing was cut off
+    Finished,    // every folder had arrived whole: the link is made, network mode is on
+    Undone,      // the folders are back where they were, the network folder is gone
+    Incomplete,  // undone as far as it could be; the rest is still in the network folder
+    Unreachable, // the network folder cannot be reached: nothing done, the record stays
+    Unreadable,  // the record cannot be read: nothing done, the record stays
+};
+// At start-up, before anything looks for or creates the data folders: finishes or undoes a run
+// that was cut off, from its record, and tells the teacher (without waiting) which, and where the
+// data is. Nothing is deleted that is not also whole elsewhere.
+Recovery finishCutOffRun();
 } // namespace NetworkSetup

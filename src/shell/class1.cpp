@@ -7,6 +7,7 @@
 #include "platform/userlogin.h"
 #include "platform/coopthread.h"
 #include "platform/windowstack.h"
+#include "settings/networkfolder.h"
 #include "settings/passwordmodal.h"
 #include "settings/preferences.h"
 #include "settings/useroptions.h"
@@ -17,6 +18,7 @@
 #include "shell/install.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "shell/preferencesfile.h"
 #include "shell/reallyquit.h"
 #include "shell/startupconfig.h"
 #include "shell/teachergate.h"
@@ -73,8 +75,14 @@ void Class1::Event_Open()
 
     // Without speech the folders and settings are still set up; only speaking is skipped.
     DataFolders::securePrivateFolders();
+    // Before anything looks for the data or makes fresh folders in its place.
+    const auto cutOffRun = NetworkSetup::finishCutOffRun();
     Module1::InstallMyself();
     Module1::CheckRegistration();
+    // A finished setup's network folder gets the teacher's preferences, as a whole run gives it.
+    if (cutOffRun == NetworkSetup::Recovery::Finished && Module1::NetworkActive &&
+        !QFileInfo(Module1::NetworkFolder + u'/' + DataFolders::kPrefsName).isFile())
+        Module1::SavePreferences();
     if (Module1::HideDesktop) {
         BackWindow *back = BackWindow::shared();
         back->setBackgroundColor(Module1::bcolor);

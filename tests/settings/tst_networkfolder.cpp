@@ -20,6 +20,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+
+#include <memory>
 
 #include <filesystem>
 
@@ -72,6 +75,23 @@ void makeLocalData()
     writeBytes(s + "/Audio/cat.wav", audioBytes());
 }
 
+QString quoted(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+// A run's record as the run writes it, for the network folder nf.
+QByteArray recordText(const QString &nf, const QString &action, const QString &pupils, const QString &tests,
+                      const QString &audio, const QString &previousLink = QString())
+{
+    const QString s = support();
+    return QString("Network\t" + nf + "\nLink\t" + previousLink + "\nAction\t" + action + "\n" +
+                   "Pupils\t" + pupils + "\nPupils from\t" + s + "/Pupils\nPupils to\t" + nf + "/Pupils\n" +
+                   "Tests\t" + tests + "\nTests from\t" + s + "/Tests\nTests to\t" + nf + "/Tests\n" +
+                   "Audio\t" + audio + "\nAudio from\t" + s + "/Audio\nAudio to\t" + nf + "/Audio\n")
+        .toUtf8();
+}
+
 bool threadRunning()
 {
     return !qApp->findChildren<NetworkFolderThread *>().isEmpty();
@@ -113,6 +133,21 @@ class TestNetworkFolder : public QObject
         QVERIFY(TestEnv::waitFor([] { return !threadRunning(); }, 60000));
         QVERIFY(!timedOut);
         QVERIFY(!NetMoveModal::exists());
+    }
+
+    // Runs act once, on the main loop, when the progress window shows status.
+    void whenStatus(const QString &status, std::function<void()> act)
+    {
+        auto *timer = new QTimer(this);
+        timer->setInterval(0);
+        connect(timer, &QTimer::timeout, this, [timer, status, act] {
+            if (NetMoveModal::exists() && NetMoveModal::shared()->StaticText1->text() == status) {
+                timer->stop();
+                timer->deleteLater();
+                act();
+            }
+        });
+        timer->start();
     }
 
     void expectLocalDataWhole()
@@ -165,10 +200,14 @@ private Q_SLOTS:
         // An old link (to a folder that is gone) is replaced.
         std::filesystem::create_directory_symlink("/nonexistent/old",
                                                   DataFolders::networkLinkPath().toStdString());
+        // While the folders move, the record says what goes where and how far the run is.
+        QByteArray recordWhileMoving;
+        whenStatus("Moving Tests.", [&] { recordWhileMoving = bytesOf(NetworkSetup::recordPath()); });
         runCommand(target);
         QCOMPARE(notices, QStringList());
         const QString nf = target + "/Quorvel Network";
         QCOMPARE(Module1::nf, nf);
+        QCOMPARE(recordWhileMoving, recordText(nf, "Create", "Moved", "Moving", "Waiting", "/nonexistent/old"));
 
         // Everything moved, byte for byte; the Finder's junk left behind, links as links.
         QCOMPARE(bytesOf(nf + "/Pupils/Blue/Tom.qvp"), QByteArray("pupil Tom\r"));
@@ -180,8 +219,11 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(nf + "/Audio/cat.wav"), audioBytes());
         for (const char *name : {"Pupils", "Tests", "Audio"})
             QVERIFY2(!QFileInfo::exists(support() + u'/' + name), name);
-        QVERIFY(!QFileInfo(DataFolders::networkLinkPath()).isSymLink());
-        QVERIFY(!Module1::NetworkActive); // not before OK
+        // The link and network mode come with the run, before the result is read.
+        QVERIFY(QFileInfo(DataFolders::networkLinkPath()).isSymLink());
+        QCOMPARE(DataFolders::followNetworkLink(), nf);
+        QVERIFY(Module1::NetworkActive);
+        QVERIFY(!QFileInfo::exists(NetworkSetup::recordPath()));
 
         CreateNetInfo *result = nullptr;
         QVERIFY(TestEnv::waitFor([&] {
@@ -289,9 +331,12 @@ private Q_SLOTS:
         QCOMPARE(notices, QStringList{kError});
         QCOMPARE(statuses, QStringList{"Moving Tests."});
         const QString nf = target + "/Quorvel Network";
-        // The Pupils went over whole; the Tests stay where they were, all of them.
-        QCOMPARE(bytesOf(nf + "/Pupils/Blue/Tom.qvp"), QByteArray("pupil Tom\r"));
-        QVERIFY(!QFileInfo::exists(support() + "/Pupils/Blue"));
+        // The Pupils went over whole and came back: without a link nothing may stay on the server.
+        // The Tests stay where they were, all of them.
+        QCOMPARE(bytesOf(support() + "/Pupils/Blue/Tom.qvp"), QByteArray("pupil Tom\r"));
+        QVERIFY(!QFileInfo::exists(nf));
+        QVERIFY(!QFileInfo(DataFolders::networkLinkPath()).isSymLink());
+        QVERIFY(!QFileInfo::exists(NetworkSetup::recordPath()));
         QCOMPARE(bytesOf(support() + "/Tests/Big.txt"), QByteArray(256 * 1024, 'x'));
         QCOMPARE(bytesOf(support() + "/Tests/Spring.txt"), QByteArray("cat\r"));
         QCOMPARE(bytesOf(support() + "/Audio/cat.wav"), audioBytes());
@@ -299,8 +344,8 @@ private Q_SLOTS:
         QVERIFY(!Module1::NetworkActive);
     }
 
-    // The link cannot be made at OK: the data goes back where it was, checked whole, and
-    // network mode stays off.
+    // The link cannot be made after the moves (something took its place while they ran): the data
+    // goes back where it was, checked whole, and network mode stays off.
     void linkThatCannotBeMadeMovesTheDataBack_data()
     {
         QTest::addColumn<QString>("blocker");
@@ -310,25 +355,19 @@ private Q_SLOTS:
     void linkThatCannotBeMadeMovesTheDataBack()
     {
         QFETCH(QString, blocker);
-        runCommand(target);
-        QCOMPARE(notices, QStringList());
-        const QString nf = target + "/Quorvel Network";
-        QCOMPARE(bytesOf(nf + "/Tests/Spring.txt"), QByteArray("cat\r"));
-        CreateNetInfo *result = nullptr;
-        QVERIFY(TestEnv::waitFor([&] {
-            result = DialogDriver::visibleWindow<CreateNetInfo>();
-            return result != nullptr;
-        }));
-        // Something takes the link's place before OK.
         const QString place = DataFolders::networkLinkPath();
-        if (blocker == "file")
-            writeBytes(place, "in the way");
-        else
-            writeBytes(place + "/note.txt", "a folder of the teacher's");
-        result->PushButton1_Action();
+        whenStatus("Moving Tests.", [&] {
+            if (blocker == "file")
+                writeBytes(place, "in the way");
+            else
+                writeBytes(place + "/note.txt", "a folder of the teacher's");
+        });
+        runCommand(target);
+        const QString nf = target + "/Quorvel Network";
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices.first().contains("network mode stays off"), qPrintable(notices.first()));
         QVERIFY2(notices.first().contains("moved back"), qPrintable(notices.first()));
+        QVERIFY(!CreateNetInfo::exists());
         QVERIFY(!Module1::NetworkActive);
         QVERIFY(Module1::NetworkFolder.isEmpty());
         QVERIFY(!QFileInfo(place).isSymLink());
@@ -343,29 +382,25 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(s + "/Tests/Zoo").isSymLink());
         QCOMPARE(bytesOf(s + "/Tests/Zoo/Cat.txt"), QByteArray("kitten\r"));
         QVERIFY(!QFileInfo::exists(nf));
+        QVERIFY(!QFileInfo::exists(NetworkSetup::recordPath()));
         QCOMPARE(Module1::NetActiveFol(true), s + "/Pupils");
         QDir(place).removeRecursively();
         QFile::remove(place);
     }
 
     // A folder that cannot go back whole stays whole where it was moved to, and the teacher is
-    // told where; the others go back.
+    // told where; the others go back. The record stays for the next start.
     void dataThatCannotGoBackStaysWhole()
     {
         const QByteArray big(256 * 1024, 'x');
         writeBytes(support() + "/Tests/Big.txt", big);
+        std::unique_ptr<FileSizeLimit> limit;
+        whenStatus("Moving Audio.", [&] {
+            writeBytes(DataFolders::networkLinkPath(), "in the way");
+            limit = std::make_unique<FileSizeLimit>(64 * 1024); // the big test cannot be written back
+        });
         runCommand(target);
-        QCOMPARE(notices, QStringList());
-        CreateNetInfo *result = nullptr;
-        QVERIFY(TestEnv::waitFor([&] {
-            result = DialogDriver::visibleWindow<CreateNetInfo>();
-            return result != nullptr;
-        }));
-        writeBytes(DataFolders::networkLinkPath(), "in the way");
-        {
-            FileSizeLimit limit(64 * 1024); // the big test cannot be written back
-            result->PushButton1_Action();
-        }
+        limit.reset();
         const QString nf = target + "/Quorvel Network";
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices.first().contains("network mode stays off"), qPrintable(notices.first()));
@@ -379,6 +414,253 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(support() + "/Audio/cat.wav"), audioBytes());
         QVERIFY(!QFileInfo::exists(nf + "/Pupils"));
         QVERIFY(!QFileInfo::exists(nf + "/Audio"));
+        QVERIFY(QFileInfo::exists(NetworkSetup::recordPath()));
+    }
+
+    // The result window only reports: the link and network mode are in place while it is up, and
+    // whatever happens to the support folder then, and however it is closed, the data stays
+    // reachable.
+    void resultWindowOnlyReports_data()
+    {
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<bool>("supportUnwritable");
+        QTest::newRow("OK") << "ok" << false;
+        QTest::newRow("close box") << "close" << false;
+        QTest::newRow("OK, support folder unwritable") << "ok" << true;
+        QTest::newRow("close box, support folder unwritable") << "close" << true;
+    }
+    void resultWindowOnlyReports()
+    {
+        QFETCH(QString, close);
+        QFETCH(bool, supportUnwritable);
+        runCommand(target);
+        QCOMPARE(notices, QStringList());
+        const QString nf = target + "/Quorvel Network";
+        CreateNetInfo *result = nullptr;
+        QVERIFY(TestEnv::waitFor([&] {
+            result = DialogDriver::visibleWindow<CreateNetInfo>();
+            return result != nullptr;
+        }));
+        // Nothing can be made in the support folder while the window is up (tests run as root,
+        // so a file stands in its place).
+        const QString s = support();
+        const QString aside = s + " aside";
+        if (supportUnwritable) {
+            QVERIFY(QDir().rename(s, aside));
+            writeBytes(s, "not a folder");
+        }
+        if (close == "ok")
+            result->PushButton1_Action();
+        else
+            result->close();
+        QTRY_VERIFY(!CreateNetInfo::exists());
+        if (supportUnwritable) {
+            QVERIFY(QFile::remove(s));
+            QVERIFY(QDir().rename(aside, s));
+        }
+        QCOMPARE(notices, QStringList());
+        QVERIFY(Module1::NetworkActive);
+        QCOMPARE(Module1::NetworkFolder, nf);
+        QCOMPARE(DataFolders::followNetworkLink(), nf);
+        QCOMPARE(bytesOf(DataFolders::networkLinkPath() + "/Pupils/Blue/Tom.qvp"), QByteArray("pupil Tom\r"));
+        QCOMPARE(bytesOf(DataFolders::networkLinkPath() + "/Tests/Animals/Cat.txt"), QByteArray("kitten\r"));
+        QCOMPARE(bytesOf(DataFolders::networkLinkPath() + "/Audio/cat.wav"), audioBytes());
+        QVERIFY(QFileInfo(nf + "/Quorvel Preferences").isFile());
+        QVERIFY(!QFileInfo::exists(NetworkSetup::recordPath()));
+        QVERIFY(!QFileInfo::exists(s + "/Pupils"));
+    }
+
+    // A record left by an earlier run that the start could not settle is never overwritten.
+    void unsettledEarlierRunIsNamed()
+    {
+        const QString earlier = TestEnv::home() + "/old server/Quorvel Network";
+        writeBytes(NetworkSetup::recordPath(), recordText(earlier, "Create", "Moved", "Waiting", "Waiting"));
+        runCommand(target);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(quoted(earlier)), qPrintable(notices.first()));
+        QVERIFY(!QFileInfo::exists(target + "/Quorvel Network"));
+        expectLocalDataWhole();
+        QCOMPARE(bytesOf(NetworkSetup::recordPath()),
+                 recordText(earlier, "Create", "Moved", "Waiting", "Waiting"));
+    }
+
+    // ---- A run cut off: the next start finishes or undoes it ----
+
+    void cutOffRunAtStartUp_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("states"); // Pupils, Tests, Audio in the record
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("told");
+
+        using R = NetworkSetup::Recovery;
+        const QStringList waiting{"Waiting", "Waiting", "Waiting"};
+        const QStringList moved{"Moved", "Moved", "Moved"};
+        QTest::newRow("cut off before the folder was made")
+            << "nothing" << "Create" << waiting << int(R::Undone) << "undone";
+        QTest::newRow("folder made, nothing moved")
+            << "folder" << "Create" << waiting << int(R::Undone) << "undone";
+        QTest::newRow("Pupils copy cut short")
+            << "pupils part" << "Create" << QStringList{"Moving", "Waiting", "Waiting"} << int(R::Undone) << "undone";
+        QTest::newRow("Pupils copied, source not yet deleted")
+            << "pupils copied" << "Create" << QStringList{"Moving", "Waiting", "Waiting"} << int(R::Undone)
+            << "undone";
+        QTest::newRow("Pupils source half deleted")
+            << "pupils half deleted" << "Create" << QStringList{"Moving", "Waiting", "Waiting"} << int(R::Undone)
+            << "undone";
+        QTest::newRow("Tests under way after the Pupils")
+            << "tests part" << "Create" << QStringList{"Moved", "Moving", "Waiting"} << int(R::Undone) << "undone";
+        QTest::newRow("every folder moved, no link")
+            << "all moved" << "Create" << moved << int(R::Finished) << "finished";
+        QTest::newRow("Audio source half deleted")
+            << "audio half deleted" << "Create" << QStringList{"Moved", "Moved", "Moving"} << int(R::Finished)
+            << "finished";
+        QTest::newRow("record behind the moves")
+            << "all moved" << "Create" << QStringList{"Moving", "Moving", "Moving"} << int(R::Finished)
+            << "finished";
+        QTest::newRow("link made, record not yet removed")
+            << "linked" << "Create" << moved << int(R::Finished) << "finished";
+        QTest::newRow("undo cut off while the Tests went back")
+            << "undo tests part" << "Undo" << QStringList{"Moved", "Moved", "Waiting"} << int(R::Undone)
+            << "undone";
+        QTest::newRow("undo after the link was made: the link before comes back")
+            << "linked undo" << "Undo" << moved << int(R::Undone) << "undone";
+        QTest::newRow("something in the link's place")
+            << "link blocked" << "Create" << moved << int(R::Undone) << "undone";
+        QTest::newRow("both copies hold something of their own")
+            << "both differ" << "Create" << QStringList{"Moving", "Waiting", "Waiting"} << int(R::Incomplete)
+            << "Not all of the data could be moved back";
+        QTest::newRow("server not reachable")
+            << "unreachable" << "Create" << QStringList{"Moved", "Waiting", "Waiting"} << int(R::Unreachable)
+            << "cannot be reached";
+        QTest::newRow("record damaged")
+            << "damaged" << "Create" << waiting << int(R::Unreadable) << "cannot be read";
+    }
+
+    void cutOffRunAtStartUp()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, action);
+        QFETCH(QStringList, states);
+        QFETCH(int, outcome);
+        QFETCH(QString, told);
+        using R = NetworkSetup::Recovery;
+        const QString s = support();
+        const QString nf = target + "/Quorvel Network";
+        auto copy = [&](const QString &name) { Module1::CopyAnything(s + u'/' + name, nf + u'/' + name); };
+        auto move = [&](const QString &name) {
+            copy(name);
+            Module1::DeleteAnything(s + u'/' + name);
+        };
+        const QString oldLink = situation == "linked undo" ? "/nonexistent/old" : "";
+        const QByteArray record = recordText(nf, action, states.at(0), states.at(1), states.at(2), oldLink);
+        writeBytes(NetworkSetup::recordPath(), situation == "damaged" ? QByteArray("Network\tsomewhere\n") : record);
+        if (situation != "nothing" && situation != "damaged")
+            QVERIFY(QDir().mkdir(nf));
+        if (situation == "pupils part") {
+            // The copy made the folders and was in the middle of the pupil's file.
+            QVERIFY(QDir().mkpath(nf + "/Pupils/Blue"));
+            writeBytes(nf + "/Pupils/Blue/qt_temp.Xa12bc", "pupil");
+        }
+        if (situation == "pupils copied")
+            copy("Pupils");
+        if (situation == "pupils half deleted") {
+            copy("Pupils");
+            QVERIFY(QFile::remove(s + "/Pupils/Blue/Tom.qvp"));
+        }
+        if (situation == "tests part") {
+            move("Pupils");
+            writeBytes(nf + "/Tests/Spring.txt", "cat\r");
+        }
+        if (situation == "all moved" || situation.startsWith("linked") || situation == "link blocked") {
+            for (const char *name : {"Pupils", "Tests", "Audio"})
+                move(name);
+        }
+        if (situation == "audio half deleted") {
+            move("Pupils");
+            move("Tests");
+            copy("Audio");
+            QVERIFY(QFile::remove(s + "/Audio/cat.wav"));
+        }
+        if (situation.startsWith("linked"))
+            std::filesystem::create_directory_symlink(nf.toStdString(), DataFolders::networkLinkPath().toStdString());
+        if (situation == "link blocked")
+            writeBytes(DataFolders::networkLinkPath(), "in the way");
+        if (situation == "undo tests part") {
+            move("Pupils");
+            move("Tests");
+            writeBytes(s + "/Tests/Spring.txt", "cat\r"); // the way back had begun
+        }
+        if (situation == "both differ") {
+            copy("Pupils");
+            writeBytes(nf + "/Pupils/Blue/Ann.qvp", "pupil Ann\r");
+            writeBytes(s + "/Pupils/Blue/Sam.qvp", "pupil Sam\r");
+        }
+        if (situation == "unreachable") {
+            move("Pupils");
+            QVERIFY(QDir().rename(nf, target + "/unmounted"));
+        }
+
+        QCOMPARE(int(NetworkSetup::finishCutOffRun()), outcome);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(told), qPrintable(notices.first()));
+        // Where the data is: back in its place, or the network folder, or the record to look at.
+        const QString where = situation == "damaged"        ? NetworkSetup::recordPath()
+                              : outcome == int(R::Undone) ? "back to where it was, in " + quoted(s) + "."
+                                                          : quoted(nf);
+        QVERIFY2(notices.first().contains(where), qPrintable(notices.first()));
+
+        if (outcome == int(R::Undone)) {
+            expectLocalDataWhole();
+            QCOMPARE(bytesOf(s + "/Tests/Spring.txt"), QByteArray("cat\r"));
+            QVERIFY(QFileInfo(s + "/Tests/Zoo").isSymLink());
+            QCOMPARE(bytesOf(s + "/Tests/Zoo/Cat.txt"), QByteArray("kitten\r"));
+            QVERIFY(!QFileInfo::exists(nf));
+            if (oldLink.isEmpty())
+                QVERIFY(!QFileInfo(DataFolders::networkLinkPath()).isSymLink());
+            else
+                QCOMPARE(QFileInfo(DataFolders::networkLinkPath()).symLinkTarget(), oldLink);
+            QVERIFY(!QFileInfo::exists(NetworkSetup::recordPath()));
+            if (situation == "link blocked")
+                QCOMPARE(bytesOf(DataFolders::networkLinkPath()), QByteArray("in the way"));
+        }
+        if (outcome == int(R::Finished)) {
+            QCOMPARE(DataFolders::followNetworkLink(), nf);
+            const QString link = DataFolders::networkLinkPath();
+            QCOMPARE(bytesOf(link + "/Pupils/Blue/Tom.qvp"), QByteArray("pupil Tom\r"));
+            QCOMPARE(bytesOf(link + "/Tests/Animals/Cat.txt"), QByteArray("kitten\r"));
+            QCOMPARE(bytesOf(link + "/Audio/cat.wav"), audioBytes());
+            for (const char *name : {"Pupils", "Tests", "Audio"})
+                QVERIFY2(!QFileInfo::exists(s + u'/' + name), name);
+            QVERIFY(!QFileInfo::exists(NetworkSetup::recordPath()));
+        }
+        if (outcome == int(R::Incomplete)) {
+            // Neither copy is whole on its own: both stay, and so does the record.
+            QCOMPARE(bytesOf(nf + "/Pupils/Blue/Ann.qvp"), QByteArray("pupil Ann\r"));
+            QCOMPARE(bytesOf(s + "/Pupils/Blue/Sam.qvp"), QByteArray("pupil Sam\r"));
+            QCOMPARE(bytesOf(s + "/Pupils/Blue/Tom.qvp"), QByteArray("pupil Tom\r"));
+            QVERIFY(QFileInfo::exists(NetworkSetup::recordPath()));
+        }
+        if (outcome == int(R::Unreachable)) {
+            QCOMPARE(bytesOf(target + "/unmounted/Pupils/Blue/Tom.qvp"), QByteArray("pupil Tom\r"));
+            QCOMPARE(bytesOf(s + "/Tests/Spring.txt"), QByteArray("cat\r"));
+            QCOMPARE(bytesOf(NetworkSetup::recordPath()), record);
+        }
+        if (outcome == int(R::Unreadable)) {
+            expectLocalDataWhole();
+            QCOMPARE(bytesOf(NetworkSetup::recordPath()), QByteArray("Network\tsomewhere\n"));
+        }
+        QCOMPARE(Module1::NetworkActive, false); // the start-up configuration switches it on
+        QFile::remove(DataFolders::networkLinkPath());
+    }
+
+    // A start with no record changes nothing and says nothing.
+    void noRecordNoRecovery()
+    {
+        QCOMPARE(int(NetworkSetup::finishCutOffRun()), int(NetworkSetup::Recovery::None));
+        QCOMPARE(notices, QStringList());
+        expectLocalDataWhole();
     }
 
     // ---- Folder helpers ----
