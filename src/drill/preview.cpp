@@ -17,6 +17,9 @@ void Thread1::PreviewSub()
     w->SpellAttempt->setReadOnly(true);
     askQuestion(true);
     qanswered = false;
+    // Stopped while the question was pending: nothing more is said.
+    if (!test)
+        return;
 
     if (!Retry) {
         say(QStringLiteral("Okay."));

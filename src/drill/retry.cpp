@@ -14,6 +14,12 @@ using namespace Module1;
 
 void Thread1::askQuestion(bool preview)
 {
+    // Never over another open question (stop or quit): its answer comes first, and a drill it
+    // stops asks nothing more.
+    waitModal(2);
+    waitSilence(2);
+    if (!test)
+        return;
     qanswered = false;
     Preview = preview;
     RetryModal *question = RetryModal::shared();

@@ -177,11 +177,15 @@ public:
     void PlayHangManMethod();
     void MakeCorrectionBase();
     void CalcEndofDrill();
+    // No test loaded: its labels, its file and its words emptied.
+    void DropLoadedTest();
     void PressedAlpha(const QString &key);
 
     // ---- Owl helpers shared by the owl timer and the idle remarks. ----
     // The idle-remark step of the owl tick.
     void OwlIdleRemark();
+    // The owl's resting pose and face mode, its body animation stopped.
+    void putOwlAtRest();
     // True when a window whose title contains "Hangman" is open.
     static bool HangmanWindowOpen();
     // True when the title of the program's front window begins with the first n characters

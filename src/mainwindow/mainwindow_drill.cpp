@@ -281,6 +281,9 @@ void MainWindow::StartTestMethod()
         p.drawImage(0, 0, correctionbase);
     }
     ShowCorrectionGraphic();
+    // A drill stopped during a cheer leaves no cheering owl behind: what is still said is
+    // said with the ordinary face.
+    putOwlAtRest();
     Status->setText(QStringLiteral("Status : Idle"));
     StartTestButton->setText(QStringLiteral("Start Drill"));
     if (QPixmap *pic = Resources::Pencil())
@@ -316,10 +319,20 @@ void MainWindow::StartTestMethod()
         if (!self)
             return;
     }
+    // The step may have posed the owl again before it noticed the stop.
+    putOwlAtRest();
     StartTestButton->setEnabled(true);
     ParseLoadTest();
     if (Threader)
         Threader->die = false;
+}
+
+void MainWindow::putOwlAtRest()
+{
+    OwlMode = 1;
+    OwlBodyFrame = 0;
+    Timer3->setMode(0);
+    OwlBodyCanvas->showPicture(Resources::owlbody1(), QRect(0, 0, 100, 118));
 }
 
 void MainWindow::RepeatMethod()

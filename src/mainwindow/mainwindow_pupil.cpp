@@ -418,9 +418,8 @@ void MainWindow::NewPupilMethod()
                                  (Module1::NamePronounce.isEmpty() ? name : Module1::NamePronounce);
     IntegrateCheckbox->setChecked(false);
     Module1::Integrate = false;
-    LoadTestLabel->clear();
-    CategoryLabel->clear();
-    Module1::TestFile.clear();
+    // The other pupil's test goes with its words: the new pupil's mastery starts empty.
+    DropLoadedTest();
     NumberWords->setCurrentIndex(0);
     SetNumWords(0);
     SaveThePupil();

@@ -69,6 +69,14 @@ void setWords(const TestFileFormat::TestWords &t)
 
 } // namespace
 
+void MainWindow::DropLoadedTest()
+{
+    LoadTestLabel->clear();
+    CategoryLabel->clear();
+    TestFile.clear();
+    setWords(TestFileFormat::TestWords{});
+}
+
 void TestImport::setChooserForTests(Chooser chooser)
 {
     g_chooser = std::move(chooser);

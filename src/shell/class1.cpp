@@ -123,10 +123,13 @@ void Class1::Event_Open()
     } else if (Module1::FindUserOption() && Module1::RememberUser) {
         Module1::IndividualAccountMode = false;
         // The remembered pupil passes the same password check as a chosen one.
-        if (main->PasswordCheck(Module1::PupilFile))
+        if (main->PasswordCheck(Module1::PupilFile)) {
             main->LoadThePupil();
-        else
+        } else {
+            // No pupil loaded: no class named for one either.
             Module1::PupilFile.clear();
+            main->ClassLabel->clear();
+        }
     } else {
         Module1::IndividualAccountMode = false;
     }

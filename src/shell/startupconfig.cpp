@@ -112,6 +112,8 @@ void firstRun()
     InitSpeech();
     useVoiceRecording = true;
     PreviewWordList = true;
+    // As a read of saved preferences does: New Pupil then starts in the Pupils folder.
+    PupilFolSel = NetActiveFol(true);
     if (!SavePreferences())
         throw ConfigFailure{};
 }

@@ -4,8 +4,10 @@
 #include "drillfixture.h"
 #include "../shell/dialogdriver.h"
 #include "shell/suremodal.h"
+#include "speech/speechqueue.h"
 
 #include <QLabel>
+#include <memory>
 
 using namespace DrillBench;
 using namespace Module1;
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void stopDuringSpellOut();
     void stopDuringPreview();
     void stopWhileQuestionOpen();
+    void stopBeforeQuestion_data();
+    void stopBeforeQuestion();
 };
 
 void TstInterrupts::initTestCase()
@@ -406,6 +410,84 @@ void TstInterrupts::stopWhileQuestionOpen()
     QCOMPARE(LTPercent, 0); // no verdict for a stopped drill
     QCOMPARE(stater, 0);
     QCOMPARE(w->Timer2->Mode(), 0);
+}
+
+void TstInterrupts::stopBeforeQuestion_data()
+{
+    QTest::addColumn<bool>("stop"); // the pupil's answer to the stop question
+    QTest::addColumn<QStringList>("afterAnswer"); // said after the stop question was answered
+    QTest::addColumn<bool>("retryAsked");
+    QTest::newRow("Yes: the drill stops, nothing more") << true << QStringList{"Drill stopped."} << false;
+    QTest::newRow("No: the retry question follows")
+        << false
+        << QStringList{"let's continue.", "Would you like to re-try the word you missed for a chance at a better score?"}
+        << true;
+}
+
+// Stop pressed while the owl announces the missed word, and the stop question left open: the
+// retry question waits for its answer instead of opening over it.
+void TstInterrupts::stopBeforeQuestion()
+{
+    QFETCH(bool, stop);
+    QFETCH(QStringList, afterAnswer);
+    QFETCH(bool, retryAsked);
+    MainWindow *w = MainWindow::shared();
+    Talkative = true;
+    QVERIFY(startDrill(1, {2}));
+    auto *silent = dynamic_cast<SilentSpeechEngine *>(engine());
+    silent->setTimeScale(5); // the announcement lasts long enough to press Stop during it
+    w->SpellAttempt->setText("x");
+    w->SpellAttempt->setReadOnly(true);
+    Threader->Run();
+    const QString announcement = QStringLiteral("You finished the drill, but you misspelled a word.");
+    QVERIFY2(TestEnv::waitFor([&] { return spoken().contains(announcement); }, 60000),
+             qPrintable(spoken().join(" | ")));
+    QVERIFY(StillSpeaking());
+    silent->setTimeScale(0.05);
+
+    // The stop question stays open until its spoken question is over and the step has had
+    // plenty of turns; no retry question may come up meanwhile.
+    bool timedOut = false;
+    bool retryOverStop = false;
+    bool stillPending = false;
+    QStringList saidBeforeAnswer;
+    std::unique_ptr<AutoAnswer> no;
+    DialogDriver::whenShown<SureModal>(
+        [&](SureModal *q) {
+            TestEnv::waitFor([] { return !StillSpeaking(); }, 30000);
+            retryOverStop = TestEnv::waitFor(questionShown, 2000);
+            stillPending = q->isVisible();
+            saidBeforeAnswer = spoken();
+            if (!stop)
+                no = std::make_unique<AutoAnswer>(false); // answers the retry question once it is up
+            (stop ? q->YesButton : q->NoButton)->click();
+        },
+        &timedOut, QString(), 60000);
+    w->StartTestMethod();
+    QVERIFY(!timedOut);
+    QVERIFY2(!retryOverStop, "the retry question opened over the pending stop question");
+    QVERIFY(stillPending);
+    QCOMPARE(saidBeforeAnswer.mid(saidBeforeAnswer.lastIndexOf(announcement)),
+             (QStringList{announcement, "Are you sure you want to stop this drill?"}));
+
+    QCOMPARE(bool(no), !stop);
+    if (retryAsked)
+        QVERIFY(TestEnv::waitFor([&] { return no->questions.size() == 1; }, 30000));
+    QVERIFY(waitStepEnd());
+    QVERIFY(TestEnv::waitFor([] { return !StillSpeaking(); }, 30000));
+    QTest::qWait(300); // anything the step still queued would now be in the transcript
+    const QStringList said = spoken();
+    QCOMPARE(said.mid(saidBeforeAnswer.size(), afterAnswer.size()), afterAnswer);
+    if (no)
+        QCOMPARE(no->questions.size(), 1);
+    if (stop) {
+        QVERIFY(!test);
+        const QStringList afterStop = said.mid(saidBeforeAnswer.size());
+        QCOMPARE(afterStop, afterAnswer);
+        QVERIFY(!afterStop.contains("Turrific!"));
+        QVERIFY(!afterStop.contains("Ready?"));
+        QVERIFY(w->SpellAttempt->isReadOnly());
+    }
 }
 
 QV_TEST_MAIN(TstInterrupts)

@@ -390,13 +390,15 @@ bool near(const QImage &img, int x, int y, const QColor &colour)
     return false;
 }
 
+// For looking at the game: QV_SCREENSHOT_DIR names a folder for the pictures. Without it nothing
+// is written, so that runs sharing a build folder never share files.
 void saveScreenshot(QWidget *w, const QString &name)
 {
-    const QString dir = QString::fromLocal8Bit(qgetenv("QV_BINARY_DIR"));
+    const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
-    QDir().mkpath(dir + "/screenshots");
-    w->grab().save(dir + "/screenshots/" + name + ".png");
+    QDir().mkpath(dir);
+    w->grab().save(dir + "/" + name + ".png");
 }
 } // namespace
 

@@ -216,20 +216,41 @@ private Q_SLOTS:
         QVERIFY(!mw->Event_CancelClose(false));
     }
 
-    void screenshot()
+    // What the window draws for the labels that name the pupil, class, test and unit: the text
+    // shows inside the label's place and nowhere else. The picture is kept in the test's home.
+    void labelsDrawn_data()
     {
-        mw->LoadPupilLabel->setText(QStringLiteral("Ada"));
-        mw->ClassLabel->setText(QStringLiteral("Room 4"));
-        mw->LoadTestLabel->setText(QStringLiteral("Week 1"));
-        mw->CategoryLabel->setText(QStringLiteral("Autumn"));
-        QTest::qWait(50);
-        const QPixmap shot = mw->grab();
-        QCOMPARE(shot.size(), mw->size());
-        shot.save(QStringLiteral("/tmp/quorvel-mainwindow.png"));
-        mw->LoadPupilLabel->clear();
-        mw->ClassLabel->clear();
-        mw->LoadTestLabel->clear();
-        mw->CategoryLabel->clear();
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("pupil") << "LoadPupilLabel" << "Ada";
+        QTest::newRow("class") << "ClassLabel" << "Room 4";
+        QTest::newRow("test") << "LoadTestLabel" << "Week 1";
+        QTest::newRow("unit") << "CategoryLabel" << "Autumn";
+    }
+    void labelsDrawn()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        auto *label = qobject_cast<QLabel *>(control(name));
+        QVERIFY(label);
+        label->clear();
+        const QImage before = mw->grab().toImage();
+        label->setText(text);
+        const QImage after = mw->grab().toImage();
+        label->clear();
+        QCOMPARE(after.size(), before.size());
+        const QString picture = TestEnv::home() + QStringLiteral("/mainwindow-%1.png").arg(name);
+        QVERIFY(after.save(picture));
+        QVERIFY(QFileInfo(picture).size() > 0);
+
+        const QRect place(label->mapTo(mw, QPoint(0, 0)), label->size());
+        int inside = 0, outside = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (after.pixel(x, y) != before.pixel(x, y))
+                    ++(place.contains(x, y) ? inside : outside);
+        QVERIFY2(inside > 0, "the text is not drawn");
+        QCOMPARE(outside, 0);
     }
 
     // Closing with the quit flag set ends the window; the next use makes a new one.

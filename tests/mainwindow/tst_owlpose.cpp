@@ -1,6 +1,7 @@
-// The owl shows one pose at a time: after praise, after the wing animation and after cheering in
-// hangman, what the window draws where the owl stands is the resting owl on the form's own
-// background, and nothing of the poses before it.
+// The owl shows one pose at a time: after praise, after the wing animation, after cheering in
+// hangman and after a drill stopped during its cheer, what the window draws where the owl stands
+// is the resting owl on the form's own background, and nothing of the poses before it.
+#include "../shell/dialogdriver.h"
 #include "drill/thread1.h"
 #include "hangman/hangwin.h"
 #include "hangman/thread3.h"
@@ -8,12 +9,16 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/timers.h"
 #include "platform/coopthread.h"
+#include "platform/sound.h"
 #include "platform/speechengine.h"
 #include "shell/module1.h"
 #include "shell/resources.h"
+#include "shell/suremodal.h"
 #include "speech/speechchannel.h"
+#include "speech/speechqueue.h"
 #include "testenv.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -69,6 +74,51 @@ int differing(const QImage &a, const QImage &b)
 SilentSpeechEngine *engine()
 {
     return qobject_cast<SilentSpeechEngine *>(SpeechEngine::instance());
+}
+
+// A silent mono WAV file of the given length in the test's home.
+QString silenceWav(int ms)
+{
+    const QString path = TestEnv::home() + QStringLiteral("/silence-%1.wav").arg(ms);
+    const quint32 rate = 8000, dataBytes = rate * quint32(ms) / 1000 * 2;
+    QByteArray wav;
+    auto put = [&wav](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.append(char((v >> (8 * i)) & 0xFF));
+    };
+    wav.append("RIFF");
+    put(36 + dataBytes, 4);
+    wav.append("WAVEfmt ");
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // mono
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    wav.append("data");
+    put(dataBytes, 4);
+    wav.append(QByteArray(int(dataBytes), '\0'));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(wav) != wav.size())
+        return QString();
+    return path;
+}
+
+// The cheering faces the owl shows while it speaks in its cheering mode.
+bool cheeringFace(const QImage &face)
+{
+    for (int n = 11; n <= 15; ++n) {
+        QImage img(face.size(), face.format());
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QRect(0, 0, 100, 100), *Resources::owlface(n));
+        p.end();
+        if (img == face)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -134,6 +184,33 @@ class TestOwlPose : public QObject
         return w->OwlBodyCanvas;
     }
 
+    // A drill stopped with Stop and Yes while the owl cheers a 90 % verdict.
+    CanvasControl *afterStoppedCheer()
+    {
+        Sound *cheer = Resources::Cheer2(); // the cheer of a score between 85 and 94
+        const QString longCheer = silenceWav(3000);
+        if (!cheer || longCheer.isEmpty() || !cheer->load(longCheer))
+            return nullptr;
+        Module1::TestFile.clear();
+        Module1::NoCancelTest = false;
+        Module1::Percentage = 90;
+        Module1::test = true;
+        Thread1 drill;
+        BodyThread verdict;
+        verdict.body = [&drill] { drill.EndTestSound(); };
+        verdict.Run();
+        if (!TestEnv::waitFor([cheer] { return cheer->IsPlaying(); }, 20000) || Module1::OwlMode != 3)
+            return nullptr;
+        bool timedOut = false;
+        DialogDriver::whenShown<SureModal>([](SureModal *q) { q->YesButton->click(); }, &timedOut);
+        mw->StartTestMethod();
+        if (timedOut || Module1::test)
+            return nullptr;
+        if (!TestEnv::waitFor([&verdict] { return !verdict.isRunning() && !Module1::StillSpeaking(); }, 30000))
+            return nullptr;
+        return mainOwl();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -155,23 +232,64 @@ private Q_SLOTS:
         QTest::newRow("praise on the drill screen") << "praise";
         QTest::newRow("the wing animation on the drill screen") << "wings";
         QTest::newRow("cheering in hangman") << "hangman";
+        QTest::newRow("a drill stopped during its cheer") << "stopped cheer";
     }
     void restingPoseOnly()
     {
         QFETCH(QString, after);
         Module1::Talkative = false;
         Module1::OwlMode = 1;
-        CanvasControl *canvas = after == "praise" ? afterPraise() : after == "wings" ? afterWings()
-                                                                                     : afterHangmanCheer();
+        CanvasControl *canvas = after == "praise"          ? afterPraise()
+                                : after == "wings"         ? afterWings()
+                                : after == "stopped cheer" ? afterStoppedCheer()
+                                                           : afterHangmanCheer();
         QVERIFY(canvas);
         const QImage expected = restingOnBackground(canvas);
         const QImage actual = shown(canvas);
         const int wrong = differing(actual, expected);
         if (wrong) {
-            actual.save(QStringLiteral("/tmp/owlpose-%1-shown.png").arg(after));
-            expected.save(QStringLiteral("/tmp/owlpose-%1-expected.png").arg(after));
+            // Beside the test's own files, never where another run could write.
+            const QString stem = TestEnv::home() + QStringLiteral("/owlpose-") + QString(after).replace(' ', '-');
+            QVERIFY(actual.save(stem + QStringLiteral("-shown.png")));
+            QVERIFY(expected.save(stem + QStringLiteral("-expected.png")));
         }
         QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 pixels differ from the resting owl").arg(wrong)));
+    }
+
+    // After the stop the owl answers a poke with its ordinary talking face, never the cheering one.
+    void pokeAfterStoppedCheer()
+    {
+        Module1::Talkative = false;
+        Module1::OwlMode = 1;
+        QVERIFY(afterStoppedCheer());
+        Module1::Talkative = true;
+        engine()->setTimeScale(1); // a reply long enough for several face frames
+        engine()->clearTranscript();
+        CanvasControl *face = mw->OwlFaceCanvas;
+        face->surface().fill(Qt::transparent);
+        mw->OwlBodyCanvas_MouseDown(60, 50);
+        const QStringList said = engine()->transcript();
+        QCOMPARE(said.size(), 1);
+        QImage blank = face->surface();
+        blank.fill(Qt::transparent);
+        int frames = 0, cheering = 0;
+        QImage last = blank;
+        const bool ended = TestEnv::waitFor(
+            [&] {
+                const QImage now = face->surface();
+                if (now != last) {
+                    last = now;
+                    ++frames;
+                    if (cheeringFace(now))
+                        ++cheering;
+                }
+                return !Module1::StillSpeaking();
+            },
+            30000);
+        engine()->setTimeScale(0.02);
+        QVERIFY(ended);
+        QVERIFY2(frames > 1, "no face was drawn while the owl answered");
+        QCOMPARE(cheering, 0);
     }
 
     void cleanup()

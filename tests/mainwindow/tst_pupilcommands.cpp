@@ -400,34 +400,53 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path), contents);
     }
 
-    // A pupil without a test of its own shows no words of the pupil loaded before in the mastery
-    // grid, and its file stores no mastery counts made from them.
+    // A pupil without a test of its own, loaded or made with New Pupil, shows no words of the
+    // pupil loaded before in the mastery grid, and its file stores no mastery counts made from them.
     void pupilWithoutATest_data()
     {
-        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("reference"); // empty: made with New Pupil
         QTest::newRow("no test") << "None";
         QTest::newRow("a test that is gone") << "Gone:Away";
+        QTest::newRow("a new pupil") << "";
     }
 
     void pupilWithoutATest()
     {
         QFETCH(QString, reference);
         MainWindow *w = MainWindow::shared();
-        // The pupil before: the test Animals/Spring loaded, its word mastered.
-        Module1::TestFile = testsFolder() + "/Animals/Spring.txt";
-        w->ParseLoadTest();
-        QCOMPARE(w->LoadTestLabel->text(), QString("Spring"));
-        Module1::MasteredWords = QStringList{"cat"};
-        Module1::MasteryQuota = Module1::MasteryProgress = 1;
-        w->UnloadMethod();
+        QString file;
+        if (reference.isEmpty()) {
+            // The pupil before: Tom, with the test Animals/Spring and its word mastered.
+            const QString tom = pupilsFolder() + "/Tom.qvp";
+            writePupil(tom, samplePupil(passwordLine("Tiger7")));
+            Module1::PupilFile = tom;
+            w->LoadThePupil();
+            QCOMPARE(w->LoadTestLabel->text(), QString("Spring"));
+            QCOMPARE(Module1::MasteredWords, QStringList{"cat"});
+            PupilCommands::showNewPupil = [] {
+                Module1::PupilFolSel = pupilsFolder();
+                Module1::TempPassword = "Bo";
+            };
+            w->NewPupilMethod();
+            file = pupilsFolder() + "/Bo.qvp";
+            QCOMPARE(Module1::PupilFile, file);
+        } else {
+            // The pupil before: the test Animals/Spring loaded, its word mastered.
+            Module1::TestFile = testsFolder() + "/Animals/Spring.txt";
+            w->ParseLoadTest();
+            QCOMPARE(w->LoadTestLabel->text(), QString("Spring"));
+            Module1::MasteredWords = QStringList{"cat"};
+            Module1::MasteryQuota = Module1::MasteryProgress = 1;
+            w->UnloadMethod();
 
-        QStringList lines = TextFile::readLines(handWrittenPupil());
-        QCOMPARE(lines.value(8), QString("None"));
-        lines[8] = reference;
-        const QString file = pupilsFolder() + "/Bo.qvp";
-        QVERIFY(TextFile::writeLines(file, lines, "\r"));
-        Module1::PupilFile = file;
-        w->LoadThePupil();
+            QStringList lines = TextFile::readLines(handWrittenPupil());
+            QCOMPARE(lines.value(8), QString("None"));
+            lines[8] = reference;
+            file = pupilsFolder() + "/Bo.qvp";
+            QVERIFY(TextFile::writeLines(file, lines, "\r"));
+            Module1::PupilFile = file;
+            w->LoadThePupil();
+        }
         QCOMPARE(w->LoadPupilLabel->text(), QString("Bo"));
         QCOMPARE(w->LoadTestLabel->text(), QString());
 

@@ -35,11 +35,15 @@
 #include "testeditor/savechangesdialog.h"
 #include "testeditor/testeditor.h"
 #include "testenv.h"
+#include "dialogdriver.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <functional>
@@ -355,6 +359,40 @@ private Q_SLOTS:
             window->grab().save(shots + u'/' + file + QStringLiteral(".png"));
         }
         QVERIFY2(clipped.isEmpty(), qPrintable(state + QStringLiteral(": ") + clipped.join(QStringLiteral("; "))));
+    }
+
+    // Windows the program sizes itself, as wide as their title bar needs: the title in the window
+    // manager's default title font (bold 8-point sans) with the frame's icon and three buttons.
+    void titlesFit_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("test editor: Options…") << "Sound Settings";
+    }
+    void titlesFit()
+    {
+        QFETCH(QString, title);
+        TestEditor *editor = TestEditor::shared();
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QVERIFY(editor->OptionsButton->isEnabled());
+        QString shownTitle;
+        int width = 0;
+        bool timedOut = false;
+        DialogDriver::whenShown<QInputDialog>(
+            [&](QInputDialog *d) {
+                shownTitle = d->windowTitle();
+                width = d->frameGeometry().width();
+                d->reject();
+            },
+            &timedOut, QStringLiteral("AudioSettings"));
+        editor->OptionsButton->click();
+        QVERIFY(!timedOut);
+        QCOMPARE(shownTitle, title);
+        QFont titleFont(QStringLiteral("sans"));
+        titleFont.setPointSize(8);
+        titleFont.setBold(true);
+        const int need = QFontMetrics(titleFont).horizontalAdvance(title) + 4 * 18 + 8;
+        QVERIFY2(width >= need, qPrintable(QStringLiteral("%1 wide, the title bar needs %2").arg(width).arg(need)));
     }
 
 private:

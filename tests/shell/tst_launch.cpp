@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -70,6 +71,7 @@ int runChild(int argc, char *argv[])
     MainWindow *main = MainWindow::shared();
     report << QStringLiteral("main=%1").arg(main->isVisible() ? "shown" : "hidden");
     report << QStringLiteral("pupil=") + main->LoadPupilLabel->text();
+    report << QStringLiteral("class=") + main->ClassLabel->text();
     report << QStringLiteral("asked=") + asked.join(u',');
     report << QStringLiteral("messages=") + messages.join(u',');
     const bool welcome = SpeechEngine::instance()->transcript().contains(QStringLiteral("Welcome to quorvel."));
@@ -159,22 +161,25 @@ void TestLaunch::pupilAtLaunch_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("chooser");
     QTest::addColumn<QString>("pupil"); // "<login>": the user's login name
+    QTest::addColumn<QString>("className"); // the class label; "<home>": the home folder's name
     QTest::addColumn<QString>("welcome");
 
     QTest::newRow("none remembered, chooser wanted")
-        << true << false << false << false << "" << "shown" << "" << "said";
+        << true << false << false << false << "" << "shown" << "" << "" << "said";
     QTest::newRow("none remembered, no chooser")
-        << false << false << false << false << "" << "none" << "" << "said";
-    QTest::newRow("remembered pupil loads") << true << true << false << false << "" << "none" << "Ann" << "not said";
+        << false << false << false << false << "" << "none" << "" << "" << "said";
+    QTest::newRow("remembered pupil loads")
+        << true << true << false << false << "" << "none" << "Ann" << "Room 4" << "not said";
     QTest::newRow("remembered pupil, password given")
-        << true << true << false << true << "Secret" << "none" << "Ann" << "not said";
+        << true << true << false << true << "Secret" << "none" << "Ann" << "Room 4" << "not said";
     QTest::newRow("remembered pupil refused, chooser wanted")
-        << true << true << false << true << "wrong" << "shown" << "" << "said";
+        << true << true << false << true << "wrong" << "shown" << "" << "" << "said";
     QTest::newRow("remembered pupil refused, no chooser")
-        << false << true << false << true << "wrong" << "none" << "" << "said";
-    QTest::newRow("account mode") << true << false << true << false << "" << "none" << "<login>" << "not said";
+        << false << true << false << true << "wrong" << "none" << "" << "" << "said";
+    QTest::newRow("account mode")
+        << true << false << true << false << "" << "none" << "<login>" << "<home>" << "not said";
     QTest::newRow("account mode, remembered pupil not used")
-        << true << true << true << false << "" << "none" << "<login>" << "not said";
+        << true << true << true << false << "" << "none" << "<login>" << "<home>" << "not said";
 }
 
 void TestLaunch::pupilAtLaunch()
@@ -186,6 +191,7 @@ void TestLaunch::pupilAtLaunch()
     QFETCH(QString, typed);
     QFETCH(QString, chooser);
     QFETCH(QString, pupil);
+    QFETCH(QString, className);
     QFETCH(QString, welcome);
     if (accountMode && Platform::userLoginName().isEmpty())
         QSKIP("account mode needs a login name");
@@ -219,6 +225,7 @@ void TestLaunch::pupilAtLaunch()
         QCOMPARE(seen.value("classes"), QStringLiteral("None,Room 4,Room 5"));
     }
     QCOMPARE(seen.value("pupil"), pupil == "<login>" ? Platform::userLoginName() : pupil);
+    QCOMPARE(seen.value("class"), className == "<home>" ? QFileInfo(home.path()).fileName() : className);
     QCOMPARE(seen.value("welcome"), welcome);
     const bool asked = passwords && remember && !accountMode;
     QCOMPARE(seen.value("asked"), asked ? QStringLiteral("Please Enter Password For Ann") : QString());
