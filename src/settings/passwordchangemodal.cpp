@@ -103,10 +103,9 @@ void PasswordChangeModal::OKButton_Action()
     using PasswordRules::Fault;
     const QString old = OldPasswordField->text();
     // An empty stored password (one that did not decipher) is changed only with the teacher's.
-    auto matches = [&old](const QString &password) {
-        return !password.isEmpty() && old.compare(password, Qt::CaseInsensitive) == 0;
-    };
-    if (!matches(Module1::TempPassword) && !matches(Module1::TeacherPassword)) {
+    const bool known =
+        !Module1::TempPassword.isEmpty() && old.compare(Module1::TempPassword, Qt::CaseInsensitive) == 0;
+    if (!known && !Module1::TeacherPassword.matches(old)) {
         PasswordRules::refuse(Fault::OldPassword);
         OldPasswordField->setFocus();
         return;

@@ -1,7 +1,8 @@
 #pragma once
 // The password-change dialog: the old password, then the new one twice. Callers put the
-// current password into Module1::TempPassword; a successful OK replaces it with the new
-// password, anything else leaves it as it was.
+// current password into Module1::TempPassword (the teacher password is never read back: its
+// caller leaves it empty, and the old password is checked against its hash); a successful OK
+// replaces it with the new password, anything else leaves it as it was.
 #include <QDialog>
 
 class QLabel;

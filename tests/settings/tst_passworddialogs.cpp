@@ -77,7 +77,7 @@ private Q_SLOTS:
         Module1::SayQueue = QStringList(1);
         Module1::PasswordEntry = "left from before";
         Module1::TempPassword.clear();
-        Module1::TeacherPassword = "Owl42";
+        Module1::TeacherPassword = TestEnv::teacherPassword("Owl42");
         SpeechEngine::instance()->clearTranscript();
     }
 
