@@ -18,12 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString again = FuzzInput::path("again");
     FUZZ_REQUIRE(TextFile::writeLines(again, first, QStringLiteral("\r")));
     FUZZ_REQUIRE(Module1::ReadPreferences(again));
-    QStringList second = PreferencesFile::preferenceLines();
-    // Line 8 holds the teacher password scrambled afresh each time.
-    QStringList a = first;
-    a.removeAt(7);
-    second.removeAt(7);
-    FUZZ_REQUIRE(a == second);
+    // Line 8 too: the teacher password's hash (or a line that could not be read) reads back as it is.
+    FUZZ_REQUIRE(PreferencesFile::preferenceLines() == first);
     return 0;
 }
 

@@ -8,9 +8,9 @@
 #include "platform/coopthread.h"
 #include "platform/textfile.h"
 #include "platform/ticks.h"
+#include "selection/namedialog.h"
 #include "settings/newpassword.h"
 #include "settings/passwordchangemodal.h"
-#include "selection/namedialog.h"
 #include "settings/passwordmodal.h"
 #include "shell/datafolders.h"
 #include "shell/filetypes.h"
@@ -158,9 +158,13 @@ bool MainWindow::PasswordCheck(const QString &file)
     if (cancelled)
         return false;
     const QString &entry = Module1::PasswordEntry;
-    if (entry.compare(Module1::TempPassword, Qt::CaseInsensitive) == 0 ||
-        entry.compare(Module1::TeacherPassword, Qt::CaseInsensitive) == 0)
+    if (entry.compare(Module1::TempPassword, Qt::CaseInsensitive) == 0)
         return true;
+    if (Module1::TeacherPassword.matches(entry)) {
+        // The teacher password is not kept once it has been checked.
+        Module1::PasswordEntry.clear();
+        return true;
+    }
     showMessage(QStringLiteral("Sorry, that's not the correct password."));
     return false;
 }
@@ -231,8 +235,8 @@ void MainWindow::LoadThePupil()
         Module1::TestFile.clear();
         LoadTestLabel->clear();
         CategoryLabel->clear();
-        for (QStringList *list : {&Module1::Word, &Module1::AltWord, &Module1::FullWord, &Module1::Saying,
-                                  &Module1::EntireLine})
+        for (QStringList *list :
+             {&Module1::Word, &Module1::AltWord, &Module1::FullWord, &Module1::Saying, &Module1::EntireLine})
             *list = QStringList(1);
     }
 

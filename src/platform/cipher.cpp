@@ -33,6 +33,22 @@ void deriveKey(const QString &keyText, unsigned char key[crypto_secretbox_KEYBYT
                        reinterpret_cast<const unsigned char *>(KeyContext), strlen(KeyContext));
 }
 
+// Quick enough for a dialog's check on a busy classroom computer.
+const unsigned long long HashOps = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+const size_t HashMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+
+// The bytes that are hashed: the password folded to one letter case, as UTF-8.
+QByteArray hashInput(const QString &password)
+{
+    return password.toCaseFolded().toUtf8();
+}
+
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), size_t(bytes.size()));
+}
+
 QString securitySetting(const QString &name, const QString &builtIn)
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -80,7 +96,41 @@ QString Cipher::Decrypt(const QByteArray &data, const QString &key, int offset)
         return QString();
     // Every character comes back, a leading U+FEFF too (fromUtf8 would take it for a byte-order mark).
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(plain);
+    const QString text = decoder.decode(plain);
+    wipe(plain);
+    return text;
+}
+
+QString Cipher::HashPassword(const QString &password)
+{
+    initSodium();
+    QByteArray input = hashInput(password);
+    char out[crypto_pwhash_STRBYTES];
+    const int rc = crypto_pwhash_str(out, input.constData(), size_t(input.size()), HashOps, HashMemory);
+    wipe(input);
+    return rc == 0 ? QString::fromLatin1(out) : QString();
+}
+
+bool Cipher::VerifyPassword(const QString &hash, const QString &password)
+{
+    if (!IsPasswordHash(hash))
+        return false;
+    const QByteArray stored = hash.toLatin1();
+    QByteArray input = hashInput(password);
+    const int rc = crypto_pwhash_str_verify(stored.constData(), input.constData(), size_t(input.size()));
+    wipe(input);
+    return rc == 0;
+}
+
+bool Cipher::IsPasswordHash(const QString &hash)
+{
+    initSodium();
+    // The library's own parse of the text; -1 is a text it cannot check against.
+    const QByteArray stored = hash.toLatin1();
+    if (hash.isEmpty() || size_t(stored.size()) >= crypto_pwhash_STRBYTES ||
+        QString::fromLatin1(stored) != hash)
+        return false;
+    return crypto_pwhash_str_needs_rehash(stored.constData(), HashOps, HashMemory) >= 0;
 }
 
 QString Cipher::Base64Encode(const QByteArray &data)

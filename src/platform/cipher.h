@@ -15,6 +15,15 @@ QString Decrypt(const QByteArray &data, const QString &key, int offset = 0);
 QString Base64Encode(const QByteArray &data);
 QByteArray Base64Decode(const QString &text);
 
+// One-way: libsodium's salted password hash in its own text form ("$argon2id$..."), of the
+// password folded to one letter case, since every password comparison ignores letter case.
+// Empty when the hash could not be made (out of memory).
+QString HashPassword(const QString &password);
+// True when password, in any letter case, is the one hashed into hash.
+bool VerifyPassword(const QString &hash, const QString &password);
+// True when hash is a hash text that VerifyPassword can check.
+bool IsPasswordHash(const QString &hash);
+
 // The key text (default "quillbank") and the built-in default password (default "lanterns").
 QString keyText();
 QString defaultPassword();

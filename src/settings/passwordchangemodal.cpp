@@ -1,20 +1,15 @@
 #include "settings/passwordchangemodal.h"
 
-#include "platform/coopthread.h"
-#include "settings/newpassword.h"
 #include "shell/module1.h"
-#include "shell/textutils.h"
 
-#include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 
 namespace
 {
-PasswordChangeModal *instance = nullptr;
+PasswordForm *instance = nullptr;
 
 using PasswordRules::Control;
 
@@ -36,10 +31,11 @@ const Control kControls[] = {
 PasswordChangeModal *PasswordChangeModal::shared()
 {
     if (!instance) {
-        instance = new PasswordChangeModal();
-        instance->Event_Open();
+        auto *dialog = new PasswordChangeModal();
+        instance = dialog;
+        dialog->Event_Open();
     }
-    return instance;
+    return static_cast<PasswordChangeModal *>(instance);
 }
 
 bool PasswordChangeModal::exists()
@@ -48,29 +44,9 @@ bool PasswordChangeModal::exists()
 }
 
 PasswordChangeModal::PasswordChangeModal()
+    : PasswordForm("PasswordChangeModal", "Password Change", 300, 270, kControls, int(std::size(kControls)),
+                   &instance)
 {
-    Layout();
-    CreateControls();
-}
-
-PasswordChangeModal::~PasswordChangeModal()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-void PasswordChangeModal::Layout()
-{
-    setObjectName(QStringLiteral("PasswordChangeModal"));
-    setWindowTitle(QStringLiteral("Password Change"));
-    setFixedSize(300, 270);
-    setModal(true);
-    setAttribute(Qt::WA_DeleteOnClose);
-}
-
-void PasswordChangeModal::CreateControls()
-{
-    PasswordRules::buildForm(this, kControls, int(std::size(kControls)));
     StaticText1 = findChild<QLabel *>(QStringLiteral("StaticText1"));
     StaticText2 = findChild<QLabel *>(QStringLiteral("StaticText2"));
     StaticText3 = findChild<QLabel *>(QStringLiteral("StaticText3"));
@@ -78,18 +54,6 @@ void PasswordChangeModal::CreateControls()
     OldPasswordField = findChild<QLineEdit *>(QStringLiteral("OldPasswordField"));
     NewPasswordField = findChild<QLineEdit *>(QStringLiteral("NewPasswordField"));
     NewPasswordAgainField = findChild<QLineEdit *>(QStringLiteral("NewPasswordAgainField"));
-    CancelButton = findChild<QPushButton *>(QStringLiteral("CancelButton"));
-    OKButton = findChild<QPushButton *>(QStringLiteral("OKButton"));
-
-    OKButton->setDefault(true);
-    CancelButton->setAutoDefault(false);
-    connect(OKButton, &QPushButton::clicked, this, &PasswordChangeModal::OKButton_Action);
-    connect(CancelButton, &QPushButton::clicked, this, &PasswordChangeModal::CancelButton_Action);
-    setTabOrder(OldPasswordField, NewPasswordField);
-    setTabOrder(NewPasswordField, NewPasswordAgainField);
-    setTabOrder(NewPasswordAgainField, OKButton);
-    setTabOrder(OKButton, CancelButton);
-    OldPasswordField->setFocus();
 }
 
 void PasswordChangeModal::Event_Open()
@@ -103,10 +67,9 @@ void PasswordChangeModal::OKButton_Action()
     using PasswordRules::Fault;
     const QString old = OldPasswordField->text();
     // An empty stored password (one that did not decipher) is changed only with the teacher's.
-    auto matches = [&old](const QString &password) {
-        return !password.isEmpty() && old.compare(password, Qt::CaseInsensitive) == 0;
-    };
-    if (!matches(Module1::TempPassword) && !matches(Module1::TeacherPassword)) {
+    const bool known =
+        !Module1::TempPassword.isEmpty() && old.compare(Module1::TempPassword, Qt::CaseInsensitive) == 0;
+    if (!known && !Module1::TeacherPassword.matches(old)) {
         PasswordRules::refuse(Fault::OldPassword);
         OldPasswordField->setFocus();
         return;
@@ -119,21 +82,4 @@ void PasswordChangeModal::OKButton_Action()
     }
     Module1::TempPassword = NewPasswordField->text();
     accept();
-}
-
-void PasswordChangeModal::CancelButton_Action()
-{
-    reject();
-}
-
-void PasswordChangeModal::done(int result)
-{
-    if (instance == this)
-        instance = nullptr;
-    QDialog::done(result);
-}
-
-void PasswordChangeModal::showModal()
-{
-    Fibers::execModal(this);
 }

@@ -1,14 +1,14 @@
 #pragma once
 // The password-change dialog: the old password, then the new one twice. Callers put the
-// current password into Module1::TempPassword; a successful OK replaces it with the new
-// password, anything else leaves it as it was.
-#include <QDialog>
+// current password into Module1::TempPassword (the teacher password is never read back: its
+// caller leaves it empty, and the old password is checked against its hash); a successful OK
+// replaces it with the new password, anything else leaves it as it was.
+#include "settings/passwordform.h"
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
-class PasswordChangeModal : public QDialog
+class PasswordChangeModal : public PasswordForm
 {
     Q_OBJECT
 public:
@@ -22,21 +22,10 @@ public:
     QLabel *StaticText3 = nullptr;
     QLineEdit *NewPasswordAgainField = nullptr;
     QLabel *StaticText4 = nullptr;
-    QPushButton *CancelButton = nullptr;
-    QPushButton *OKButton = nullptr;
 
-    // Shows the dialog modally (also from a cooperative thread); it is gone afterwards.
-    void showModal();
-
-    void OKButton_Action();
-    void CancelButton_Action();
+    void OKButton_Action() override;
     void Event_Open();
-
-    void done(int result) override;
 
 private:
     PasswordChangeModal();
-    ~PasswordChangeModal() override;
-    void Layout();
-    void CreateControls();
 };

@@ -291,7 +291,7 @@ void Preferences::TeacherModeCheckbox_Action()
         ChangePasswordButton->setEnabled(false);
         return;
     }
-    if (Module1::TeacherPassword.compare(Cipher::defaultPassword(), Qt::CaseInsensitive) != 0) {
+    if (!Module1::TeacherPassword.isDefault()) {
         ChangePasswordButton->setEnabled(true);
         return;
     }
@@ -304,17 +304,21 @@ void Preferences::TeacherModeCheckbox_Action()
         ChangePasswordButton->setEnabled(false);
     } else {
         ChangePasswordButton->setEnabled(true);
-        Module1::TeacherPassword = Module1::TempPassword;
+        Module1::TeacherPassword.set(Module1::TempPassword);
+        Module1::TempPassword.clear();
     }
 }
 
 void Preferences::ChangePasswordButton_Action()
 {
-    Module1::TempPassword = Module1::TeacherPassword;
+    // Nothing to hand over: the dialog checks the old password against the teacher password's hash.
+    Module1::TempPassword.clear();
     PasswordChangeModal *dialog = PasswordChangeModal::shared();
     dialog->setWindowTitle(QStringLiteral("Change Teacher Password"));
     dialog->showModal();
-    Module1::TeacherPassword = Module1::TempPassword;
+    if (!Module1::TempPassword.isEmpty())
+        Module1::TeacherPassword.set(Module1::TempPassword);
+    Module1::TempPassword.clear();
 }
 
 void Preferences::DesktopCheckbox_Action()

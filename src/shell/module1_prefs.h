@@ -3,13 +3,15 @@
 #include <QColor>
 #include <QString>
 
+#include "shell/teacherpassword.h"
+
 namespace Module1 {
 inline bool IncorrectSound = false;
 inline bool Talkative = false;
 inline bool CaseSensitive = false;
 inline bool HideDesktop = false;
 inline bool TeacherMode = false;
-inline QString TeacherPassword;
+inline TeacherPasswordHash TeacherPassword;
 inline bool RequirePupilPasswords = false;
 inline bool DHistoryClearing = false;
 inline bool DTestSelecting = false;

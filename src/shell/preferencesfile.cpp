@@ -1,6 +1,5 @@
 #include "shell/preferencesfile.h"
 
-#include "platform/cipher.h"
 #include "platform/textfile.h"
 #include "shell/datafolders.h"
 #include "shell/module1.h"
@@ -19,8 +18,6 @@ bool is(const QString &line, const char *keyword)
 {
     return line.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
 }
-
-const QString kMark = QStringLiteral("EncryptedB:");
 } // namespace
 
 QColor PreferencesFile::defaultColor()
@@ -50,21 +47,6 @@ QColor PreferencesFile::colorFromText(const QString &text)
     return QColor::fromHsvF(hsv[0], hsv[1], hsv[2]);
 }
 
-QString PreferencesFile::scramblePassword(const QString &password)
-{
-    return kMark + Cipher::Base64Encode(Cipher::Encrypt(password, Cipher::keyText(), 0));
-}
-
-QString PreferencesFile::unscramblePassword(const QString &line)
-{
-    QString t = line;
-    if (line.contains(kMark, Qt::CaseInsensitive))
-        t = Cipher::Decrypt(Cipher::Base64Decode(line.section(u':', 1, 1)), Cipher::keyText(), 0);
-    if (t.isEmpty())
-        t = Cipher::defaultPassword();
-    return t;
-}
-
 QStringList PreferencesFile::fallbackVoices()
 {
     // This system's nearest matches: a man's voice, a woman's voice, another man's voice.
@@ -84,7 +66,7 @@ QStringList PreferencesFile::preferenceLines()
     l << QString() << QString();
     l << word(IncorrectSound) << word(Talkative) << word(CaseSensitive) << word(HideDesktop)
       << word(TeacherMode);
-    l << scramblePassword(TeacherPassword);
+    l << TeacherPassword.line();
     l << word(RequirePupilPasswords) << word(DHistoryClearing) << word(DTestSelecting) << word(DNumberWords)
       << word(DIntegrate) << word(DNewPupil) << word(DPassword) << word(SpeakLetters) << word(NoCancelTest)
       << word(DRetry) << word(SelClassLaunch);
@@ -125,7 +107,7 @@ bool Module1::ReadPreferences(const QString &path)
     CaseSensitive = notFalse(5);
     HideDesktop = isTrue(6);
     TeacherMode = notFalse(7);
-    TeacherPassword = PreferencesFile::unscramblePassword(line(8));
+    TeacherPassword.setLine(line(8));
     RequirePupilPasswords = notFalse(9);
     DHistoryClearing = isTrue(10);
     DTestSelecting = isTrue(11);

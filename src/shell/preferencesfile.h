@@ -26,9 +26,6 @@ QString colorText(const QColor &color);
 QColor colorFromText(const QString &text);
 // The 30 lines for the current settings.
 QStringList preferenceLines();
-// The stored password line, and back (a line that does not decipher gives the default password).
-QString scramblePassword(const QString &password);
-QString unscramblePassword(const QString &line);
 // The voices tried, in order, when the chosen one is not installed.
 QStringList fallbackVoices();
 // The voice a first run chooses.

@@ -105,7 +105,7 @@ void firstRun()
     TypeCorrection = true;
     CaseSensitive = true;
     TeacherMode = true;
-    TeacherPassword = Cipher::defaultPassword();
+    TeacherPassword.set(Cipher::defaultPassword());
     Voice = PreferencesFile::firstRunVoice();
     RememberUser = true;
     bcolor = PreferencesFile::defaultColor();

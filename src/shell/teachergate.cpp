@@ -17,7 +17,10 @@ bool Module1::TeacherGate()
     // Cancel is told by its own flag, never by what was typed.
     if (PasswordModal::Cancelled)
         return false;
-    if (PasswordEntry.compare(TeacherPassword, Qt::CaseInsensitive) == 0)
+    const bool right = TeacherPassword.matches(PasswordEntry);
+    // The entry is not kept once it has been checked.
+    PasswordEntry.clear();
+    if (right)
         return true;
     QApplication::beep();
     MessageDialog1 *box = MessageDialog1::shared();

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QHash>
 #include <QTemporaryDir>
 
 namespace {
@@ -58,4 +59,16 @@ bool TestEnv::waitFor(const std::function<bool()> &cond, int timeoutMs)
         QTest::qWait(10);
     }
     return true;
+}
+
+const TeacherPasswordHash &TestEnv::teacherPassword(const QString &password)
+{
+    static QHash<QString, TeacherPasswordHash> made;
+    auto it = made.find(password);
+    if (it == made.end()) {
+        TeacherPasswordHash hash;
+        hash.set(password);
+        it = made.insert(password, hash);
+    }
+    return *it;
 }

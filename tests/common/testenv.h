@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTest>
 
+#include "shell/teacherpassword.h"
+
 namespace TestEnv
 {
 // Points HOME, XDG_DATA_HOME and XDG_CONFIG_HOME at a new temporary folder that lives
@@ -18,6 +20,8 @@ QString sourceDir();
 // scripts/test.sh), for tests where close boxes, focus and stacking matter. Call before the
 // application object exists. False, with a message, when there is no such display.
 bool useWindowManagerDisplay();
+// The teacher password password, hashed once per text for the whole run (a hash is slow on purpose).
+const TeacherPasswordHash &teacherPassword(const QString &password);
 // Polls cond, letting events run, until it holds or timeoutMs passes.
 bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000);
 } // namespace TestEnv

@@ -51,10 +51,15 @@ class MainMenusTest : public QObject
         return on;
     }
 
+    // Watches for the message box of the last answered prompt until the next test begins.
+    std::shared_ptr<bool> watchingMessages;
+
     // Answers the teacher prompt with entry, or cancels it when entry is empty; records what the
     // wrong-password message said.
     void answerPrompt(const QString &entry, bool *prompted, QString *message)
     {
+        watchingMessages = std::make_shared<bool>(true);
+        const std::weak_ptr<bool> watching = watchingMessages;
         DrillKit::whenShown<PasswordModal>([=](PasswordModal *p) {
             *prompted = true;
             QCOMPARE(p->windowTitle(), QStringLiteral("Please Enter Your Teacher Password"));
@@ -63,12 +68,20 @@ class MainMenusTest : public QObject
                 return;
             }
             p->PasswordField->setText(entry);
-            DrillKit::whenShown<MessageDialog1>(
-                [=](MessageDialog1 *box) {
+            // However long the check takes, a message box that comes is answered and read.
+            auto poll = std::make_shared<std::function<void()>>();
+            std::weak_ptr<std::function<void()>> self = poll;
+            *poll = [=]() {
+                if (watching.expired())
+                    return;
+                if (auto *box = DrillKit::visibleWindow<MessageDialog1>()) {
                     *message = box->StaticText1->text();
                     box->PushButton1->click();
-                },
-                nullptr, 1500);
+                    return;
+                }
+                QTimer::singleShot(10, [next = self.lock()] { (*next)(); });
+            };
+            QTimer::singleShot(0, [poll] { (*poll)(); });
             p->OKButton->click();
         });
     }
@@ -103,10 +116,11 @@ void MainMenusTest::initTestCase()
 
 void MainMenusTest::init()
 {
+    watchingMessages.reset();
     test = false;
     NoCancelTest = DNewPupil = DTestSelecting = RequirePupilPasswords = DPassword = NetworkActive = false;
     TeacherMode = true;
-    TeacherPassword = QStringLiteral("Owl");
+    TeacherPassword = TestEnv::teacherPassword(QStringLiteral("Owl"));
     TestImport::setChooserForTests(nullptr);
     w->LoadPupilLabel->clear();
     w->LoadTestLabel->clear();
@@ -196,7 +210,7 @@ void MainMenusTest::teacherGate()
     QFETCH(bool, refused);
     TeacherMode = teacherMode;
     QFETCH(QString, password);
-    TeacherPassword = password;
+    TeacherPassword = TestEnv::teacherPassword(password);
     bool imported = false;
     TestImport::setChooserForTests([&](QWidget *) {
         imported = true;
@@ -210,6 +224,9 @@ void MainMenusTest::teacherGate()
     QCOMPARE(prompted, !teacherMode);
     QCOMPARE(imported, runs);
     QCOMPARE(message, refused ? QStringLiteral("Sorry, that's not the correct password.") : QString());
+    // A checked entry is not kept.
+    if (!teacherMode && !entry.isEmpty())
+        QCOMPARE(PasswordEntry, QString());
     QVERIFY(!PasswordModal::exists());
     QVERIFY(!MessageDialog1::exists());
 }

@@ -190,7 +190,7 @@ private Q_SLOTS:
         Module1::NetworkActive = false;
         Module1::test = false;
         Module1::congrats = false;
-        Module1::TeacherPassword = "Owl42";
+        Module1::TeacherPassword = TestEnv::teacherPassword("Owl42");
         Module1::SayQueue = QStringList(1);
         PupilRecords::resetForNewPupil("");
         Module1::NamePronounce.clear();
@@ -710,6 +710,40 @@ private Q_SLOTS:
         if (!message.isEmpty())
             QVERIFY2(driver.seen.last().contains(message), qPrintable(driver.seen.last()));
         QVERIFY(!w->jcp);
+    }
+
+    // The teacher password opens a pupil whatever form its preferences line was read in.
+    void teacherPasswordFromEveryLineForm_data()
+    {
+        QTest::addColumn<QString>("line"); // line 8 of the preferences file
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("hash") << TestEnv::teacherPassword("Heron42").line() << "hERON42";
+        QTest::newRow("scrambled by an earlier version")
+            << "EncryptedB:TWsWEMAauiFvwBhHZMjRL69VpEh70aT28MSiWEkRAOBDGVYMKMDP1JsEI1Rql5Q="
+            << "BADGER3";
+        QTest::newRow("plain") << "Kestrel9"
+                               << "kestrel9";
+    }
+    void teacherPasswordFromEveryLineForm()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, typed);
+        Module1::TeacherPassword.setLine(line);
+        MainWindow *w = MainWindow::shared();
+        Module1::RequirePupilPasswords = true;
+        writePupil(pupilsFolder() + "/Blue/Tom.qvp", samplePupil(passwordLine("Tiger7")));
+        ModalDriver driver;
+        driver.then([typed](QDialog *d) {
+            auto *prompt = qobject_cast<PasswordModal *>(d);
+            QVERIFY(prompt);
+            prompt->PasswordField->setText(typed);
+            prompt->OKButton_Action();
+        });
+        QVERIFY(w->PasswordCheck(pupilsFolder() + "/Blue/Tom"));
+        // Checked, the teacher password is not kept.
+        QCOMPARE(Module1::PasswordEntry, QString());
+        QTest::qWait(20);
+        QCOMPARE(driver.seen.size(), 1);
     }
 
     void passwordCheckRefusesOtherFiles_data()

@@ -94,7 +94,7 @@ private Q_SLOTS:
         Fixtures::file(t + "/Grade 2/Week 3.txt", "cat\rdog\r");
         Fixtures::file(t + "/Loose.txt", "sun\r");
         Module1::RequirePupilPasswords = true;
-        Module1::TeacherPassword = QStringLiteral("Chalk");
+        Module1::TeacherPassword = TestEnv::teacherPassword(QStringLiteral("Chalk"));
         Module1::Talkative = false;
         Module1::DNumberWords = false;
         Module1::SayQueue = QStringList(1);

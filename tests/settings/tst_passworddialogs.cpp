@@ -3,6 +3,7 @@
 #include "settings/newpassword.h"
 #include "settings/passwordchangemodal.h"
 #include "settings/passwordmodal.h"
+#include "shell/formfont.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "speech/speechchannel.h"
@@ -15,6 +16,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <memory>
@@ -77,7 +79,7 @@ private Q_SLOTS:
         Module1::SayQueue = QStringList(1);
         Module1::PasswordEntry = "left from before";
         Module1::TempPassword.clear();
-        Module1::TeacherPassword = "Owl42";
+        Module1::TeacherPassword = TestEnv::teacherPassword("Owl42");
         SpeechEngine::instance()->clearTranscript();
     }
 
@@ -415,6 +417,118 @@ private Q_SLOTS:
         dialog->CancelButton_Action();
         QCOMPARE(Module1::TempPassword, stored);
         QTRY_VERIFY(!PasswordChangeModal::exists());
+    }
+
+    // Both forms, control by control as laid out: kind, text, place and size, text size,
+    // masking and length limit; the window's title, size and buttons; the tab order.
+    void formsAsLaidOut_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // label, wrapped, field, button
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<int>("maxLength"); // fields only; 0: no limit
+        const QString n = "NewPassword";
+        const QString c = "PasswordChangeModal";
+        QTest::newRow("new: rules") << n << "StaticText1" << "wrapped"
+                                    << "Choose a new password that you will remember and enter it twice in the "
+                                       "fields below. Passwords must be at least 3 letters or numbers and no "
+                                       "more than 15 letters or numbers."
+                                    << QRect(18, 13, 252, 60) << 0;
+        QTest::newRow("new: label") << n << "StaticText2" << "label" << "Password:" << QRect(18, 76, 107, 16) << 0;
+        QTest::newRow("new: field") << n << "NewPasswordField" << "field" << "" << QRect(18, 97, 264, 22) << 15;
+        QTest::newRow("new: label again")
+            << n << "StaticText3" << "label" << "Password again:" << QRect(18, 130, 173, 16) << 0;
+        QTest::newRow("new: field again")
+            << n << "NewPasswordAgainField" << "field" << "" << QRect(18, 151, 264, 22) << 15;
+        QTest::newRow("new: Cancel") << n << "CancelButton" << "button" << "Cancel" << QRect(136, 193, 69, 20) << 0;
+        QTest::newRow("new: OK") << n << "OKButton" << "button" << "OK" << QRect(217, 193, 69, 20) << 0;
+        QTest::newRow("change: old label")
+            << c << "StaticText1" << "label" << "Old Password:" << QRect(16, 15, 107, 16) << 0;
+        QTest::newRow("change: old field") << c << "OldPasswordField" << "field" << "" << QRect(16, 36, 267, 22) << 0;
+        QTest::newRow("change: label") << c << "StaticText2" << "label" << "New Password:" << QRect(16, 86, 107, 16)
+                                       << 0;
+        QTest::newRow("change: field") << c << "NewPasswordField" << "field" << "" << QRect(16, 107, 267, 22) << 15;
+        QTest::newRow("change: label again")
+            << c << "StaticText3" << "label" << "New Password again:" << QRect(16, 140, 173, 16) << 0;
+        QTest::newRow("change: field again")
+            << c << "NewPasswordAgainField" << "field" << "" << QRect(16, 161, 267, 22) << 15;
+        QTest::newRow("change: rules")
+            << c << "StaticText4" << "wrapped"
+            << "Passwords must be at least 3 characters and no more than 15 characters." << QRect(16, 195, 221, 29)
+            << 0;
+        QTest::newRow("change: Cancel") << c << "CancelButton" << "button" << "Cancel" << QRect(137, 236, 69, 20)
+                                        << 0;
+        QTest::newRow("change: OK") << c << "OKButton" << "button" << "OK" << QRect(218, 236, 69, 20) << 0;
+    }
+    void formsAsLaidOut()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QRect, geometry);
+        QFETCH(int, maxLength);
+        const bool isNew = dialog == "NewPassword";
+        QDialog *d = isNew ? static_cast<QDialog *>(NewPassword::shared())
+                           : static_cast<QDialog *>(PasswordChangeModal::shared());
+        const auto closeIt = qScopeGuard([isNew] {
+            if (isNew)
+                NewPassword::shared()->CancelButton_Action();
+            else
+                PasswordChangeModal::shared()->CancelButton_Action();
+        });
+        QCOMPARE(d->objectName(), dialog);
+        QCOMPARE(d->windowTitle(), isNew ? QString("Please Enter a Password") : QString("Password Change"));
+        QCOMPARE(d->size(), isNew ? QSize(299, 228) : QSize(300, 270));
+        QCOMPARE(d->minimumSize(), d->maximumSize());
+        QVERIFY(d->isModal());
+        QVERIFY(d->testAttribute(Qt::WA_DeleteOnClose));
+
+        QWidget *w = d->findChild<QWidget *>(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(w->geometry(), geometry);
+        if (kind == "label" || kind == "wrapped") {
+            auto *label = qobject_cast<QLabel *>(w);
+            QVERIFY(label);
+            QCOMPARE(label->text(), text);
+            QCOMPARE(label->wordWrap(), kind == "wrapped");
+            QCOMPARE(FormFont::formSize(label), kind == "wrapped" ? 10 : 12);
+        } else if (kind == "field") {
+            auto *field = qobject_cast<QLineEdit *>(w);
+            QVERIFY(field);
+            QCOMPARE(field->text(), QString());
+            QCOMPARE(field->echoMode(), QLineEdit::Password);
+            QCOMPARE(field->maxLength(), maxLength ? maxLength : QLineEdit().maxLength());
+            QCOMPARE(FormFont::pixelSize(field->font()), 12);
+        } else {
+            auto *button = qobject_cast<QPushButton *>(w);
+            QVERIFY(button);
+            QCOMPARE(button->text(), text);
+            QCOMPARE(button->isDefault(), name == "OKButton");
+            QVERIFY(!button->autoDefault() || name == "OKButton");
+            QVERIFY(button->isEnabled());
+            QCOMPARE(FormFont::pixelSize(button->font()), 12);
+        }
+
+        // Tab order: the fields top to bottom, then OK, then Cancel; the first field has the keyboard.
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        d->activateWindow();
+        const QStringList order = isNew ? QStringList{"NewPasswordField", "NewPasswordAgainField", "OKButton",
+                                                      "CancelButton", "NewPasswordField"}
+                                        : QStringList{"OldPasswordField", "NewPasswordField",
+                                                      "NewPasswordAgainField", "OKButton", "CancelButton",
+                                                      "OldPasswordField"};
+        QCOMPARE(d->focusWidget()->objectName(), order.first());
+        QWidget *at = d->focusWidget();
+        for (int i = 1; i < order.size(); ++i) {
+            at = at->nextInFocusChain();
+            while (at->focusPolicy() == Qt::NoFocus || !at->isVisibleTo(d))
+                at = at->nextInFocusChain();
+            QCOMPARE(at->objectName(), order.at(i));
+        }
     }
 
     void passwordChangeFormAndPlacement()

@@ -143,7 +143,7 @@ private Q_SLOTS:
             *row.field = false;
         HideDesktop = IndividualAccountMode = NetworkActive = test = false;
         NetworkFolder.clear();
-        TeacherPassword = "Owl42";
+        TeacherPassword = TestEnv::teacherPassword("Owl42");
         TempPassword.clear();
         bcolor = QColor(10, 20, 30);
         Voice = "Linda";
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QVERIFY(p->ColorButton->isEnabled());
         p->TeacherModeCheckbox->click(); // off: the button goes, the password stays
         QVERIFY(!p->ChangePasswordButton->isEnabled());
-        QCOMPARE(Module1::TeacherPassword, QString("Owl42"));
+        QVERIFY(Module1::TeacherPassword.matches("Owl42"));
     }
 
     void formAndPlacement()
@@ -488,24 +488,32 @@ private Q_SLOTS:
 
     void requirePasswordWithDefaultAsksForANewOne_data()
     {
-        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("line"); // line 8 of the preferences file the password was read from
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("checked");
         QTest::addColumn<QString>("after");
         const QString def = Cipher::defaultPassword();
-        QTest::newRow("cancelled") << def << QString() << false << def;
-        QTest::newRow("other case, cancelled") << def.toUpper() << QString() << false << def.toUpper();
-        QTest::newRow("new one") << def << QString("Heron9") << true << QString("Heron9");
+        // The default as an earlier version sealed it, in small letters and in capitals.
+        const QString scrambled =
+            "EncryptedB:QScRfccfLz17mKh277WX488MZD3SELWSpA0liona69HOl9Bjok8Rd/EmzNM2ITrd";
+        const QString scrambledCapitals =
+            "EncryptedB:rSBtZav5U6sFy/JdBjY59atLQo5gsQId+gzRFNuCPRtPyTMFZmduWyLMlbWPErGk";
+        QTest::newRow("cancelled") << "" << QString() << false << def;
+        QTest::newRow("other case, cancelled") << def.toUpper() << QString() << false << def;
+        QTest::newRow("scrambled, cancelled") << scrambled << QString() << false << def;
+        QTest::newRow("scrambled capitals, cancelled") << scrambledCapitals << QString() << false << def;
+        QTest::newRow("new one") << "" << QString("Heron9") << true << QString("Heron9");
+        QTest::newRow("scrambled, new one") << scrambled << QString("Heron9") << true << QString("Heron9");
     }
 
     void requirePasswordWithDefaultAsksForANewOne()
     {
-        QFETCH(QString, current);
+        QFETCH(QString, line);
         QFETCH(QString, typed);
         QFETCH(bool, checked);
         QFETCH(QString, after);
         Module1::TeacherMode = true;
-        Module1::TeacherPassword = current;
+        Module1::TeacherPassword.setLine(line);
         Preferences *p = Preferences::shared();
         QString title;
         if (typed.isEmpty())
@@ -520,10 +528,13 @@ private Q_SLOTS:
             QCOMPARE(title, QString("Please Enter New Teacher Password"));
         QCOMPARE(p->TeacherModeCheckbox->isChecked(), checked);
         QCOMPARE(p->ChangePasswordButton->isEnabled(), checked);
-        QCOMPARE(Module1::TeacherPassword, after);
+        QVERIFY(Module1::TeacherPassword.matches(after));
+        QCOMPARE(Module1::TeacherPassword.isDefault(), !checked);
+        // The new password is not left behind in the clear.
+        QCOMPARE(Module1::TempPassword, QString());
         // Cancel keeps a new password but not the box, and writes no file.
         p->cancelbutton_Action();
-        QCOMPARE(Module1::TeacherPassword, after);
+        QVERIFY(Module1::TeacherPassword.matches(after));
         QVERIFY(Module1::TeacherMode);
         QVERIFY(!QFileInfo::exists(prefsPath(supportFolder())));
     }
@@ -537,10 +548,10 @@ private Q_SLOTS:
         QVERIFY(p->ChangePasswordButton->isEnabled());
         p->okbutton_Action();
         QVERIFY(!Module1::TeacherMode);
-        QCOMPARE(Module1::TeacherPassword, QString("Owl42"));
-        QCOMPARE(
-            PreferencesFile::unscramblePassword(TextFile::readLines(prefsPath(supportFolder())).value(7)),
-            QString("Owl42"));
+        QVERIFY(Module1::TeacherPassword.matches("Owl42"));
+        TeacherPasswordHash stored;
+        stored.setLine(TextFile::readLines(prefsPath(supportFolder())).value(7));
+        QVERIFY(stored.matches("Owl42"));
     }
 
     void changePasswordButton()
@@ -554,12 +565,16 @@ private Q_SLOTS:
             d->OKButton_Action();
         });
         p->ChangePasswordButton->click();
-        QCOMPARE(Module1::TeacherPassword, QString("Badger3"));
+        QVERIFY(Module1::TeacherPassword.matches("Badger3"));
+        QVERIFY(!Module1::TeacherPassword.matches("Owl42"));
+        // Neither the old nor the new password is left behind in the clear.
+        QCOMPARE(Module1::TempPassword, QString());
 
         DialogDriver::whenShown<PasswordChangeModal>(
             [](PasswordChangeModal *d) { d->CancelButton_Action(); });
         p->ChangePasswordButton->click();
-        QCOMPARE(Module1::TeacherPassword, QString("Badger3"));
+        QVERIFY(Module1::TeacherPassword.matches("Badger3"));
+        QCOMPARE(Module1::TempPassword, QString());
     }
 
     // ---- Account mode ----

@@ -1,16 +1,26 @@
 // The preferences file: every line written and read back, and the reader's rules for short,
 // damaged and foreign files.
+#include "dialogdriver.h"
 #include "platform/cipher.h"
 #include "platform/speechengine.h"
 #include "platform/textfile.h"
+#include "settings/passwordmodal.h"
 #include "settingsfixture.h"
+#include "shell/messagedialog.h"
 #include "shell/preferencesfile.h"
+#include "shell/teachergate.h"
 #include "speech/speechchannel.h"
 #include "testenv.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
+
+#include <sodium.h>
 
 class TestPreferencesFile : public QObject
 {
@@ -37,6 +47,58 @@ class TestPreferencesFile : public QObject
         return b;
     }
 
+    // Line 8 as files of earlier versions hold it: the teacher password sealed with the
+    // built-in key text, and a password that no key opens.
+    static QString scrambledBadger()
+    {
+        return "EncryptedB:TWsWEMAauiFvwBhHZMjRL69VpEh70aT28MSiWEkRAOBDGVYMKMDP1JsEI1Rql5Q=";
+    }
+    static QString scrambledKestrel()
+    {
+        return "encryptedb:FDp9w7TEhUM3YgjMcl9fT10NFyaEtcdDlFqH3gqdYEOiTAe70bwAZ//cHYFD7xjZ";
+    }
+
+    // Runs the teacher gate as a teacher would, typing entry into its prompt. True when it
+    // opened; *refusal gets the message shown instead, if any.
+    static bool gateOpens(const QString &entry, QString *refusal)
+    {
+        Module1::TeacherMode = false;
+        struct State {
+            bool answered = false;
+            bool done = false;
+            QString refusal;
+            QDeadlineTimer deadline{60000};
+        };
+        auto state = std::make_shared<State>();
+        // The poll holds itself only weakly (the pending timer holds it), so it is freed once it stops.
+        auto poll = std::make_shared<std::function<void()>>();
+        std::weak_ptr<std::function<void()>> self = poll;
+        *poll = [state, entry, self] {
+            if (state->done)
+                return;
+            if (auto *box = DialogDriver::visibleWindow<MessageDialog1>()) {
+                state->refusal = box->StaticText1->text();
+                box->PushButton1->click();
+            } else if (auto *prompt = DialogDriver::visibleWindow<PasswordModal>();
+                       prompt && !state->answered) {
+                state->answered = true;
+                prompt->PasswordField->setText(entry);
+                prompt->OKButton->click();
+            } else if (state->deadline.hasExpired()) {
+                // Fails the test instead of hanging it.
+                while (QWidget *modal = QApplication::activeModalWidget())
+                    modal->close();
+                return;
+            }
+            QTimer::singleShot(10, [next = self.lock()] { (*next)(); });
+        };
+        QTimer::singleShot(0, [poll] { (*poll)(); });
+        const bool opened = Module1::TeacherGate();
+        state->done = true;
+        *refusal = state->refusal;
+        return opened;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -49,7 +111,7 @@ private Q_SLOTS:
     {
         using namespace Module1;
         IncorrectSound = true;
-        TeacherPassword = "secret";
+        TeacherPassword.set("secret");
         Voice = "Linda";
         bcolor = PreferencesFile::defaultColor();
         QVERIFY(SavePreferences());
@@ -61,8 +123,8 @@ private Q_SLOTS:
         QCOMPARE(lines.at(0), QByteArray());
         QCOMPARE(lines.at(1), QByteArray());
         QCOMPARE(lines.at(2), QByteArray("True"));
-        QVERIFY(lines.at(7).startsWith("EncryptedB:"));
-        QVERIFY(!bytes.contains("secret"));
+        QVERIFY(lines.at(7).startsWith("PasswordHash:$argon2id$"));
+        QVERIFY(!bytes.toLower().contains("secret"));
         QCOMPARE(lines.at(19), QByteArray());
         QCOMPARE(lines.at(20), QByteArray("Linda"));
         QCOMPARE(lines.at(23), QByteArray("false"));
@@ -111,7 +173,7 @@ private Q_SLOTS:
             rec.donateVisible = value;
         else
             *flags[line] = value;
-        TeacherPassword = "Pa55 wörd";
+        TeacherPassword = TestEnv::teacherPassword("Pa55 wörd");
         Voice = "Linda";
         bcolor = QColor::fromHsvF(0.25f, 0.5f, 0.75f);
         QVERIFY(SavePreferences());
@@ -134,7 +196,7 @@ private Q_SLOTS:
             if (flags[i])
                 QVERIFY2(*flags[i] == expected[i], qPrintable(QString("line %1").arg(i)));
         QCOMPARE(rec.donateVisible, writtenDonate);
-        QCOMPARE(TeacherPassword, QString("Pa55 wörd"));
+        QVERIFY(TeacherPassword.matches("Pa55 wörd"));
         QCOMPARE(Voice, QString("Linda"));
         QVERIFY(qAbs(bcolor.hsvHueF() - 0.25f) < 0.01f);
         QVERIFY(qAbs(bcolor.hsvSaturationF() - 0.5f) < 0.01f);
@@ -159,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(IncorrectSound, false);
         QCOMPARE(HideDesktop, true);
         QCOMPARE(TeacherMode, false);
-        QCOMPARE(TeacherPassword, Cipher::defaultPassword());
+        QVERIFY(TeacherPassword.isDefault());
         QVERIFY(RequirePupilPasswords && RememberUser && DUserPrefs && PreviewWordList && TypeCorrection);
         QVERIFY(!DHistoryClearing && !DTestSelecting && !DNumberWords && !DIntegrate && !DNewPupil &&
                 !DPassword);
@@ -248,10 +310,8 @@ private Q_SLOTS:
                                << "apple";
         QTest::newRow("empty") << ""
                                << "lanterns";
-        QTest::newRow("scrambled") << PreferencesFile::scramblePassword("zebra") << "zebra";
-        QString lower = PreferencesFile::scramblePassword("zebra");
-        lower.replace("EncryptedB:", "encryptedb:");
-        QTest::newRow("mark in small letters") << lower << "zebra";
+        QTest::newRow("scrambled") << scrambledBadger() << "Badger3";
+        QTest::newRow("mark in small letters") << scrambledKestrel() << "Kestrel9";
         QTest::newRow("does not decipher") << "EncryptedB:AAAA"
                                            << "lanterns";
         QTest::newRow("mark only") << "EncryptedB:"
@@ -265,7 +325,82 @@ private Q_SLOTS:
         lines[7] = line;
         writeRaw(crLines(lines));
         QVERIFY(Module1::ReadPreferences(prefsPath()));
-        QCOMPARE(Module1::TeacherPassword, expected);
+        QVERIFY(Module1::TeacherPassword.matches(expected));
+        QVERIFY(Module1::TeacherPassword.matches(expected.toUpper()));
+        QVERIFY(!Module1::TeacherPassword.matches(expected + "s"));
+    }
+
+    // Whatever form line 8 was read in, the save leaves a one-way hash of the password there and
+    // nothing that gives it back; the password still opens the teacher gate in any letter case.
+    void savedPasswordIsOneWay_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("scrambled by an earlier version") << scrambledBadger() << "Badger3";
+        QTest::newRow("scrambled, mark in small letters") << scrambledKestrel() << "Kestrel9";
+        QTest::newRow("plain") << "Pa55 wörd"
+                               << "Pa55 wörd";
+        QTest::newRow("empty: the built-in default") << ""
+                                                     << "lanterns";
+    }
+    void savedPasswordIsOneWay()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, password);
+        QStringList lines(30);
+        lines[7] = line;
+        lines[20] = "Linda";
+        writeRaw(crLines(lines));
+        QVERIFY(Module1::ReadPreferences(prefsPath()));
+        QVERIFY(Module1::SavePreferences());
+
+        const QByteArray bytes = fileBytes();
+        const QList<QByteArray> saved = bytes.split('\r');
+        QCOMPARE(saved.size(), 31);
+        const QByteArray stored = saved.at(7);
+        QVERIFY2(stored.startsWith("PasswordHash:$argon2id$"), stored.constData());
+        QVERIFY(!bytes.toLower().contains("encryptedb"));
+        QVERIFY(!QString::fromUtf8(bytes).contains(password, Qt::CaseInsensitive));
+        QCOMPARE(saved.at(20), QByteArray("Linda"));
+        // The hash is libsodium's own, of the password folded to one letter case.
+        const QByteArray hash = stored.mid(int(strlen("PasswordHash:")));
+        const QByteArray folded = password.toCaseFolded().toUtf8();
+        QCOMPARE(crypto_pwhash_str_verify(hash.constData(), folded.constData(), size_t(folded.size())), 0);
+        const QByteArray other = QByteArray("x") + folded;
+        QVERIFY(crypto_pwhash_str_verify(hash.constData(), other.constData(), size_t(other.size())) != 0);
+
+        // Read back: the password opens the gate, in other letter case too; a wrong one does not.
+        QVERIFY(Module1::ReadPreferences(prefsPath()));
+        QString refusal;
+        QVERIFY(gateOpens(password.toUpper(), &refusal));
+        QCOMPARE(refusal, QString());
+        QVERIFY(!gateOpens(password + "x", &refusal));
+        QCOMPARE(refusal, QString("Sorry, that's not the correct password."));
+        // Saved again unchanged, the line is the same hash: nothing is hashed anew.
+        QVERIFY(Module1::SavePreferences());
+        QCOMPARE(fileBytes().split('\r').at(7), stored);
+    }
+
+    // A password line that cannot be read is written back as it was; until the teacher sets a
+    // new password the built-in default opens the gate.
+    void unreadablePasswordLineIsKept_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("does not decipher") << "EncryptedB:Z2FyYmFnZQ==";
+        QTest::newRow("damaged seal") << scrambledBadger().replace("TWsW", "TWsX");
+        QTest::newRow("damaged hash") << "PasswordHash:$argon2id$v=19$m=65536,t=2,p=1$damaged";
+    }
+    void unreadablePasswordLineIsKept()
+    {
+        QFETCH(QString, line);
+        QStringList lines(30);
+        lines[7] = line;
+        writeRaw(crLines(lines));
+        QVERIFY(Module1::ReadPreferences(prefsPath()));
+        QString refusal;
+        QVERIFY(gateOpens("LANTERNS", &refusal));
+        QVERIFY(Module1::SavePreferences());
+        QCOMPARE(fileBytes().split('\r').at(7), line.toUtf8());
     }
 
     void colourLine_data()

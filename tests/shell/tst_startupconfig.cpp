@@ -111,8 +111,10 @@ private Q_SLOTS:
         const QList<QByteArray> l = bytes.split('\r');
         const QList<QByteArray> expected = {"", "", "False", "True", "True", "False", "True"};
         QCOMPARE(l.mid(0, 7), expected);
-        QVERIFY(l.at(7).startsWith("EncryptedB:"));
-        QCOMPARE(PreferencesFile::unscramblePassword(QString::fromUtf8(l.at(7))), QString("lanterns"));
+        QVERIFY(l.at(7).startsWith("PasswordHash:"));
+        TeacherPasswordHash stored;
+        stored.setLine(QString::fromUtf8(l.at(7)));
+        QVERIFY(stored.matches("lanterns"));
         QCOMPARE(l.at(20), PreferencesFile::firstRunVoice().toUtf8());
         QCOMPARE(l.at(21), QByteArray("True"));
         QCOMPARE(PreferencesFile::colorFromText(QString::fromUtf8(l.at(22))),

@@ -217,17 +217,17 @@ void firstLaunch(E2ELaunch &app)
     a.click(QStringLiteral("Preferences/okbutton"));
     waitGone(a, QStringLiteral("Preferences"));
 
-    // On disk: a teacher password is asked, sealed, and pupils need passwords.
+    // On disk: a teacher password is asked, hashed, and pupils need passwords.
     const QString prefs = dataFolder() + QStringLiteral("/Quorvel Preferences");
     a.waitFor(QStringLiteral("the preferences saved"), [&] { return fileLines(prefs).value(8) == u"True"; });
     const QStringList lines = fileLines(prefs);
     checkEqual(lines.value(6), QStringLiteral("False"), QStringLiteral("preferences line 7 (no teacher password)"));
-    check(lines.value(7).startsWith(QStringLiteral("EncryptedB:")) && !lines.value(7).contains(kTeacherPassword),
-          QStringLiteral("preferences line 8, the teacher password, is not sealed: ") + lines.value(7));
+    check(lines.value(7).startsWith(QStringLiteral("PasswordHash:$argon2id$")),
+          QStringLiteral("preferences line 8, the teacher password, is not hashed: ") + lines.value(7));
     check(!QString::fromUtf8(fileBytes(prefs)).contains(kTeacherPassword, Qt::CaseInsensitive),
           QStringLiteral("the teacher password stands in the preferences file"));
     checkEqual(lines.value(24), QStringLiteral("NoAccountMode"), QStringLiteral("preferences line 25"));
-    note(QStringLiteral("preferences: teacher password sealed, pupil passwords required"));
+    note(QStringLiteral("preferences: teacher password hashed, pupil passwords required"));
 }
 
 // ---- 2. The test editor ----
