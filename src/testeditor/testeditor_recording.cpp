@@ -191,7 +191,8 @@ void TestEditor::SaveSoundMethod()
         QApplication::beep();
         MessageDialog1 *box = MessageDialog1::shared();
         box->StaticText1->setText(QStringLiteral("The recording could not be saved as \"") +
-                                  QFileInfo(DestinationFile).fileName() + QStringLiteral("\". ") + error);
+                                  QFileInfo(DestinationFile).fileName() + QStringLiteral("\". ") +
+                                  reasonSentence(error));
         return;
     }
     TempMovie.reset();
