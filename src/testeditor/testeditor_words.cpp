@@ -136,20 +136,22 @@ QPixmap *TestEditor::rowIcon(int row)
 void TestEditor::WordListBox_Change()
 {
     kd = false;
-    if (recordingPending()) {
-        SureModal *question = SureModal::shared();
-        question->label1->setText(QStringLiteral("Do you want to save the sound for the word \"") +
-                                  Word1Field->text() + QStringLiteral("\"?"));
-        Sure = false;
-        QPointer<TestEditor> self(this);
-        question->showModal(this);
+    QPointer<TestEditor> self(this);
+    if (!settlePendingTake()) {
         if (!self)
             return;
-        if (Sure)
-            SaveSoundMethod();
+        // The take could not be saved: its word stays selected and shown, so that the take is
+        // never taken for another word's.
+        WordListBox->blockSignals(true);
+        if (m_shownRow >= 0 && m_shownRow < WordListBox->count())
+            WordListBox->setCurrentRow(m_shownRow, QItemSelectionModel::ClearAndSelect);
         else
-            DontSaveSoundMethod();
+            WordListBox->clearSelection();
+        WordListBox->blockSignals(false);
+        kd = true;
+        return;
     }
+    m_shownRow = ListIndex();
     int p = selectedPosition();
     if (p > ubound(FullWord))
         p = 0;
@@ -273,6 +275,9 @@ void TestEditor::SayWordButton_Action()
 
 void TestEditor::ImportButton_Action()
 {
+    // A take that could not be saved keeps its word selected: nothing moves the selection.
+    if (!settlePendingTake())
+        return;
     EditorMainWindow::importTest();
     if (exists())
         setCounter(QStringLiteral(" of "));
@@ -280,6 +285,8 @@ void TestEditor::ImportButton_Action()
 
 void TestEditor::NewWordMethod()
 {
+    if (!settlePendingTake())
+        return;
     const int s = ListIndex();
     const int p = s >= 0 ? s + 1 : 1;
     EntireLine.insert(p, kNewWord);
@@ -313,6 +320,8 @@ void TestEditor::RemoveWordMethod()
         if (!self)
             return;
     } else {
+        if (!settlePendingTake())
+            return;
         takeRow(s);
         for (QStringList *a : wordArrays())
             a->removeAt(s + 1);
@@ -324,6 +333,8 @@ void TestEditor::RemoveWordMethod()
 
 void TestEditor::SortMethod()
 {
+    if (!settlePendingTake())
+        return;
     RemoveBlankWords();
     SaveWordMethod();
     const int n = ubound(FullWord);
