@@ -367,44 +367,9 @@ void TestEditor::SortMethod()
 
 void TestEditor::RemoveBlankWords()
 {
-    // A word without a word field cannot be drilled: with more than ten words it goes, in a
-    // short test it becomes a placeholder to be filled in.
-    const int selectedBefore = ListIndex();
-    bool passed = false;
-    int row = 0;
-    while (row < WordListBox->count() && row + 1 <= ubound(FullWord)) {
-        const int p = row + 1;
-        if (!FullWord[p].trimmed().isEmpty()) {
-            ++row;
-            continue;
-        }
-        passed = true;
-        if (WordListBox->count() > 10) {
-            takeRow(row);
-            for (QStringList *a : wordArrays())
-                a->removeAt(p);
-        } else {
-            Word[p] = FullWord[p] = kNewWord;
-            AltWord[p].clear();
-            EntireLine[p] = joinLine(p);
-            setRowText(row, kNewWord);
-            ++row;
-        }
-    }
-    if (!passed)
-        return;
-    if (ListIndex() < 0 && selectedBefore >= 0) {
-        selectRow(std::min(selectedBefore, WordListBox->count() - 1));
-    } else if (ListIndex() >= 0) {
-        // The fields and the counter show the word as it now stands.
-        kd = false;
-        const int p = selectedPosition();
-        Word1Field->setText(Word.value(p));
-        AltWordField->setText(AltWord.value(p));
-        SayingField->setPlainText(Saying.value(p));
-        setCounter(QStringLiteral("  of  "));
-        kd = true;
-    }
+    // No row the editor makes is a blank to be removed: a word whose spelling was emptied keeps
+    // its place and its saying, and is saved with an empty word field. It is neither dropped nor
+    // renamed, so no saying is lost; the drill passes over words without a spelling.
 }
 
 void TestEditor::SayWordMethod()
