@@ -600,13 +600,14 @@ void HangWin::NewGame()
 void HangWin::PickWord()
 {
     using namespace Module1;
-    const int n = ubound(Word);
+    const QVector<int> words = DrillableWords();
+    const int n = int(words.size());
     if (n < 1) {
         theWord.clear();
         HangmanSaying.clear();
         return;
     }
-    const int i = HangmanRules::pickIndex(n);
+    const int i = words.at(HangmanRules::pickIndex(n) - 1);
     theWord = Word.at(i);
     const QString saying = i <= ubound(Saying) ? Saying.at(i) : QString();
     HangmanSaying = saying.isEmpty() ? theWord : saying;

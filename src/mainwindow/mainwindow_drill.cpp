@@ -156,10 +156,11 @@ void MainWindow::SetNumWords(int index)
 
 void MainWindow::PickWordsMethod()
 {
-    const int n = ubound(Word);
+    const QVector<int> words = DrillableWords();
+    const int n = int(words.size());
     const QString key = masteredKey();
     QVector<int> unmastered, mastered;
-    for (int i = 1; i <= n; ++i)
+    for (const int i : words)
         (isMastered(key, Word.at(i)) ? mastered : unmastered).append(i);
     shuffle(unmastered);
     Unique = QVector<int>{0} + unmastered;
@@ -171,7 +172,7 @@ void MainWindow::PickWordsMethod()
             if (!mastered.isEmpty()) {
                 Unique.append(mastered.takeLast());
             } else {
-                Unique.append(int(Platform::random().generateDouble() * n) + 1);
+                Unique.append(words.at(int(Platform::random().generateDouble() * n)));
             }
         }
     }
@@ -205,8 +206,8 @@ void MainWindow::StartTestMethod()
                     : QStringLiteral("you must choose a test before starting the drill."));
             return;
         }
-        // A test without words has nothing to drill.
-        if (ubound(Word) < 1) {
+        // A test without words (or only words without a spelling) has nothing to drill.
+        if (DrillableWords().isEmpty()) {
             Module1::DoMessageDialog(QStringLiteral("The test \"") + LoadTestLabel->text() +
                                      QStringLiteral("\" has no words. Please choose another test."));
             return;
@@ -373,10 +374,12 @@ void MainWindow::CalcEndofDrill()
     Status->setText(QStringLiteral("Status : Idle"));
     ParseLoadTest();
 
-    MasteryQuota = ubound(FullWord);
+    // Only the words a drill presents can be mastered.
+    const QVector<int> words = DrillableWords();
+    MasteryQuota = int(words.size());
     MasteryProgress = 0;
     const QString key = masteredKey();
-    for (int w = 1; w <= ubound(Word); ++w)
+    for (const int w : words)
         if (isMastered(key, Word.at(w)))
             ++MasteryProgress;
     const QString name = LoadTestLabel->text();

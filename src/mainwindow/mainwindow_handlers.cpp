@@ -42,7 +42,7 @@ void MainWindow::DonateLink1_MouseExit()
 
 bool MainWindow::DonateLink_MouseDown(int, int)
 {
-    const QUrl page = Updater::configuredPage(QStringLiteral("donate"));
+    const QUrl page = Updater::donationPage();
     if (!page.isEmpty())
         QDesktopServices::openUrl(page);
     return false;

@@ -34,6 +34,14 @@ QUrl Updater::configuredPage(const QString &key)
     return page;
 }
 
+QUrl Updater::donationPage()
+{
+    QUrl page = configuredPage(QStringLiteral("donate"));
+    if (!page.isEmpty() && !page.hasQuery())
+        page.setQuery(QStringLiteral("area=app&app=quorvel&pg=purchase"));
+    return page;
+}
+
 Updater *Updater::LoadFramework(QObject *parent)
 {
     const QUrl feed = configuredFeed();

@@ -28,6 +28,9 @@ public:
     static QString settingsFile();
     // The web page set under [web] key ("site", "donate"); empty unless an http or https address.
     static QUrl configuredPage(const QString &key);
+    // The donation page: the "donate" page, with the query area=app&app=quorvel&pg=purchase
+    // added when its address has no query of its own; empty when none is set.
+    static QUrl donationPage();
 
     explicit Updater(const QUrl &feed, QObject *parent = nullptr);
 

@@ -78,7 +78,8 @@ void NameDialog::OKButton_Action()
     const QString name = NameEditField->text();
     const QString asFile = extension().isEmpty() ? QString() : name + extension();
     // A pasted name passes no key filter: the whole name must stay inside its folder.
-    if (!DataFolders::isSafeName(name) || (!asFile.isEmpty() && !DataFolders::isSafeName(asFile))) {
+    if (!DataFolders::isSafeName(name) || (!asFile.isEmpty() && !DataFolders::isSafeName(asFile)) ||
+        (refusesDotNames() && name.startsWith(u'.'))) {
         NameChecks::refuse(NameChecks::UnusableNameMessage);
         return;
     }

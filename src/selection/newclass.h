@@ -15,6 +15,8 @@ public:
 
 protected:
     QString folder() const override;
+    // A class folder whose name begins with "." would be listed nowhere.
+    bool refusesDotNames() const override { return true; }
 
 private:
     NewClass();

@@ -34,7 +34,7 @@ const Control kControls[] = {
     {"okbutton", Control::Button, "OK", -1, 339, 397, 80, 20},
     {"cancelbutton", Control::Button, "Cancel", -1, 247, 397, 80, 20},
     {"StaticText2", Control::Label,
-     "Changes apply to other computers in network the next time Quorvel starts.", -1, 10, 394, 234, 28},
+     "Changes apply to other computers in network the next time Quorvel is launched.", -1, 10, 394, 234, 28},
     // Beyond the right edge: they carry their settings through the window unseen.
     {"IncorrectSoundsCheck", Control::Check, "Admonishing Remarks and Sounds", -1, 641, 123, 260, 20},
     {"IntegrateBox", Control::Check, "Integrate Troublers", -1, 641, 155, 163, 20},

@@ -278,7 +278,7 @@ bool Class1::_EditDonate_Action()
 
 QUrl Class1::donationUrl()
 {
-    return Updater::configuredPage(QStringLiteral("donate"));
+    return Updater::donationPage();
 }
 
 void Class1::OpenPreferences()

@@ -232,7 +232,7 @@ void Module1::CheckRegistration()
                     QStringLiteral(
                         "Quorvel has selected Account Mode because the Pupils folder is not available "
                         "for writing."),
-                    QStringLiteral("Account Mode can be changed in Preferences in the Quorvel menu when the "
+                    QStringLiteral("Account Mode can be changed in Preferences in the Edit menu when the "
                                    "Pupils folder is writable."),
                     0, true);
                 IndividualAccountMode = true;

@@ -185,6 +185,9 @@ public:
     void setRecState(RecState state);
     // An unsaved take is held (the panel's Save is on).
     bool recordingPending() const;
+    // Asks whether to save a pending take under the word shown, and saves or drops it. True when
+    // no take is held afterwards; false when its save failed (or the editor went away).
+    bool settlePendingTake();
 
     // ---- Spelling of the saying (testeditor_spelling.cpp). ----
     // The saying field's context menu for pos (viewport coordinates): suggestions for the
@@ -202,6 +205,9 @@ public:
     // ---- Saving (testeditor_save.cpp). ----
     void SaveTestMethod();
     void SaveTestAsMethod();
+    // The system's reason for a failed write, as the closing sentence of a message: capital
+    // first letter and a full stop.
+    static QString reasonSentence(const QString &error);
     // Replaces the save dialog for tests: returns the chosen path, empty for cancel.
     using SaveChooser = std::function<QString(QWidget *parent, const QString &folder, const QString &name)>;
     static void setSaveChooserForTests(SaveChooser chooser);
@@ -240,6 +246,8 @@ private:
 
     bool m_closed = false;
     bool m_inSelectionChange = false;
+    // The row whose word the fields show (-1: none).
+    int m_shownRow = -1;
     std::unique_ptr<QTemporaryDir> m_tempDir;
     std::unique_ptr<SpellChecker> m_spelling;
     SpellHighlighter *m_spellHighlighter = nullptr;

@@ -73,6 +73,25 @@ bool TestEditor::recordingPending() const
     return TempMovie != nullptr && SaveButton->isEnabled();
 }
 
+bool TestEditor::settlePendingTake()
+{
+    if (!recordingPending())
+        return true;
+    SureModal *question = SureModal::shared();
+    question->label1->setText(QStringLiteral("Do you want to save the sound for the word \"") +
+                              Word1Field->text() + QStringLiteral("\"?"));
+    Module1::Sure = false;
+    QPointer<TestEditor> self(this);
+    question->showModal(this);
+    if (!self)
+        return false;
+    if (Module1::Sure)
+        SaveSoundMethod();
+    else
+        DontSaveSoundMethod();
+    return !recordingPending();
+}
+
 // ---- States of the panel. ----
 
 void TestEditor::setRecState(RecState state)
@@ -191,7 +210,8 @@ void TestEditor::SaveSoundMethod()
         QApplication::beep();
         MessageDialog1 *box = MessageDialog1::shared();
         box->StaticText1->setText(QStringLiteral("The recording could not be saved as \"") +
-                                  QFileInfo(DestinationFile).fileName() + QStringLiteral("\". ") + error);
+                                  QFileInfo(DestinationFile).fileName() + QStringLiteral("\". ") +
+                                  reasonSentence(error));
         return;
     }
     TempMovie.reset();

@@ -62,10 +62,21 @@ bool writeOpenTest(const QString &path)
     if (TestFileFormat::write(path, words, &error))
         return true;
     tell(QStringLiteral("The test could not be saved as \"") + QFileInfo(path).fileName() +
-         QStringLiteral("\". ") + error);
+         QStringLiteral("\". ") + TestEditor::reasonSentence(error));
     return false;
 }
 } // namespace
+
+QString TestEditor::reasonSentence(const QString &error)
+{
+    QString text = error.trimmed();
+    if (text.isEmpty())
+        return QString();
+    text[0] = text.at(0).toUpper();
+    if (!text.endsWith(u'.') && !text.endsWith(u'!') && !text.endsWith(u'?'))
+        text += u'.';
+    return text;
+}
 
 void TestEditor::setSaveChooserForTests(SaveChooser chooser)
 {

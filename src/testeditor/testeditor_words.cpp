@@ -136,20 +136,22 @@ QPixmap *TestEditor::rowIcon(int row)
 void TestEditor::WordListBox_Change()
 {
     kd = false;
-    if (recordingPending()) {
-        SureModal *question = SureModal::shared();
-        question->label1->setText(QStringLiteral("Do you want to save the sound for the word \"") +
-                                  Word1Field->text() + QStringLiteral("\"?"));
-        Sure = false;
-        QPointer<TestEditor> self(this);
-        question->showModal(this);
+    QPointer<TestEditor> self(this);
+    if (!settlePendingTake()) {
         if (!self)
             return;
-        if (Sure)
-            SaveSoundMethod();
+        // The take could not be saved: its word stays selected and shown, so that the take is
+        // never taken for another word's.
+        WordListBox->blockSignals(true);
+        if (m_shownRow >= 0 && m_shownRow < WordListBox->count())
+            WordListBox->setCurrentRow(m_shownRow, QItemSelectionModel::ClearAndSelect);
         else
-            DontSaveSoundMethod();
+            WordListBox->clearSelection();
+        WordListBox->blockSignals(false);
+        kd = true;
+        return;
     }
+    m_shownRow = ListIndex();
     int p = selectedPosition();
     if (p > ubound(FullWord))
         p = 0;
@@ -273,6 +275,9 @@ void TestEditor::SayWordButton_Action()
 
 void TestEditor::ImportButton_Action()
 {
+    // A take that could not be saved keeps its word selected: nothing moves the selection.
+    if (!settlePendingTake())
+        return;
     EditorMainWindow::importTest();
     if (exists())
         setCounter(QStringLiteral(" of "));
@@ -280,6 +285,8 @@ void TestEditor::ImportButton_Action()
 
 void TestEditor::NewWordMethod()
 {
+    if (!settlePendingTake())
+        return;
     const int s = ListIndex();
     const int p = s >= 0 ? s + 1 : 1;
     EntireLine.insert(p, kNewWord);
@@ -313,6 +320,8 @@ void TestEditor::RemoveWordMethod()
         if (!self)
             return;
     } else {
+        if (!settlePendingTake())
+            return;
         takeRow(s);
         for (QStringList *a : wordArrays())
             a->removeAt(s + 1);
@@ -324,6 +333,8 @@ void TestEditor::RemoveWordMethod()
 
 void TestEditor::SortMethod()
 {
+    if (!settlePendingTake())
+        return;
     RemoveBlankWords();
     SaveWordMethod();
     const int n = ubound(FullWord);
@@ -356,44 +367,9 @@ void TestEditor::SortMethod()
 
 void TestEditor::RemoveBlankWords()
 {
-    // A word without a word field cannot be drilled: with more than ten words it goes, in a
-    // short test it becomes a placeholder to be filled in.
-    const int selectedBefore = ListIndex();
-    bool passed = false;
-    int row = 0;
-    while (row < WordListBox->count() && row + 1 <= ubound(FullWord)) {
-        const int p = row + 1;
-        if (!FullWord[p].trimmed().isEmpty()) {
-            ++row;
-            continue;
-        }
-        passed = true;
-        if (WordListBox->count() > 10) {
-            takeRow(row);
-            for (QStringList *a : wordArrays())
-                a->removeAt(p);
-        } else {
-            Word[p] = FullWord[p] = kNewWord;
-            AltWord[p].clear();
-            EntireLine[p] = joinLine(p);
-            setRowText(row, kNewWord);
-            ++row;
-        }
-    }
-    if (!passed)
-        return;
-    if (ListIndex() < 0 && selectedBefore >= 0) {
-        selectRow(std::min(selectedBefore, WordListBox->count() - 1));
-    } else if (ListIndex() >= 0) {
-        // The fields and the counter show the word as it now stands.
-        kd = false;
-        const int p = selectedPosition();
-        Word1Field->setText(Word.value(p));
-        AltWordField->setText(AltWord.value(p));
-        SayingField->setPlainText(Saying.value(p));
-        setCounter(QStringLiteral("  of  "));
-        kd = true;
-    }
+    // No row the editor makes is a blank to be removed: a word whose spelling was emptied keeps
+    // its place and its saying, and is saved with an empty word field. It is neither dropped nor
+    // renamed, so no saying is lost; the drill passes over words without a spelling.
 }
 
 void TestEditor::SayWordMethod()

@@ -209,7 +209,26 @@ private Q_SLOTS:
             for (const QString &row : unit.second)
                 if (row.compare(named, Qt::CaseInsensitive) == 0 || numbered.match(row).hasMatch())
                     found << row;
-        QVERIFY2(found.contains(invited), qPrintable(named + " → " + found.join(", ")));
+        // The series' own test, and no other test of that name in another unit.
+        QCOMPARE(found, QStringList{invited});
+    }
+
+    // No two shipped tests bear the same name, in any letter case and also with a series'
+    // number left out as the congratulations leave it out: a name leads to one list.
+    void noTestNameRepeatedAcrossUnits()
+    {
+        const QRegularExpression seriesNumber(QStringLiteral("^\\d+ "));
+        QHash<QString, QString> unitOfName; // lower-case test name → its unit
+        int tests = 0;
+        for (const auto &unit : listed)
+            for (const QString &test : unit.second) {
+                ++tests;
+                const QString key = QString(test).remove(seriesNumber).toLower();
+                QVERIFY2(!unitOfName.contains(key),
+                         qPrintable(test + " in " + unit.first + " and in " + unitOfName.value(key)));
+                unitOfName.insert(key, unit.first);
+            }
+        QVERIFY2(tests >= 45, qPrintable(QString::number(tests)));
     }
 };
 

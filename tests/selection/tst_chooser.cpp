@@ -263,7 +263,10 @@ private Q_SLOTS:
         const QString taken = "That name is already taken. Please choose a different name.";
         QTest::newRow("new") << "Purple" << "";
         QTest::newRow("two blanks") << "  " << "";
-        QTest::newRow("leading dot") << ".Later" << "";
+        // A dot folder would be listed nowhere: refused as a name that cannot be used.
+        QTest::newRow("leading dot") << ".Later" << NameChecks::UnusableNameMessage;
+        QTest::newRow("dot hidden") << ".hidden" << NameChecks::UnusableNameMessage;
+        QTest::newRow("two dots and a letter") << "..x" << NameChecks::UnusableNameMessage;
         QTest::newRow("taken in other case") << "red" << taken;
         QTest::newRow("a pupil file's name") << "Ann.qvp" << taken;
         QTest::newRow("climbs out") << "../x" << NameChecks::UnusableNameMessage;
@@ -300,8 +303,7 @@ private Q_SLOTS:
         QCOMPARE(Module1::TempPassword, QString()); // emptied after use, and by Cancel
         if (message.isEmpty()) {
             QVERIFY(QFileInfo(Fixtures::pupils() + "/" + name).isDir());
-            // A class whose name begins with "." is made but, like every dot folder, not listed.
-            QCOMPARE(rows(c->ClassListBox).contains(name), !name.startsWith(u'.'));
+            QVERIFY(rows(c->ClassListBox).contains(name));
             QStringList expected = rows(c->ClassListBox).mid(1);
             ChooserLists::sortRows(expected);
             QCOMPARE(rows(c->ClassListBox).mid(1), expected);
@@ -314,6 +316,46 @@ private Q_SLOTS:
         }
         QVERIFY(c->isVisible());
         QVERIFY(!c->isFinished());
+    }
+
+    // Typed key by key and confirmed with Return, as a teacher does: the key filter lets a "."
+    // through, the whole name is refused when it begins with one.
+    void newClassTyped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("made");
+        QTest::newRow(".hidden") << ".hidden" << false;
+        QTest::newRow("..x") << "..x" << false;
+        QTest::newRow("dot inside") << "Room 4.b" << true;
+    }
+    void newClassTyped()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, made);
+        const QStringList before = Fixtures::tree(Fixtures::pupils());
+        SubGroup *c = open(4);
+        QString shownMessage;
+        whenShown<NewClass>([&](NewClass *d) {
+            QTest::keyClicks(d->NameEditField, name);
+            QCOMPARE(d->NameEditField->text(), name);
+            if (!made)
+                whenShown<MessageDialog1>([&](MessageDialog1 *box) {
+                    shownMessage = box->StaticText1->text();
+                    box->PushButton1->click();
+                    QTimer::singleShot(0, d, [d] { d->CancelButton->click(); });
+                });
+            QTest::keyClick(d->NameEditField, Qt::Key_Return);
+        });
+        c->NewClassButton->click();
+        QVERIFY(!NewClass::exists());
+        if (made) {
+            QVERIFY(QFileInfo(Fixtures::pupils() + "/" + name).isDir());
+            QVERIFY(rows(c->ClassListBox).contains(name));
+        } else {
+            QCOMPARE(shownMessage, NameChecks::UnusableNameMessage);
+            QCOMPARE(Fixtures::tree(Fixtures::pupils()), before);
+            QCOMPARE(rows(c->ClassListBox), (QStringList{"None", "Blue", "Red"}));
+        }
     }
 
     void newClassCancelled()

@@ -51,6 +51,13 @@ private Q_SLOTS:
                  QString("Keep multiple pupil files in one place"));
         QCOMPARE(q->findChild<QLabel *>("StaticText2")->text(),
                  QString("Account Mode can be changed again in the Preferences"));
+        // The hints name the File menu's item as it reads.
+        QCOMPARE(q->findChild<QLabel *>("StaticText3")->text(),
+                 QString::fromUtf8("To store Tests and Preferences on the network, select Create Network… from "
+                                   "the File menu."));
+        QCOMPARE(q->findChild<QLabel *>("StaticText4")->text(),
+                 QString::fromUtf8("To store Pupils, Tests and Preferences on the network, select Create "
+                                   "Network… from the File menu."));
         QCOMPARE(q->findChild<QPushButton *>("OKButton")->geometry(), QRect(357, 195, 69, 20));
         // The hints under the choices are read whole.
         QVERIFY2(LabelFit::clipped(q).isEmpty(), qPrintable(LabelFit::clipped(q).join("; ")));

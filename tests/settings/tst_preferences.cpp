@@ -206,7 +206,8 @@ private Q_SLOTS:
         Preferences *p = Preferences::shared();
         auto *note = p->findChild<QLabel *>("StaticText2");
         QVERIFY(note);
-        QVERIFY(note->text().contains("other computers"));
+        QCOMPARE(note->text(),
+                 QString("Changes apply to other computers in network the next time Quorvel is launched."));
         // Measured as drawn: the form's labels settle their size when they are painted.
         p->show();
         QVERIFY(QTest::qWaitForWindowExposed(p));

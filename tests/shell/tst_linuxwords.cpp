@@ -161,6 +161,11 @@ private Q_SLOTS:
         QTest::newRow("Dock") << "\\bDock\\b" << false << "Keep it in the Dock.";
         QTest::newRow("System Preferences") << "\\bSystem Preferences\\b" << false << "Open System Preferences.";
         QTest::newRow("folder that is not made") << "\u0192" << false << QString::fromUtf8("the \"Quorvelƒ\" folder");
+        // Menus and items that this program's menu bar does not have.
+        QTest::newRow("application menu") << "\\bQuorvel menu\\b" << true
+                                          << "Preferences in the Quorvel menu when the Pupils folder";
+        QTest::newRow("Choose Network") << "\\bChoose Network\\b" << true
+                                        << "select Choose Network from the File menu.";
         QTest::newRow("Drills folder") << "\"Drills\"|\\bDrills folder\\b" << false
                                        << "move the \"Drills\" and \"Pupils\" folders";
     }
@@ -177,6 +182,49 @@ private Q_SLOTS:
         for (const Text &t : m_texts)
             if (re.match(t.text).hasMatch())
                 hits << QDir(TestEnv::sourceDir()).relativeFilePath(t.file) + ": " + t.text.left(160);
+        QVERIFY2(hits.isEmpty(), qPrintable(hits.join("\n")));
+    }
+
+    // A text that sends the user to a menu names a menu of the menu bar, and an item it names
+    // ("select … from the File menu") is an item of that menu as it reads.
+    void namedMenusExist()
+    {
+        const QString bar = readAll(TestEnv::sourceDir() + QStringLiteral("/src/shell/menubar1.cpp"));
+        QHash<QString, QStringList> menus; // title -> item captions
+        const QRegularExpression block(QStringLiteral("buildMenu\\(\"\\w+\", \"([^\"]+)\",(.*?)\\}\\);"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpression item(QStringLiteral("\\{\"\\w+(?:\u2026)?\", \"([^\"]+)\""));
+        for (auto m = block.globalMatch(bar); m.hasNext();) {
+            const QRegularExpressionMatch b = m.next();
+            QStringList captions;
+            for (auto i = item.globalMatch(b.captured(2)); i.hasNext();)
+                captions << i.next().captured(1);
+            menus.insert(b.captured(1).remove(u'&'), captions);
+        }
+        QVERIFY2(menus.value("File").contains(QString::fromUtf8("Create Network…")),
+                 qPrintable(QStringList(menus.keys()).join(", ")));
+        QVERIFY(menus.value("Edit").contains(QString::fromUtf8("Preferences…")));
+
+        const QRegularExpression menuRef(QStringLiteral("\\b(?:in|from|under) the (\\w+) menu\\b"));
+        const QRegularExpression itemRef(QStringLiteral("\\bselect ([^,.]+?) from the (\\w+) menu\\b"));
+        QStringList hits;
+        int seen = 0, items = 0;
+        for (const Text &t : m_texts) {
+            for (auto m = menuRef.globalMatch(t.text); m.hasNext();) {
+                const QString menu = m.next().captured(1);
+                ++seen;
+                if (!menus.contains(menu))
+                    hits << QDir(TestEnv::sourceDir()).relativeFilePath(t.file) + ": no menu " + menu;
+            }
+            for (auto m = itemRef.globalMatch(t.text); m.hasNext();) {
+                const QRegularExpressionMatch r = m.next();
+                ++items;
+                if (!menus.value(r.captured(2)).contains(r.captured(1)))
+                    hits << QDir(TestEnv::sourceDir()).relativeFilePath(t.file) + ": no item " + r.captured(1) +
+                                " in " + r.captured(2);
+            }
+        }
+        QVERIFY2(seen >= 3 && items >= 2, qPrintable(QString::number(seen) + " " + QString::number(items)));
         QVERIFY2(hits.isEmpty(), qPrintable(hits.join("\n")));
     }
 };

@@ -327,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(rec.alerts,
                  QStringList{"Quorvel has selected Account Mode because the Pupils folder is not "
                              "available for writing.|Account Mode can be changed in Preferences in the "
-                             "Quorvel menu when the Pupils folder is writable.|0|beep"});
+                             "Edit menu when the Pupils folder is writable.|0|beep"});
         QVERIFY(Module1::IndividualAccountMode);
         QCOMPARE(rec.writableProbes, 5);
         // Only in memory: the first preferences file keeps account mode off.

@@ -100,6 +100,11 @@ private Q_SLOTS:
         QTest::newRow("both pages") << site << give << site << give;
         QTest::newRow("donation page only") << "" << give << "" << give;
         QTest::newRow("site only") << site << "" << site << "";
+        // A donation address without a query gets the donation page's own.
+        QTest::newRow("donation root page") << "" << site << ""
+                                            << "https://quorvel.example.net/?area=app&app=quorvel&pg=purchase";
+        QTest::newRow("donation path") << "" << "https://quorvel.example.net/give" << ""
+                                       << "https://quorvel.example.net/give?area=app&app=quorvel&pg=purchase";
         QTest::newRow("not web pages") << "file:///etc/passwd" << "javascript:alert(1)" << "" << "";
         QTest::newRow("no scheme") << "quorvel.example.org" << "quorvel.example.org/give" << "" << "";
     }

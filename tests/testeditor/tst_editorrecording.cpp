@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "../shell/settingsfixture.h"
 #include "craftedsounds.h"
 #include "editorkit.h"
 #include "shell/messagedialog.h"
@@ -200,6 +201,69 @@ private Q_SLOTS:
         QCOMPARE(e->Word1Field->text(), QStringLiteral("dog"));
         QCOMPARE(buttons(), QStringLiteral("0001000")); // dog's own state
         QVERIFY(e->Word1Field->isEnabled());
+    }
+
+    // A take whose save fails stays with its word: a click on another word asks about it by
+    // its own word, and when that save fails too the word stays selected and shown, and the
+    // next question still names it.
+    void failedTakeSaveKeepsItsWord()
+    {
+        const QString grey = EditorKit::writeRecording("grey", 2.0);
+        const QByteArray greyBefore = EditorKit::fileBytes(grey);
+        e = EditorKit::openOn({"apple", "grey", "plum"});
+        QListWidget *list = e->WordListBox;
+        const auto clickRow = [list](int row) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        };
+        const auto dismissMessage = [](QString *said) {
+            QVERIFY(TestEnv::waitFor([] { return MessageDialog1::exists() && MessageDialog1::shared()->isVisible(); }));
+            *said = MessageDialog1::shared()->StaticText1->text();
+            MessageDialog1::shared()->PushButton1->click();
+            QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
+        };
+        clickRow(1);
+        QCOMPARE(e->Word1Field->text(), QStringLiteral("grey"));
+        e->EditButton->click();
+        e->TrimEdgesButton->click();
+        e->TrimButton->click();
+        QVERIFY(e->recordingPending());
+        {
+            FileSizeLimit full(64); // the recording cannot be written, also for root
+            QString said;
+            e->SaveButton->click();
+            dismissMessage(&said);
+            QVERIFY2(said.startsWith("The recording could not be saved as \"grey.wav\". "), qPrintable(said));
+            QVERIFY2(said.endsWith(u'.'), qPrintable(said));
+            QVERIFY(e->recordingPending());
+
+            // Yes to the question, and the save fails again: grey stays selected and shown.
+            QString question;
+            bool timedOut = false;
+            answerQuestion(true, &question, &timedOut);
+            clickRow(0);
+            QVERIFY(!timedOut);
+            QCOMPARE(question, QStringLiteral("Do you want to save the sound for the word \"grey\"?"));
+            dismissMessage(&said);
+            QVERIFY2(said.startsWith("The recording could not be saved as \"grey.wav\". "), qPrintable(said));
+            QCOMPARE(list->currentRow(), 1);
+            QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->item(1)});
+            QCOMPARE(e->Word1Field->text(), QStringLiteral("grey"));
+            QCOMPARE(e->TotalWordsLabel->text(), QStringLiteral("2  of  3"));
+            QCOMPARE(e->DestinationFile, grey);
+            QVERIFY(e->recordingPending());
+
+            // The next question names grey again; No drops the take and apple is loaded.
+            answerQuestion(false, &question, &timedOut);
+            clickRow(0);
+            QVERIFY(!timedOut);
+            QCOMPARE(question, QStringLiteral("Do you want to save the sound for the word \"grey\"?"));
+        }
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(e->Word1Field->text(), QStringLiteral("apple"));
+        QVERIFY(!e->recordingPending());
+        QCOMPARE(EditorKit::fileBytes(grey), greyBefore);
+        QVERIFY(!QFileInfo::exists(RecordedWord::recordingPath("apple")));
+        QVERIFY(!MessageDialog1::exists());
     }
 
     void deleteAsksFirst_data()

@@ -167,6 +167,7 @@ private Q_SLOTS:
         e->SaveTestAsMethod();
         QVERIFY(!timedOut);
         QVERIFY2(said.contains(message), qPrintable(said));
+        QVERIFY2(said.endsWith(u'.'), qPrintable(said)); // every message is whole sentences
         QCOMPARE(TestFile, file);
         QCOMPARE(e->TemporaryTestFile, file);
         QVERIFY(changed);
@@ -281,6 +282,7 @@ private Q_SLOTS:
         if (!message.isEmpty()) {
             QVERIFY(!toldTimedOut);
             QVERIFY2(said.contains(message), qPrintable(said));
+            QVERIFY2(said.endsWith(u'.'), qPrintable(said));
         }
         QCoreApplication::processEvents();
         QVERIFY(TestEditor::exists());

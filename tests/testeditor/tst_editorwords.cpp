@@ -1,6 +1,7 @@
 // The test editor's word list: opening from the main window's commands, the selected word's
 // fields, storing typed text, New Word, Remove Word, Sort A-Z, Speak and Import.
 #include <QPushButton>
+#include <QSet>
 
 #include "editorkit.h"
 #include "mainwindow/testimport.h"
@@ -257,33 +258,89 @@ private Q_SLOTS:
         QVERIFY(changed); // Speak stores the word
     }
 
-    // A blank word goes on Save in a long test, and becomes a placeholder in a short one.
-    void blankWordPass_data()
+    // A word whose spelling the teacher empties (a click on its row, a click in the spelling
+    // field, Ctrl+A, Backspace, Save) is saved with an empty word field and keeps its saying, in
+    // a short test and in a long one; its row shows a blank, the panel shows no word, and a
+    // drill of the saved test passes over it.
+    void emptiedWordIsSavedEmpty_data()
     {
-        QTest::addColumn<int>("count");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("short test") << 3 << QStringList({"", "w1", "New Word", "w3"});
-        QStringList longTest = DrillKit::numberedWords(11);
-        longTest.removeAt(1);
-        longTest.prepend(QString());
-        QTest::newRow("long test") << 11 << longTest;
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("3 words") << QStringList{"ant|Ants dig.", "bee|Bees buzz.", "cow"}
+                                 << QByteArray("ant\x11"
+                                               "Ants dig.\r"
+                                               "\x11"
+                                               "Bees buzz.\r"
+                                               "cow\x11\r");
+        QTest::newRow("12 words") << QStringList{"apple|An apple a day.", "bee|Bees buzz.", "cat", "dog|Dogs bark.",
+                                                 "eel", "fox/foxe|A red fox.", "goat", "hen|Hens lay eggs.", "ink",
+                                                 "jam|Jam on toast.", "kite", "lamb"}
+                                  << QByteArray("apple\x11"
+                                                "An apple a day.\r"
+                                                "\x11"
+                                                "Bees buzz.\r"
+                                                "cat\x11\r"
+                                                "dog\x11"
+                                                "Dogs bark.\r"
+                                                "eel\x11\r"
+                                                "fox/foxe\x11"
+                                                "A red fox.\r"
+                                                "goat\x11\r"
+                                                "hen\x11"
+                                                "Hens lay eggs.\r"
+                                                "ink\x11\r"
+                                                "jam\x11"
+                                                "Jam on toast.\r"
+                                                "kite\x11\r"
+                                                "lamb\x11\r");
     }
-    void blankWordPass()
+    void emptiedWordIsSavedEmpty()
     {
-        QFETCH(int, count);
-        QFETCH(QStringList, expected);
-        e = EditorKit::openOn(DrillKit::numberedWords(count));
-        e->selectRow(1);
-        EditorKit::typeInto(e->Word1Field, "x");
+        QFETCH(QStringList, entries);
+        QFETCH(QByteArray, expected);
+        e = EditorKit::openOn(entries);
+        const QString file = TestFile;
+        QListWidget *list = e->WordListBox;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QCOMPARE(e->Word1Field->text(), QStringLiteral("bee"));
+        QTest::mouseClick(e->Word1Field, Qt::LeftButton);
+        QTest::keyClick(e->Word1Field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(e->Word1Field, Qt::Key_Backspace);
-        QCOMPARE(FullWord.value(2), QString());
-        e->RemoveBlankWords();
-        QCOMPARE(Word, expected);
-        QCOMPARE(ubound(FullWord), ubound(expected));
-        QCOMPARE(ubound(EntireLine), ubound(expected));
-        QCOMPARE(e->WordListBox->count(), ubound(expected));
-        for (int i = 1; i <= ubound(expected); ++i)
-            QCOMPARE(e->WordListBox->item(i - 1)->text(), expected.at(i));
+        QVERIFY(e->Word1Field->text().isEmpty());
+        e->_SaveTestMenu_Action();
+
+        QCOMPARE(EditorKit::fileBytes(file), expected);
+        QVERIFY(!changed);
+        QCOMPARE(list->count(), int(entries.size()));
+        QCOMPARE(list->currentRow(), 1);
+        QCOMPARE(list->item(1)->text(), QStringLiteral(" "));
+        QVERIFY(e->Word1Field->text().isEmpty());
+        QCOMPARE(e->SayingField->toPlainText(), QStringLiteral("Bees buzz."));
+        QCOMPARE(e->TotalWordsLabel->text(), QString::number(2) + "  of  " + QString::number(entries.size()));
+        // No spelling, so nothing to record and no recording file: the panel as for no word.
+        QVERIFY(!e->RecordButton->isEnabled());
+        QVERIFY(!e->RemoveWordButton->isEnabled());
+        QVERIFY(e->DestinationFile.isEmpty());
+
+        // The drill of the saved test: every other word, never the one without a spelling, also
+        // when the drill asks for more words than the test holds.
+        QVERIFY(EditorKit::closeQuietly());
+        MainWindow *main = DrillKit::program();
+        main->ParseLoadTest();
+        QCOMPARE(ubound(Word), int(entries.size()));
+        QCOMPARE(Word.at(2), QString());
+        QCOMPARE(Saying.at(2), QStringLiteral("Bees buzz."));
+        MasteredWords.clear();
+        for (const int asked : {10, 50}) {
+            NumWrds = asked;
+            main->PickWordsMethod();
+            QSet<int> drilled;
+            for (int i = 1; i <= std::min(asked, ubound(Unique)); ++i) {
+                QVERIFY2(!Word.value(Unique.at(i)).isEmpty(), qPrintable(QString::number(Unique.at(i))));
+                drilled.insert(Unique.at(i));
+            }
+            QCOMPARE(drilled.size(), std::min(asked, int(entries.size()) - 1));
+        }
     }
 
     // Import from the editor appends to the loaded test and selects the first new word; the
