@@ -79,7 +79,7 @@ void NameDialog::OKButton_Action()
     const QString asFile = extension().isEmpty() ? QString() : name + extension();
     // A pasted name passes no key filter: the whole name must stay inside its folder.
     if (!DataFolders::isSafeName(name) || (!asFile.isEmpty() && !DataFolders::isSafeName(asFile)) ||
-        (refusesDotNames() && name.startsWith(u'.'))) {
+        name.startsWith(u'.')) { // a hidden item: no list would show it
         NameChecks::refuse(NameChecks::UnusableNameMessage);
         return;
     }

@@ -44,8 +44,6 @@ protected:
     // The folder the name must be new in, and an extension its files bear (may be empty).
     virtual QString folder() const = 0;
     virtual QString extension() const { return QString(); }
-    // True where a name that begins with "." would make an item no list shows.
-    virtual bool refusesDotNames() const { return false; }
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -15,8 +15,6 @@ public:
 
 protected:
     QString folder() const override;
-    // A class folder whose name begins with "." would be listed nowhere.
-    bool refusesDotNames() const override { return true; }
 
 private:
     NewClass();

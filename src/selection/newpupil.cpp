@@ -211,8 +211,9 @@ void NewPupil::OKButton_Action()
         return;
     KillSpeechQueue();
     const QString name = NameEditField->text();
-    // A pasted name passes no key filter: the whole name must stay inside its class folder.
-    if (!DataFolders::isSafeName(name)) {
+    // A pasted name passes no key filter: the whole name must stay inside its class folder. A
+    // leading "." would make a hidden file that no list shows.
+    if (!DataFolders::isSafeName(name) || name.startsWith(u'.')) {
         NameChecks::refuse(NameChecks::UnusableNameMessage);
         return;
     }

@@ -1097,6 +1097,7 @@ private Q_SLOTS:
             << "Ben" << QStringList{TakenMessage, TakenMessage};
         QTest::newRow("a name that leaves the folder") << "../Zed" << QStringList{unusable};
         QTest::newRow("two dots") << ".." << QStringList{unusable};
+        QTest::newRow("a hidden name") << ".Zed" << QStringList{unusable};
     }
     void newPupilRefusals()
     {

@@ -203,6 +203,8 @@ private Q_SLOTS:
         QTest::newRow("slash") << "Blue" << "a/b" << QStringList{NameChecks::UnusableNameMessage};
         QTest::newRow("dot dot") << "None" << ".." << QStringList{NameChecks::UnusableNameMessage};
         QTest::newRow("newline") << "None" << "Jo\nx" << QStringList{NameChecks::UnusableNameMessage};
+        QTest::newRow("hidden") << "Blue" << ".Ann" << QStringList{NameChecks::UnusableNameMessage};
+        QTest::newRow("dot dot and more") << "None" << "..x" << QStringList{NameChecks::UnusableNameMessage};
     }
     void refused()
     {
