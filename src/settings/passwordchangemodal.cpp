@@ -1,4 +1,5 @@
 #include "settings/passwordchangemodal.h"
+#include "shell/windowplace.h"
 
 #include "platform/coopthread.h"
 #include "settings/newpassword.h"
@@ -95,7 +96,7 @@ void PasswordChangeModal::CreateControls()
 void PasswordChangeModal::Event_Open()
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(x(), (screen->geometry().height() - 270) / 2);
+        WindowPlace::atTop(this, (screen->geometry().height() - 270) / 2, WindowPlace::mainWindow());
 }
 
 void PasswordChangeModal::OKButton_Action()
