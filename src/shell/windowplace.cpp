@@ -17,10 +17,11 @@ QRect mainScreen()
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
-// An owner that has stood on screen; a window never shown has no place to be centred over.
+// An owner that has a place: shown once, or put somewhere; a window never placed is no guide.
 bool placed(const QWidget *owner)
 {
-    return owner && owner->isWindow() && (owner->isVisible() || owner->testAttribute(Qt::WA_WState_ExplicitShowHide));
+    return owner && owner->isWindow() &&
+           (owner->isVisible() || owner->testAttribute(Qt::WA_WState_ExplicitShowHide) || owner->testAttribute(Qt::WA_Moved));
 }
 
 // Waits for the window's next show and places it then, before the window system maps it.
@@ -96,9 +97,11 @@ void WindowPlace::place(QWidget *window, std::function<QPoint(const QSize &)> wh
         }
     }
     auto *placer = new Placer(window, std::move(where));
+    // Placed now as well as can be told, so that the window reports its place before it is shown;
+    // the show places it again with its owner's place and its own size as they are then.
+    placer->apply();
     if (window->isVisible()) {
         window->removeEventFilter(placer);
-        placer->apply();
         placer->deleteLater();
     }
 }
