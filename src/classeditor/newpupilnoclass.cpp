@@ -1,4 +1,5 @@
 #include "classeditor/newpupilnoclass.h"
+#include "shell/windowplace.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -34,7 +35,8 @@ NewPupilNoClass::NewPupilNoClass(QWidget *parent)
 void NewPupilNoClass::Event_Open()
 {
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(x(), (screen->geometry().height() - FormHeight) / 2);
+        WindowPlace::atTop(this, (screen->geometry().height() - FormHeight) / 2,
+                           parentWidget() ? parentWidget()->window() : WindowPlace::mainWindow());
     OKButton->setEnabled(false);
 }
 

@@ -1,5 +1,6 @@
 // The class editor's form, opening, menus, roster arrays, reading the class and saving it.
 #include "classeditor/pupilgroupswindow.h"
+#include "shell/windowplace.h"
 #include "shell/formfont.h"
 
 #include <QApplication>
@@ -304,7 +305,7 @@ void PupilGroupsWindow::Event_Open()
     if (sc)
         sc->Stop();
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(x(), topEdgeFor(screen->geometry().height()));
+        WindowPlace::atTop(this, topEdgeFor(screen->geometry().height()), WindowPlace::mainWindow());
     const QString name = QFileInfo(ClassPupilFolSel).fileName();
     if (name.compare(QStringLiteral("Pupils"), Qt::CaseInsensitive) != 0)
         setWindowTitle(QStringLiteral("Class Editor:  ") + name);

@@ -1,4 +1,5 @@
 #include "classeditor/pupilprogress.h"
+#include "shell/windowplace.h"
 #include "shell/formfont.h"
 
 #include <QGuiApplication>
@@ -46,5 +47,6 @@ PupilProgress::PupilProgress(QWidget *parent) : QDialog(parent)
 void PupilProgress::Event_Open()
 {
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(x(), topEdgeFor(screen->geometry().height()));
+        WindowPlace::atTop(this, topEdgeFor(screen->geometry().height()),
+                           parentWidget() ? parentWidget()->window() : WindowPlace::mainWindow());
 }

@@ -1,4 +1,5 @@
 #include "drill/retrymodal.h"
+#include "shell/windowplace.h"
 #include "shell/formfont.h"
 
 #include "mainwindow/mainwindow.h"
@@ -95,11 +96,9 @@ void RetryModal::Event_Open()
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    const int top = (area.height() - 110) / 2;
-    QWidget *over = parentWidget();
-    const int left = over ? over->geometry().left() + (over->width() - width()) / 2
-                          : area.left() + (area.width() - width()) / 2;
-    move(left, top);
+    // Across, over the window it asks for.
+    QWidget *over = parentWidget() ? parentWidget()->window() : WindowPlace::mainWindow();
+    WindowPlace::atTop(this, (area.height() - 110) / 2, over);
 
     if (Preview) {
         const QString question =

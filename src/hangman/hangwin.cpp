@@ -1,6 +1,7 @@
 // The hangman window: its form, opening and closing, menus, the owl's answers, the recording
 // look-up, and the game played on its controls.
 #include "hangman/hangwin.h"
+#include "shell/windowplace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -173,10 +174,6 @@ HangWin::HangWin() : QMainWindow(nullptr)
     CreateControls();
     AddMenuHandlers();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect g = screen->geometry();
-        move(g.x() + (g.width() - FormWidth) / 2, y());
-    }
 }
 
 HangWin::~HangWin()
@@ -328,8 +325,9 @@ bool HangWin::MenuItemAction(const QString &name)
 void HangWin::Event_Open()
 {
     using namespace Module1;
+    // Centred across the main screen.
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(x(), HangmanRules::windowTop(screen->geometry().height()));
+        WindowPlace::centredOnScreen(this, HangmanRules::windowTop(screen->geometry().height()));
     Threadt = new Thread3(this);
     InPlay = false;
     CategoryLabel->setText(HangmanMainWindow::testLabelText());

@@ -1,5 +1,6 @@
 // The drill screen's form, its set-up event, closing and the thin control handlers.
 #include "mainwindow/mainwindow.h"
+#include "shell/windowplace.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -204,6 +205,14 @@ void setTextColor(QWidget *w, const QColor &color)
 
 } // namespace
 
+// A 480-pixel screen gets 42, any other half of what 430 leaves.
+int MainWindow::openingTop()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int h = screen ? screen->geometry().height() : 768;
+    return h == 480 ? 42 : (h - 430) / 2;
+}
+
 MainWindow *MainWindow::shared()
 {
     if (!g_shared) {
@@ -228,10 +237,8 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     CreateControls();
     MenuBar1::shared()->installOn(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->geometry();
-        move(avail.x() + (avail.width() - FormWidth) / 2, avail.y() + (avail.height() - FormHeight) / 2);
-    }
+    // Centred across the main screen; the open event sets the top edge before the first map.
+    WindowPlace::centredOnScreen(this, openingTop());
     show();
 }
 
@@ -472,11 +479,7 @@ void MainWindow::Event_Open()
     MakeCorrectionBase();
     Module1::MakeAlphaButton();
     Module1::OwlMode = 1;
-    // Vertical place: a 480-pixel screen gets 42, any other half of what 430 leaves.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const int h = screen->geometry().height();
-        move(x(), h == 480 ? 42 : (h - 430) / 2);
-    }
+    // Vertical place: set before the window was first shown (openingTop).
     // The teacher's switches.
     if (Module1::DNumberWords) {
         setTextColor(StaticNumWords, QColor(128, 128, 128));

@@ -41,6 +41,8 @@ public:
     // The one main window: created (form built, Event_Open run) on first use.
     static MainWindow *shared();
     static bool exists();
+    // The top edge of the window's content when it opens, from the main screen's height.
+    static int openingTop();
 
     // Form size.
     static constexpr int FormWidth = 650;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstring>
 #include <memory>
@@ -69,4 +70,21 @@ QList<QWidget *> Platform::windowsFrontToBack(const QList<QWidget *> &windows)
             front << w;
     }
     return front;
+}
+
+void Platform::setTransientFor(QWidget *window, QWidget *parent)
+{
+    if (!window || !parent)
+        return;
+    window->winId();
+    parent->winId();
+    window->windowHandle()->setTransientParent(parent->windowHandle());
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !window->isVisible())
+        return;
+    xcb_connection_t *c = x11->connection();
+    const auto parentId = xcb_window_t(parent->internalWinId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->internalWinId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &parentId);
+    xcb_flush(c);
 }

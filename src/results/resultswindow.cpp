@@ -2,6 +2,7 @@
 // lists. The sums it shows are computed in drillstatistics.cpp, the graph drawn in
 // resultsgraph.cpp.
 #include "results/resultswindow.h"
+#include "shell/windowplace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -442,7 +443,7 @@ void ResultsWindow::Event_Open()
     // Centred across; down from the top by the main screen's height.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
-        move(s.x() + (s.width() - width()) / 2, s.y() + TopFor(s.height()));
+        WindowPlace::centredOnScreen(this, s.y() + TopFor(s.height()));
     }
 
     if (Module1::DHistoryClearing) {

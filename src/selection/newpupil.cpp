@@ -1,4 +1,5 @@
 #include "selection/newpupil.h"
+#include "shell/windowplace.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -141,15 +142,8 @@ void NewPupil::Event_Open()
 {
     using namespace Module1;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    // Across, where the window system puts a new dialog: over the main window while it is up,
-    // else in the middle of the screen. The top edge is the form's.
-    int left = screen.x() + (screen.width() - width()) / 2;
-    if (MainWindow::exists() && MainWindow::shared()->isVisible()) {
-        const QRect over = MainWindow::shared()->frameGeometry();
-        left = over.x() + (over.width() - width()) / 2;
-    }
-    left = std::clamp(left, screen.left(), std::max(screen.left(), screen.right() + 1 - width()));
-    move(left, screen.y() + (screen.height() - 315) / 2);
+    // Across, over the main window. The top edge is the form's.
+    WindowPlace::atTop(this, screen.y() + (screen.height() - 315) / 2, WindowPlace::mainWindow());
     OKButton->setEnabled(false);
     fse = NetActiveFol(true);
 

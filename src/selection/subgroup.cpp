@@ -1,6 +1,7 @@
 // The chooser's window, its buttons and the hand-back of the choice. The lists are built in
 // chooserlists.cpp.
 #include "selection/subgroup.h"
+#include "shell/windowplace.h"
 #include "shell/formfont.h"
 
 #include <QApplication>
@@ -164,8 +165,7 @@ void SubGroup::CreateControls()
 
 void SubGroup::Event_Open()
 {
-    if (QWidget *main = parentWidget())
-        move(main->x() + (main->width() - FormWidth) / 2, main->y() + 5);
+    WindowPlace::belowOwnerTop(this, parentWidget() ? parentWidget()->window() : WindowPlace::mainWindow(), 5);
     init();
 }
 

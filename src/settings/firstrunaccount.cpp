@@ -1,4 +1,5 @@
 #include "settings/firstrunaccount.h"
+#include "shell/windowplace.h"
 #include "shell/formfont.h"
 
 #include "shell/module1.h"
@@ -119,8 +120,8 @@ void FirstRunAccount::CreateControls()
 
 void FirstRunAccount::Event_Open()
 {
-    if (QWidget *main = parentWidget())
-        move(main->x() + 95, main->y() + 5);
+    WindowPlace::besideOwner(this, parentWidget() ? parentWidget()->window() : WindowPlace::mainWindow(),
+                             QPoint(95, 5));
 }
 
 void FirstRunAccount::OKButton_Action()

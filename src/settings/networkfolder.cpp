@@ -1,4 +1,5 @@
 #include "settings/networkfolder.h"
+#include "shell/windowplace.h"
 #include "shell/formfont.h"
 
 #include "mainwindow/mainwindow.h"
@@ -40,12 +41,10 @@ QPointer<NetMoveModal> &moveInstance()
     return window;
 }
 
-// Both windows stand 40 points below the main window's top edge, where the system put them
-// across.
+// Both windows stand 40 points below the main window's top edge, centred over it.
 void placeBelowMainWindowTop(QWidget *window)
 {
-    if (MainWindow::exists())
-        window->move(window->x(), MainWindow::shared()->y() + 40);
+    WindowPlace::belowOwnerTop(window, WindowPlace::mainWindow(), 40);
 }
 
 QString quoted(const QString &text)

@@ -1,4 +1,5 @@
 #include "settings/newpassword.h"
+#include "shell/windowplace.h"
 
 #include "shell/module1.h"
 
@@ -57,13 +58,8 @@ NewPassword::NewPassword()
 
 void NewPassword::Event_Open()
 {
-    // Over the main window's left part, found by name so the dialog needs no more of it.
-    for (const QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QStringLiteral("MainWindow")) {
-            move(window->x() + 165, window->y());
-            break;
-        }
-    }
+    // Over the main window's left part.
+    WindowPlace::besideOwner(this, WindowPlace::mainWindow(), QPoint(165, 0));
     Module1::TempPassword.clear();
 }
 

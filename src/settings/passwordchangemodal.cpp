@@ -1,4 +1,5 @@
 #include "settings/passwordchangemodal.h"
+#include "shell/windowplace.h"
 
 #include "shell/module1.h"
 
@@ -59,7 +60,7 @@ PasswordChangeModal::PasswordChangeModal()
 void PasswordChangeModal::Event_Open()
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(x(), (screen->geometry().height() - 270) / 2);
+        WindowPlace::atTop(this, (screen->geometry().height() - 270) / 2, WindowPlace::mainWindow());
 }
 
 void PasswordChangeModal::OKButton_Action()

@@ -1,4 +1,5 @@
 #include "settings/passwordmodal.h"
+#include "shell/windowplace.h"
 #include "shell/formfont.h"
 
 #include "platform/coopthread.h"
@@ -83,7 +84,7 @@ void PasswordModal::CreateControls()
 void PasswordModal::Event_Open()
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(x(), (screen->geometry().height() - 100) / 2);
+        WindowPlace::atTop(this, (screen->geometry().height() - 100) / 2, WindowPlace::mainWindow());
     if (Module1::Talkative) {
         Module1::KillSpeechQueue();
         if (Module1::sc)

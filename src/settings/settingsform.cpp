@@ -1,4 +1,5 @@
 #include "settings/settingsform.h"
+#include "shell/windowplace.h"
 #include "shell/formfont.h"
 
 #include "platform/coopthread.h"
@@ -104,7 +105,7 @@ void placeTop(QWidget *window, int k)
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    window->move(window->x(), topFor(screen->geometry().height(), k));
+    WindowPlace::atTop(window, topFor(screen->geometry().height(), k), WindowPlace::mainWindow());
 }
 
 bool pickColor(QWidget *parent, QColor &color)

@@ -1,5 +1,6 @@
 #include "shell/aboutwindow.h"
 #include "shell/formfont.h"
+#include "shell/windowplace.h"
 
 #include "platform/updater.h"
 #include "shell/module1.h"
@@ -144,8 +145,8 @@ void AboutBox::Layout()
 void AboutBox::Event_Open()
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.x() + (screen.width() - AboutWidth) / 2,
-         screen.y() + (screen.height() - AboutHeight) / 2 - 70);
+    // Across, over the main window.
+    WindowPlace::atTop(this, screen.y() + (screen.height() - AboutHeight) / 2 - 70, WindowPlace::mainWindow());
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QStringLiteral(QV_VERSION);

@@ -1,7 +1,9 @@
 #include "shell/messagedialog.h"
 #include "shell/formfont.h"
+#include "shell/windowplace.h"
 
 #include "platform/coopthread.h"
+#include "platform/windowstack.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,7 +15,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
+#include <memory>
 
 namespace
 {
@@ -21,32 +25,98 @@ QPointer<MessageDialog1> sharedBox;
 
 const int BoxWidth = 376;
 const int BoxHeight = 142;
+
+// The window the user is looking at: the active one, else the front one of the program's.
+QWidget *frontWindow()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    QList<QWidget *> shown;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w != sharedBox && !MessageDialog1::followsNot(w))
+            shown << w;
+    }
+    const QList<QWidget *> stacked = Platform::windowsFrontToBack(shown);
+    if (!stacked.isEmpty())
+        return stacked.first();
+    QWidget *main = WindowPlace::mainWindow();
+    return main && main->isVisible() ? main : nullptr;
+}
+
+// The window a box belongs to: an editor for what is asked over it, else the main window.
+QWidget *ownerFor(QWidget *front)
+{
+    for (QWidget *w = front; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (w->objectName() == QLatin1String("TestEditor") || w->objectName() == QLatin1String("PupilGroupsWindow"))
+            return w;
+    }
+    return WindowPlace::mainWindow();
+}
 } // namespace
 
 MessageDialog1 *MessageDialog1::shared()
 {
     if (!sharedBox || sharedBox->m_closed) {
-        sharedBox = new MessageDialog1;
-        // Above the window the user is looking at, also when that window is raised again.
-        if (QWidget *front = QApplication::activeWindow()) {
-            sharedBox->winId();
-            front->winId();
-            sharedBox->windowHandle()->setTransientParent(front->windowHandle());
-        }
+        QWidget *front = frontWindow();
+        sharedBox = new MessageDialog1(ownerFor(front));
+        // Above the window the user is looking at, also when that window is raised again: the
+        // window manager learns this when the box is mapped.
+        if (front)
+            Platform::setTransientFor(sharedBox, front);
         sharedBox->show();
+        sharedBox->raise();
+        sharedBox->activateWindow();
+        // A box nobody waits on stays above the windows opened after it.
+        qApp->installEventFilter(sharedBox);
     }
     return sharedBox;
 }
 
 bool MessageDialog1::keepAbove(QWidget *window)
 {
-    if (!exists() || !window || !sharedBox->isVisible() || sharedBox->m_waiting)
+    if (!exists() || !window || window == sharedBox || !sharedBox->isVisible() || sharedBox->m_waiting)
         return false;
-    window->winId();
-    sharedBox->windowHandle()->setTransientParent(window->windowHandle());
+    Platform::setTransientFor(sharedBox, window);
     sharedBox->raise();
     sharedBox->activateWindow();
     return true;
+}
+
+bool MessageDialog1::followsNot(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    return type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SplashScreen ||
+           window->objectName() == QLatin1String("BackWindow");
+}
+
+bool MessageDialog1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType() && !m_waiting && !m_closed) {
+        auto *window = static_cast<QWidget *>(watched);
+        if (window->isWindow() && !followsNot(window))
+            followOnceMapped(window);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// The window manager takes a window as a parent only once it manages it: wait until it is on screen.
+void MessageDialog1::followOnceMapped(QWidget *window)
+{
+    QPointer<QWidget> opened(window);
+    QPointer<MessageDialog1> self(this);
+    auto tries = std::make_shared<int>(0);
+    auto *poll = new QTimer(this);
+    poll->setInterval(20);
+    connect(poll, &QTimer::timeout, this, [poll, opened, self, tries] {
+        const bool gone = !opened || !opened->isVisible() || !self || self->m_closed || self->m_waiting;
+        if (!gone && !(opened->windowHandle() && opened->windowHandle()->isExposed()) && ++*tries < 250)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!gone)
+            keepAbove(opened);
+    });
+    poll->start();
 }
 
 bool MessageDialog1::exists()
@@ -54,7 +124,7 @@ bool MessageDialog1::exists()
     return sharedBox && !sharedBox->m_closed;
 }
 
-MessageDialog1::MessageDialog1() : QDialog(nullptr)
+MessageDialog1::MessageDialog1(QWidget *owner) : QDialog(nullptr), m_owner(owner)
 {
     Layout();
     Event_Open();
@@ -92,9 +162,9 @@ void MessageDialog1::Layout()
 
 void MessageDialog1::Event_Open()
 {
-    // Vertically centred on the main screen; across, where a dialog normally goes.
+    // Vertically centred on the main screen; across, over the window it speaks for.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.x() + (screen.width() - BoxWidth) / 2, screen.y() + (screen.height() - BoxHeight) / 2);
+    WindowPlace::atTop(this, screen.y() + (screen.height() - BoxHeight) / 2, m_owner);
 }
 
 void MessageDialog1::paintEvent(QPaintEvent *event)

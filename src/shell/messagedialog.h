@@ -3,6 +3,7 @@
 // (which shows it at once), set the text of StaticText1 and either wait with showModal() or
 // go on while it stays on screen. OK closes and destroys it; the next use makes a new one.
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 class QLabel;
@@ -17,8 +18,11 @@ public:
     static bool exists();
     // Keeps an open box that nobody waits on in front of window, which was just shown over it
     // (the main window at start-up): the window manager keeps it above that window from now on,
-    // and the box has the keyboard. False when there is no such box.
+    // and the box has the keyboard. False when there is no such box. A box shown without waiting
+    // does this by itself for every window opened after it.
     static bool keepAbove(QWidget *window);
+    // Windows a box never goes above: menus, tool tips, the backdrop.
+    static bool followsNot(const QWidget *window);
 
     QLabel *StaticText1 = nullptr;
     QPushButton *PushButton1 = nullptr;
@@ -35,14 +39,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    MessageDialog1();
+    explicit MessageDialog1(QWidget *owner);
+    void followOnceMapped(QWidget *window);
     void Layout();
     void Event_Open();
     void Event_Paint(QPainter &painter);
     void markClosed();
 
+    QPointer<QWidget> m_owner; // the window it is centred over
     bool m_closed = false;
     bool m_waiting = false;
 };

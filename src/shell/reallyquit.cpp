@@ -1,4 +1,5 @@
 #include "shell/reallyquit.h"
+#include "shell/windowplace.h"
 #include "shell/formfont.h"
 
 #include "mainwindow/mainwindow.h"
@@ -96,7 +97,7 @@ void ReallyQuit::showEvent(QShowEvent *event)
 void ReallyQuit::Event_Open()
 {
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(x(), (screen->geometry().height() - 110) / 2);
+        WindowPlace::atTop(this, (screen->geometry().height() - 110) / 2, WindowPlace::mainWindow());
     if (MainWindow::exists() && MainWindow::shared()->MoviePlayer1)
         MainWindow::shared()->MoviePlayer1->Stop();
     Module1::KillSpeechQueue();

@@ -3,6 +3,7 @@
 
 #include "platform/coopthread.h"
 #include "shell/module1.h"
+#include "shell/windowplace.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -30,6 +31,13 @@ struct ControlSpec {
 const ControlSpec YesSpec{"YesButton", 294, 75, 69, 20, "Yes"};
 const ControlSpec NoSpec{"NoButton", 213, 75, 69, 20, "No"};
 const ControlSpec LabelSpec{"label1", 71, 13, 280, 53, ""};
+
+// Vertically centred on the main screen.
+int openingTop()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return screen.y() + (screen.height() - QuestionHeight) / 2;
+}
 } // namespace
 
 SureModal *SureModal::shared()
@@ -92,9 +100,7 @@ void SureModal::Layout()
 
 void SureModal::Event_Open()
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.x() + (screen.width() - QuestionWidth) / 2,
-         screen.y() + (screen.height() - QuestionHeight) / 2);
+    WindowPlace::centredOnScreen(this, openingTop());
 }
 
 void SureModal::paintEvent(QPaintEvent *event)
@@ -161,9 +167,9 @@ void SureModal::showModal(QWidget *parentWindow)
         return;
     m_waiting = true;
     if (parentWindow) {
-        const QPoint position = pos();
         setParent(parentWindow->window(), windowFlags());
-        move(position);
+        // Shown within a window: over that window, at the same height.
+        WindowPlace::atTop(this, openingTop(), parentWindow->window());
         setWindowModality(Qt::WindowModal);
     } else {
         setWindowModality(Qt::ApplicationModal);

@@ -1,4 +1,5 @@
 #include "testeditor/savechangesdialog.h"
+#include "shell/windowplace.h"
 #include "shell/formfont.h"
 
 #include <QGuiApplication>
@@ -73,7 +74,8 @@ SaveChangesDialog::SaveChangesDialog() : QDialog(TestEditor::exists() ? TestEdit
 void SaveChangesDialog::Event_Open()
 {
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(x(), (screen->geometry().height() - height()) / 3);
+        WindowPlace::atTop(this, (screen->geometry().height() - height()) / 3,
+                           parentWidget() ? parentWidget()->window() : WindowPlace::mainWindow());
 }
 
 void SaveChangesDialog::paintEvent(QPaintEvent *event)

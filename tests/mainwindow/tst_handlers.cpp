@@ -427,7 +427,7 @@ private Q_SLOTS:
         QCOMPARE(mw->ChooseTestButton->isEnabled(), !all);
         QVERIFY(!mw->IntegrateCheckbox->isEnabled());
         const int h = QGuiApplication::primaryScreen()->geometry().height();
-        QCOMPARE(mw->y(), h == 480 ? 42 : (h - 430) / 2);
+        QCOMPARE(mw->geometry().y(), h == 480 ? 42 : (h - 430) / 2); // the content's top edge
         QCOMPARE(Module1::OwlMode, 1);
         Module1::DNumberWords = Module1::DIntegrate = Module1::DNewPupil = Module1::DTestSelecting = false;
         Module1::IndividualAccountMode = false;

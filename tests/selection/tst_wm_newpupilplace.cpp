@@ -35,8 +35,9 @@ private Q_SLOTS:
         QTest::qWait(300); // the window manager has placed it
 
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        const QRect placed = dialog->frameGeometry();
-        const QRect over = main->frameGeometry();
+        // Content, not frames: the frame stands a title bar above it.
+        const QRect placed = dialog->geometry();
+        const QRect over = main->geometry();
         QVERIFY2(qAbs(placed.center().x() - over.center().x()) <= 4,
                  qPrintable(QStringLiteral("dialog at %1..%2, main window at %3..%4")
                                 .arg(placed.left())

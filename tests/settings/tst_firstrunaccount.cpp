@@ -63,8 +63,8 @@ private Q_SLOTS:
         QVERIFY2(LabelFit::clipped(q).isEmpty(), qPrintable(LabelFit::clipped(q).join("; ")));
         QVERIFY(q->findChild<QPushButton *>("OKButton")->isDefault());
         QVERIFY(q->IAccount->isChecked() && !q->MPupil->isChecked());
-        // Placed from the main window's top-left corner.
-        QCOMPARE(q->pos(), QPoint(main->x() + 95, main->y() + 5));
+        // Placed from the main window's top-left corner (of the content of both).
+        QCOMPARE(q->geometry().topLeft(), main->geometry().topLeft() + QPoint(95, 5));
         q->OKButton->click();
         QVERIFY(TestEnv::waitFor([] { return !FirstRunAccount::exists(); }));
     }

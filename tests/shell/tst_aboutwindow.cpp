@@ -66,7 +66,7 @@ private Q_SLOTS:
         QVERIFY(!(about->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(about->palette().color(QPalette::Window), QColor(Qt::white));
         const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
-        QCOMPARE(about->pos().y(), (screenHeight - 200) / 2 - 70);
+        QCOMPARE(about->geometry().y(), (screenHeight - 200) / 2 - 70); // the content's top edge
 
         struct Expected {
             const char *name;

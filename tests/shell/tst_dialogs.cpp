@@ -47,7 +47,7 @@ private Q_SLOTS:
         QCOMPARE(box->windowTitle(), QStringLiteral("Message"));
         QCOMPARE(box->size(), QSize(376, 142));
         QCOMPARE(box->minimumSize(), box->maximumSize());
-        QCOMPARE(box->pos().y(), (screenHeight() - 142) / 2);
+        QCOMPARE(box->geometry().y(), (screenHeight() - 142) / 2); // the content's top edge
         QVERIFY(!(box->windowFlags() & Qt::WindowMaximizeButtonHint));
 
         auto *label = box->findChild<QLabel *>("StaticText1");

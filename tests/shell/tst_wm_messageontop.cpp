@@ -1,15 +1,19 @@
-// Under a real window manager a message box that nobody waits on stays in front: the start-up
-// notice is not covered by the main window that opens after it, and a box shown over a window
-// stays over it when that window is clicked.
+// Under a real window manager a message box that nobody waits on stays in front until its OK:
+// the start-up notice is not covered by the main window that opens after it, a box shown over a
+// window stays over it when a person clicks that window, and a chooser opened after the box opens
+// under it. The X server tells which window stands above which and which has the keyboard.
 #include "mainwindow/mainwindow.h"
 #include "shell/class1.h"
 #include "shell/messagedialog.h"
+#include "selection/subgroup.h"
 #include "shell/module1.h"
 #include "testenv.h"
+#include "xview.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -54,13 +58,16 @@ private Q_SLOTS:
     void inFront_data()
     {
         QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("then");
         // In this order: start-up runs once per process.
-        QTest::newRow("start-up notice, then the main window") << "startup";
-        QTest::newRow("box over the main window, then the window clicked") << "clicked";
+        QTest::newRow("start-up notice, then the main window clicked") << "startup" << "click";
+        QTest::newRow("box over the main window, then the window clicked") << "over main" << "click";
+        QTest::newRow("box over the main window, then a chooser opened") << "over main" << "chooser";
     }
     void inFront()
     {
         QFETCH(QString, how);
+        QFETCH(QString, then);
         MainWindow *main = nullptr;
         if (how == "startup") {
             // The data folder lies under a plain file: it cannot be made.
@@ -77,21 +84,47 @@ private Q_SLOTS:
             main = MainWindow::shared();
             main->show();
             main->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(main));
+            QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
             main->ShowResultsMethod(); // no pupil: the box says so and the main window goes on
             QVERIFY(MessageDialog1::exists());
-            QTest::qWait(300);
-            main->raise(); // as a click on the main window does
-            main->activateWindow();
         }
         MessageDialog1 *box = MessageDialog1::shared();
         QVERIFY(QTest::qWaitForWindowExposed(main));
         QVERIFY(QTest::qWaitForWindowExposed(box));
-        QTest::qWait(500); // the window manager settles its stacking
-        QVERIFY2(overlaps(box, main), "the box and the main window must overlap for this test");
+        // In front, with the keyboard.
+        QVERIFY2(TestEnv::waitFor([&] { return XView::above(box, main); }, 5000), "the box opened behind the main window");
+        QVERIFY2(TestEnv::waitFor([&] { return XView::hasKeyboard(box); }, 5000), "the box has not the keyboard");
+
+        QWidget *cover = main;
+        if (then == "click") {
+            // A person clicks the main window beside the box.
+            const QRect mainRect = XView::contentRect(main);
+            QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
+            QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+        } else {
+            // The same click opens a chooser after the box (as when the network folder is lost).
+            Module1::Selector = 1;
+            SubGroup *chooser = SubGroup::shared();
+            QVERIFY(QTest::qWaitForWindowExposed(chooser));
+            cover = chooser;
+        }
+        QTest::qWait(300); // whatever the window manager would do, it has done
+        QVERIFY2(TestEnv::waitFor([&] { return XView::above(box, cover); }, 5000),
+                 qPrintable(QStringLiteral("the box went behind ") + cover->objectName()));
+        QVERIFY2(overlaps(box, cover), "the box and the other window must overlap for this test");
         QVERIFY(TestEnv::waitFor([box] { return boxShownOnScreen(box) > 0.98; }, 5000));
-        box->close();
-        QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
+        if (cover != main) {
+            // The box has the keyboard over the chooser, and a click on OK ends it.
+            QVERIFY2(TestEnv::waitFor([&] { return XView::hasKeyboard(box); }, 5000),
+                     "the box has not the keyboard over the chooser");
+            const QRect ok(box->PushButton1->mapToGlobal(QPoint(0, 0)), box->PushButton1->size());
+            QVERIFY(XView::clickAt(ok.center()));
+            QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
+            cover->close();
+        } else {
+            box->close();
+            QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
+        }
     }
 };
 

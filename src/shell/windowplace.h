@@ -1,0 +1,29 @@
+#pragma once
+// Where windows open. Positions are of a window's content: under a window manager the frame goes
+// around it, so a window whose top edge is 441 shows its first line of content at 441. A window is
+// placed when it is next shown (at once when it is on screen), so that its owner's place and its
+// own size are known by then; the content is kept on the screen.
+#include <QPoint>
+#include <functional>
+
+class QSize;
+class QWidget;
+
+namespace WindowPlace
+{
+// The program's main window, found by name so that any window may ask; nullptr before it exists.
+QWidget *mainWindow();
+
+// Top edge at top; across, centred over owner's content (the main window, or an editor for its
+// questions), or over the main screen when there is no owner or it was never on screen.
+void atTop(QWidget *window, int top, QWidget *owner);
+// Top edge at top, centred across the main screen.
+void centredOnScreen(QWidget *window, int top);
+// Top edge dy below owner's top edge; across, centred over owner.
+void belowOwnerTop(QWidget *window, QWidget *owner, int dy);
+// At offset from the top-left corner of owner's content (the main screen's without an owner).
+void besideOwner(QWidget *window, QWidget *owner, QPoint offset);
+
+// The general form: where() gets the window's size and gives its content's top-left corner.
+void place(QWidget *window, std::function<QPoint(const QSize &)> where);
+} // namespace WindowPlace

@@ -1,0 +1,128 @@
+#pragma once
+// The X server's own view of the program's windows, for tests on a real display: where a
+// window's content stands on the root window, and which window the window manager stacks on top.
+// Qt's pos() and geometry() say what Qt asked for or believes; these ask the server.
+#include <QGuiApplication>
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QWidget>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace XView
+{
+inline xcb_connection_t *connection()
+{
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+inline xcb_window_t root()
+{
+    xcb_connection_t *c = connection();
+    return c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : 0;
+}
+
+// The top-left corner of the window's content (its client window) in root coordinates, or
+// (-10000, -10000) when the server does not know the window.
+inline QPoint contentOrigin(const QWidget *window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window->internalWinId())
+        return {-10000, -10000};
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
+        xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, xcb_window_t(window->internalWinId()), root(), 0, 0), nullptr),
+        &std::free);
+    return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-10000, -10000);
+}
+
+// The content's rectangle on the root window.
+inline QRect contentRect(const QWidget *window)
+{
+    xcb_connection_t *c = connection();
+    QSize size;
+    if (c && window->internalWinId()) {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window->internalWinId())), nullptr),
+            &std::free);
+        if (g)
+            size = QSize(g->width, g->height);
+    }
+    return QRect(contentOrigin(window), size);
+}
+
+// The window manager's stacking list (_NET_CLIENT_LIST_STACKING), bottom to top.
+inline QList<xcb_window_t> stacking()
+{
+    QList<xcb_window_t> order;
+    xcb_connection_t *c = connection();
+    if (!c)
+        return order;
+    const char *name = "_NET_CLIENT_LIST_STACKING";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    if (!atom || !atom->atom)
+        return order;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root(), atom->atom, XCB_ATOM_WINDOW, 0, 65536), nullptr),
+        &std::free);
+    if (!reply || reply->format != 32)
+        return order;
+    const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+    const int n = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_window_t));
+    for (int i = 0; i < n; ++i)
+        order << ids[i];
+    return order;
+}
+
+// Where the window stands in the stacking list (higher is nearer the front); -1 when not listed.
+inline qsizetype stackIndex(const QWidget *window)
+{
+    return window->internalWinId() ? stacking().indexOf(xcb_window_t(window->internalWinId())) : -1;
+}
+
+// Whether a is stacked above b.
+inline bool above(const QWidget *a, const QWidget *b)
+{
+    const QList<xcb_window_t> order = stacking();
+    const qsizetype ia = a->internalWinId() ? order.indexOf(xcb_window_t(a->internalWinId())) : -1;
+    const qsizetype ib = b->internalWinId() ? order.indexOf(xcb_window_t(b->internalWinId())) : -1;
+    return ia >= 0 && ib >= 0 && ia > ib;
+}
+
+// The window that has the keyboard, as the server says.
+inline xcb_window_t inputFocus()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return 0;
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    return reply ? reply->focus : 0;
+}
+
+inline bool hasKeyboard(const QWidget *window)
+{
+    return window->internalWinId() && inputFocus() == xcb_window_t(window->internalWinId());
+}
+
+// A point of the main window where a click hits no control (left of the donation line at the
+// bottom), from the content's rectangle on the root window.
+inline QPoint blankOfMainWindow(const QRect &mainContent)
+{
+    return mainContent.bottomLeft() + QPoint(8, -12);
+}
+
+// A person's click on the screen at p (through the server, so the window manager sees it).
+inline bool clickAt(const QPoint &p)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()),
+                                                         QString::number(p.y()), QStringLiteral("click"),
+                                                         QStringLiteral("1")}) == 0;
+}
+} // namespace XView

@@ -1,0 +1,278 @@
+// Every window of the program opens where its layout puts it, as the X server sees it under a
+// window manager: the content's top edge (not the frame's) at the layout's top, and across,
+// centred over the window it belongs to (the main window, moved off the screen's centre here,
+// or an editor for the editor's questions) or over the screen, or at a set distance from the main
+// window; and the window opened last stands in front of the program's other windows.
+#include "classeditor/newpupilnoclass.h"
+#include "classeditor/pupilgroupswindow.h"
+#include "classeditor/pupilprogress.h"
+#include "drill/retrymodal.h"
+#include "hangman/hangwin.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/speechengine.h"
+#include "results/resultswindow.h"
+#include "selection/newpupil.h"
+#include "selection/subgroup.h"
+#include "settings/firstrunaccount.h"
+#include "settings/networkfolder.h"
+#include "settings/newpassword.h"
+#include "settings/passwordchangemodal.h"
+#include "settings/passwordmodal.h"
+#include "settings/preferences.h"
+#include "settings/useroptions.h"
+#include "shell/aboutwindow.h"
+#include "shell/datafolders.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "shell/reallyquit.h"
+#include "shell/suremodal.h"
+#include "speech/speechchannel.h"
+#include "testeditor/savechangesdialog.h"
+#include "testeditor/testeditor.h"
+#include "testenv.h"
+#include "xview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QScreen>
+#include <functional>
+
+namespace
+{
+// How a window's left edge is set.
+enum class Across {
+    OverOwner, // centred over the window it belongs to
+    OnScreen,  // centred on the main screen
+    FromMain,  // at a set distance right of the main window's left edge
+};
+
+struct Layout {
+    std::function<QWidget *()> open;
+    // The content's top edge from the main screen's height and the main window's content top.
+    std::function<int(int screenHeight, int mainTop)> top;
+    Across across;
+    int fromMain = 0; // FromMain: the distance
+    // OverOwner: the window it belongs to (nullptr: the main window).
+    std::function<QWidget *()> owner = nullptr;
+};
+
+template <typename T> QWidget *shown(T *w)
+{
+    w->show();
+    return w;
+}
+
+QWidget *classEditor()
+{
+    Module1::ClassPupilFolSel = Module1::NetActiveFol(true) + QStringLiteral("/Room 4");
+    QDir().mkpath(Module1::ClassPupilFolSel);
+    return shown(PupilGroupsWindow::shared());
+}
+
+QWidget *existing(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+// The windows and where their layouts put them (the main screen's height is h).
+const QList<std::pair<QString, Layout>> &layouts()
+{
+    using A = Across;
+    static const QList<std::pair<QString, Layout>> table = {
+        {"About", {[] { return shown(AboutBox::shared()); }, [](int h, int) { return (h - 200) / 2 - 70; }, A::OverOwner}},
+        {"Preferences", {[] { return shown(Preferences::shared()); }, [](int h, int) { return (h - 300) / 2; }, A::OverOwner}},
+        {"Pupil Options", {[] { return shown(UserOptions::shared()); }, [](int h, int) { return (h - 265) / 2; }, A::OverOwner}},
+        {"password", {[] { return shown(PasswordModal::shared()); }, [](int h, int) { return (h - 100) / 2; }, A::OverOwner}},
+        {"password change", {[] { return shown(PasswordChangeModal::shared()); }, [](int h, int) { return (h - 270) / 2; }, A::OverOwner}},
+        {"new password", {[] { return shown(NewPassword::shared()); }, [](int, int main) { return main; }, A::FromMain, 165}},
+        {"first-run question", {[] { return shown(FirstRunAccount::shared()); }, [](int, int main) { return main + 5; }, A::FromMain, 95}},
+        {"quit question", {[] { return shown(ReallyQuit::shared()); }, [](int h, int) { return (h - 110) / 2; }, A::OverOwner}},
+        {"stop question", {[] {
+             SureModal *w = SureModal::shared();
+             w->label1->setText("Are you sure you want to stop the drill?");
+             return shown(w);
+         }, [](int h, int) { return (h - 110) / 2; }, A::OnScreen}},
+        {"retry question", {[] {
+             Module1::test = true;
+             Module1::Incorrect = 2;
+             return shown(RetryModal::shared());
+         }, [](int h, int) { return (h - 110) / 2; }, A::OverOwner}},
+        {"message box", {[] {
+             MessageDialog1 *box = MessageDialog1::shared();
+             box->StaticText1->setText("Please choose your Pupil or Test from within Quorvel.");
+             return static_cast<QWidget *>(box);
+         }, [](int h, int) { return (h - 142) / 2; }, A::OverOwner}},
+        {"chooser", {[] {
+             Module1::Selector = 1;
+             return static_cast<QWidget *>(SubGroup::shared());
+         }, [](int, int main) { return main + 5; }, A::OverOwner}},
+        {"New Pupil", {[] { return shown(NewPupil::shared()); }, [](int h, int) { return (h - 315) / 2; }, A::OverOwner}},
+        {"results", {[] { return shown(ResultsWindow::shared()); }, [](int h, int) { return (h - 430) / 2; }, A::OnScreen}},
+        {"hangman", {[] { return static_cast<QWidget *>(HangWin::shared()); }, [](int h, int) { return (h - 430) / 2; }, A::OnScreen}},
+        {"class editor", {[] { return classEditor(); }, [](int h, int) { return (h - 430) / 2; }, A::OverOwner}},
+        {"class editor: new pupil", {[] { return shown(NewPupilNoClass::shared(classEditor())); },
+                                     [](int h, int) { return (h - 105) / 2; }, A::OverOwner, 0,
+                                     [] { return existing("PupilGroupsWindow"); }}},
+        {"class editor: saving", {[] { return shown(PupilProgress::shared(classEditor())); },
+                                  [](int h, int) { return (h - 279) / 2; }, A::OverOwner, 0,
+                                  [] { return existing("PupilGroupsWindow"); }}},
+        {"test editor: save changes", {[] {
+             // The question comes once the editor is on screen, where the window manager put it.
+             QTest::qWaitForWindowExposed(TestEditor::shared());
+             return shown(SaveChangesDialog::shared());
+         }, [](int h, int) { return (h - 115) / 3; }, A::OverOwner, 0, [] { return existing("TestEditor"); }}},
+        {"Create Network: introduction", {[] { return static_cast<QWidget *>(CreateNetInfo::shared()); },
+                                          [](int, int main) { return main + 40; }, A::OverOwner}},
+        {"Create Network: moving", {[] { return static_cast<QWidget *>(NetMoveModal::shared()); },
+                                    [](int, int main) { return main + 40; }, A::OverOwner}},
+    };
+    return table;
+}
+
+void closeEverything()
+{
+    for (int round = 0; round < 5; ++round) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && !w->inherits("MainWindow"))
+                w->close();
+            // The first-run question has no way out but OK, which would set the program up.
+            if (w->isVisible() && !w->inherits("MainWindow"))
+                w->hide();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+QString describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The program's other shown windows that stand above window in the window manager's stacking.
+QStringList coveringWindows(QWidget *window)
+{
+    QStringList over;
+    const qsizetype mine = XView::stackIndex(window);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != window && w->isVisible() && XView::stackIndex(w) > mine)
+            over << w->objectName();
+    }
+    return over;
+}
+} // namespace
+
+class TestWmPlacement : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_engine = new SilentSpeechEngine({QStringLiteral("Alex")});
+        Module1::sc = new SpeechChannel(m_engine);
+        QDir().mkpath(Module1::NetActiveFol(true) + QStringLiteral("/Blue"));
+        QDir().mkpath(Module1::NetActiveFol(false) + QStringLiteral("/Unit 1"));
+        QVERIFY(QTest::qWaitForWindowExposed(MainWindow::shared()));
+    }
+
+    void init()
+    {
+        Module1::NetworkActive = false;
+        Module1::Talkative = false;
+        Module1::test = false;
+        Module1::Preview = false;
+    }
+
+    void cleanup() { closeEverything(); }
+
+    // The main window: centred on the screen, its content's top edge at the layout's.
+    void mainWindowOpens()
+    {
+        MainWindow *main = MainWindow::shared();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const int top = (screen.height() - 430) / 2;
+        const int left = (screen.width() - main->width()) / 2;
+        const bool there = TestEnv::waitFor([&] { return XView::contentRect(main).topLeft() == QPoint(left, top); }, 5000);
+        QVERIFY2(there, qPrintable(QStringLiteral("main window content at %1, layout puts it at %2,%3")
+                                       .arg(describe(XView::contentRect(main))).arg(left).arg(top)));
+    }
+
+    void windowsOpen_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const auto &row : layouts())
+            QTest::newRow(qPrintable(row.first)) << row.first;
+    }
+    void windowsOpen()
+    {
+        QFETCH(QString, window);
+        Layout layout;
+        for (const auto &row : layouts()) {
+            if (row.first == window)
+                layout = row.second;
+        }
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        // The main window off the screen's centre, so that "over the main window" and "on the
+        // screen" are told apart.
+        MainWindow *main = MainWindow::shared();
+        main->show();
+        if (XView::contentRect(main).left() > 100) {
+            main->move(20, main->y());
+            QVERIFY(TestEnv::waitFor([main] { return XView::contentRect(main).left() < 100; }, 5000));
+        }
+        // The user is at the main window (the window a message box speaks for).
+        const QRect mainRect = XView::contentRect(main);
+        if (!XView::hasKeyboard(main))
+            QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
+        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+
+        QWidget *w = layout.open();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QWidget *owner = layout.owner ? layout.owner() : main;
+        QVERIFY(owner);
+
+        auto expected = [&]() {
+            const QRect mine = XView::contentRect(w);
+            const int top = layout.top(screen.height(), mainRect.top());
+            switch (layout.across) {
+            case Across::OnScreen:
+                return QRect(QPoint(screen.left() + (screen.width() - mine.width()) / 2, top), mine.size());
+            case Across::FromMain:
+                return QRect(QPoint(mainRect.left() + layout.fromMain, top), mine.size());
+            case Across::OverOwner:
+                break;
+            }
+            const QRect over = owner == main ? mainRect : XView::contentRect(owner);
+            return QRect(QPoint(over.left() + (over.width() - mine.width()) / 2, top), mine.size());
+        };
+        // Centring allows the half pixel either way.
+        auto matches = [&]() {
+            const QRect mine = XView::contentRect(w), want = expected();
+            return mine.top() == want.top() && qAbs(mine.left() - want.left()) <= 1;
+        };
+        const bool placed = TestEnv::waitFor(matches, 5000);
+        QVERIFY2(placed, qPrintable(QStringLiteral("%1: content at %2, layout puts it at %3 (main window at %4)")
+                                        .arg(window, describe(XView::contentRect(w)), describe(expected()),
+                                             describe(mainRect))));
+        // In front of every other window of the program.
+        QStringList over;
+        const bool front = TestEnv::waitFor([&] {
+            over = coveringWindows(w);
+            return over.isEmpty();
+        }, 5000);
+        QVERIFY2(front, qPrintable(window + QStringLiteral(" is covered by ") + over.join(u',')));
+    }
+
+private:
+    SilentSpeechEngine *m_engine = nullptr;
+};
+
+QV_TEST_MAIN_WM(TestWmPlacement)
+#include "tst_wm_placement.moc"
