@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -284,9 +285,14 @@ QStringList masteredMerge(const QStringList &base, const QStringList &ours, cons
     // Words are kept once, letter case ignored, as the drill adds them.
     const QStringList merged = Merge::items(base, ours, theirs, false);
     QStringList out;
+    QSet<QString> seen; // folded forms: a list search per word would make a save quadratic
+    seen.reserve(merged.size());
     for (const QString &word : merged) {
-        if (!out.contains(word, Qt::CaseInsensitive))
+        const QString folded = word.toCaseFolded();
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
             out << word;
+        }
     }
     return out;
 }
