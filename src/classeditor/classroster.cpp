@@ -125,7 +125,49 @@ bool readEntry(const QString &path, ClassPupilEntry &entry)
     return true;
 }
 
-ClassPupilEntry withChanges(const ClassPupilEntry &onDisk, const ClassPupilEntry &edited)
+namespace
+{
+// The clears of edited made through PupilFileFormat::merge: what the file holds now, less what
+// it held when the editor read it. False when either does not read as a whole pupil file.
+bool mergeClears(const ClassPupilEntry &asRead, const ClassPupilEntry &onDisk, unsigned changes,
+                 ClassPupilEntry &e)
+{
+    PupilData base;
+    PupilData now;
+    if (parse(linesOf(asRead), base) != ReadResult::Ok || parse(linesOf(onDisk), now) != ReadResult::Ok)
+        return false;
+    PupilData ours = base;
+    if (changes & HistoryCleared)
+        ours.history.clear();
+    if (changes & TroublersCleared)
+        ours.troublers = QStringList(TroublerSlots, QString());
+    if (changes & LastTestCleared) {
+        ours.ltPercent = 0;
+        ours.lastDrill.clear();
+        ours.mastered.clear();
+    }
+    if (changes & HangScoreCleared) {
+        ours.hangManWins = 0;
+        ours.hangManLoses = 0;
+    }
+    const ClassPupilEntry m = entryFromLines(compose(merge(base, ours, now)));
+    if (changes & HistoryCleared)
+        e.ClassHistoryLine = m.ClassHistoryLine;
+    if (changes & TroublersCleared)
+        e.CTEntireLine = m.CTEntireLine;
+    if (changes & LastTestCleared) {
+        e.ClassLTPercent = m.ClassLTPercent;
+        // Nothing left after the percent: the file ends there, as a cleared one always did.
+        e.ClassLastTest = m.ClassLastTest == MasteredMarker ? QString() : m.ClassLastTest;
+    }
+    if (changes & HangScoreCleared)
+        e.ClassHangScore = m.ClassHangScore;
+    return true;
+}
+} // namespace
+
+ClassPupilEntry withChanges(const ClassPupilEntry &asRead, const ClassPupilEntry &onDisk,
+                            const ClassPupilEntry &edited)
 {
     ClassPupilEntry e = onDisk;
     const unsigned c = edited.changes;
@@ -140,21 +182,25 @@ ClassPupilEntry withChanges(const ClassPupilEntry &onDisk, const ClassPupilEntry
         e.ClassTestName = edited.ClassTestName;
         e.ClassUnitName = edited.ClassUnitName;
     }
-    if (c & HistoryCleared)
-        e.ClassHistoryLine = edited.ClassHistoryLine;
+    // The mastery message, progress and quota are one value: the teacher's clear wins.
     if (c & MasteryCleared) {
         e.ClassMastery = edited.ClassMastery;
         e.ClassMasteryProg = edited.ClassMasteryProg;
         e.ClassQuota = edited.ClassQuota;
     }
-    if (c & LastTestCleared) {
-        e.ClassLTPercent = edited.ClassLTPercent;
-        e.ClassLastTest = edited.ClassLastTest;
+    constexpr unsigned merged = HistoryCleared | LastTestCleared | TroublersCleared | HangScoreCleared;
+    if ((c & merged) && !mergeClears(asRead, onDisk, c, e)) {
+        if (c & HistoryCleared)
+            e.ClassHistoryLine = edited.ClassHistoryLine;
+        if (c & LastTestCleared) {
+            e.ClassLTPercent = edited.ClassLTPercent;
+            e.ClassLastTest = edited.ClassLastTest;
+        }
+        if (c & TroublersCleared)
+            e.CTEntireLine = edited.CTEntireLine;
+        if (c & HangScoreCleared)
+            e.ClassHangScore = edited.ClassHangScore;
     }
-    if (c & TroublersCleared)
-        e.CTEntireLine = edited.CTEntireLine;
-    if (c & HangScoreCleared)
-        e.ClassHangScore = edited.ClassHangScore;
     e.changes = c;
     return e;
 }

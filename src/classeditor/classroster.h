@@ -42,8 +42,11 @@ enum Change : unsigned {
 };
 
 // The entry as read from its file now, with only the changes of edited taken over, so that
-// what was written meanwhile (a drill finished on another computer) stays.
-ClassPupilEntry withChanges(const ClassPupilEntry &onDisk, const ClassPupilEntry &edited);
+// what was written meanwhile (a drill finished on another computer) stays. asRead is the file
+// as the editor read it: a clear takes off only what was there then, through the pupil file's
+// own merge (a file that does not read whole is cleared block by block as the editor holds it).
+ClassPupilEntry withChanges(const ClassPupilEntry &asRead, const ClassPupilEntry &onDisk,
+                            const ClassPupilEntry &edited);
 
 // The fixed values of a cleared record.
 QString clearedTroublers(); // 50 empty lines: 49 carriage returns

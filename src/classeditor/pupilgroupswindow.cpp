@@ -381,6 +381,7 @@ void PupilGroupsWindow::ReDimMethod(int n)
         redim(*list, n);
     redim(ClassNumWrdsInd, n);
     redim(ClassChanges, n);
+    redim(ClassAsRead, n);
 }
 
 ClassRoster::ClassPupilEntry PupilGroupsWindow::entry(int i) const
@@ -436,6 +437,7 @@ void PupilGroupsWindow::ReloadListBox()
         ++n;
         ReDimMethod(n);
         setEntry(n, e);
+        ClassAsRead[n] = e;
         PupilListBox->addItem(QFileInfo(file).fileName());
     }
 }
@@ -494,10 +496,12 @@ void PupilGroupsWindow::OKButton_Action()
         ClassRoster::ClassPupilEntry now;
         QString error;
         bool saved = false;
+        const ClassRoster::ClassPupilEntry &asRead = ClassAsRead.at(i);
         if (missing)
-            saved = TextFile::writeLines(file, ClassRoster::linesOf(entry(i)), QStringLiteral("\r"), &error);
+            saved = TextFile::writeLines(file, ClassRoster::linesOf(ClassRoster::withChanges(asRead, asRead, entry(i))),
+                                         QStringLiteral("\r"), &error);
         else if (ClassRoster::readEntry(file, now))
-            saved = TextFile::writeLines(file, ClassRoster::linesOf(ClassRoster::withChanges(now, entry(i))),
+            saved = TextFile::writeLines(file, ClassRoster::linesOf(ClassRoster::withChanges(asRead, now, entry(i))),
                                          QStringLiteral("\r"), &error);
         if (!saved) {
             const QString cause = ClassRoster::saveFailureCause(file, error);

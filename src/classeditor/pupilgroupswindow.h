@@ -85,6 +85,8 @@ public:
     QStringList ClassHangScore;
     QStringList ClassPronounce;
     QVector<unsigned> ClassChanges; // ClassRoster::Change values made since the window opened
+    // Each pupil's file as the window read (or made) it: what Save's clears take off.
+    QVector<ClassRoster::ClassPupilEntry> ClassAsRead;
     bool InterfaceIsChanging = false;
 
     // ---- Handlers. ----

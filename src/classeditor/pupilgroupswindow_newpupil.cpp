@@ -48,6 +48,7 @@ void PupilGroupsWindow::NewPupilMethod()
     PupilListBox->addItem(name);
     const int n = PupilListBox->count();
     ReDimMethod(n);
-    setEntry(n, ClassRoster::newPupilEntry(file, password));
+    ClassAsRead[n] = ClassRoster::newPupilEntry(file, password);
+    setEntry(n, ClassAsRead.at(n));
     PupilListBox->setCurrentRow(n - 1, QItemSelectionModel::ClearAndSelect);
 }

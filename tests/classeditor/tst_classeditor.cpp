@@ -108,7 +108,7 @@ struct HandPupil {
     QString password = QStringLiteral("apple");
     QString mastery = QStringLiteral("Keep going.");
     QString hang = QStringLiteral("5/1");
-    QString troubler = QStringLiteral("kat") + QChar(17) + QStringLiteral("cat") + QChar(17);
+    QStringList troublers{QStringLiteral("kat") + QChar(17) + QStringLiteral("cat") + QChar(17)};
     QStringList history{QStringLiteral("Week 1\\10\\90\\1/2/2026\\10:00")};
     QString percent = QStringLiteral("90");
     QStringList lastDrill{QStringLiteral("cat\\") + QChar(0x221A) + QStringLiteral("\\\\cat")};
@@ -124,9 +124,9 @@ struct HandPupil {
                       hang,
                       "1",
                       "False",
-                      "Unit 1:Week 1",
-                      troubler};
-        for (int i = 1; i < 50; ++i)
+                      "Unit 1:Week 1"};
+        l << troublers;
+        for (qsizetype i = troublers.size(); i < 50; ++i)
             l << QString();
         l << history << QStringLiteral("EndHistoryStartLastTest") << percent << lastDrill
           << QStringLiteral("StartMastered") << mastered;
@@ -805,8 +805,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::newRow("pronunciation") << "say" << 0 << "Quorvel 3.5 Pupil File Format2|Annie B";
         QTest::newRow("words per drill") << "words" << 6 << "3";
-        QTest::newRow("troublers cleared") << "troublers" << 9 << "";
-        QTest::newRow("hangman cleared") << "hangman" << 5 << "0/0";
         QTest::newRow("nothing changed") << "none" << -1 << "";
     }
     void saveKeepsWhatWasWrittenMeanwhile()
@@ -822,20 +820,8 @@ private Q_SLOTS:
             w->SayField->setText("Annie B");
         else if (change == "words")
             w->NumberWordsPop->setCurrentIndex(3);
-        else if (change == "troublers")
-            w->TroubleWordsButton->click();
-        else if (change == "hangman")
-            w->HangScoreButton->click();
 
-        // Meanwhile Ann drills on another computer.
-        HandPupil later;
-        later.mastery = "Well done.";
-        later.hang = "6/1";
-        later.troubler += QStringLiteral("dgo") + QChar(17) + QStringLiteral("dog") + QChar(17);
-        later.history << "Week 2\\15\\80\\2/2/2026\\11:00";
-        later.percent = "80";
-        later.lastDrill = QStringList{"dgo\\X\\dog\\dog", "hen\\" + QString(QChar(0x221A)) + "\\\\hen"};
-        later.mastered = QStringList{"cat", "hen"};
+        const HandPupil later = drilledElsewhere();
         later.write(ann);
 
         w->OKButton->click();
@@ -848,6 +834,98 @@ private Q_SLOTS:
         QCOMPARE(passwordFromLine(after.at(4)), QString("apple"));
         expected[4] = after.at(4); // sealed anew
         QCOMPARE(after, expected);
+    }
+
+    // Ann as the other computer leaves her file after a drill and a game of hangman, from the
+    // file HandPupil writes: a new troubler first, a new drill-log row, a new last drill and one
+    // more mastered word.
+    static HandPupil drilledElsewhere()
+    {
+        HandPupil later;
+        later.mastery = "Well done.";
+        later.hang = "6/1";
+        later.troublers.prepend(QStringLiteral("dgo") + QChar(17) + QStringLiteral("dog") + QChar(17));
+        later.history << "Week 2\\15\\80\\2/2/2026\\11:00";
+        later.percent = "80";
+        later.lastDrill = QStringList{"dgo\\X\\dog\\dog", "hen\\" + QString(QChar(0x221A)) + "\\\\hen"};
+        later.mastered = QStringList{"cat", "hen"};
+        return later;
+    }
+
+    // A clear takes off what the file held when the editor read it; what a drill elsewhere
+    // added meanwhile stays (the mastery message and the last drill are one value each: the
+    // teacher's clear wins, as in the main window's own saves).
+    void clearsTakeOnlyWhatWasThere_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("troublers");
+        QTest::addColumn<QStringList>("history");
+        QTest::addColumn<QString>("hang");
+        QTest::addColumn<QStringList>("mastery"); // lines 2 to 4
+        QTest::addColumn<QStringList>("tail");    // from the percent line to the end
+        const HandPupil later = drilledElsewhere();
+        const QStringList laterMastery{later.mastery, "3", "9"};
+        const QStringList laterTail =
+            QStringList{later.percent} + later.lastDrill + QStringList{"StartMastered"} + later.mastered;
+        QTest::newRow("troublers") << "TroubleWordsButton" << QStringList{later.troublers.first()} << later.history
+                                   << later.hang << laterMastery << laterTail;
+        QTest::newRow("drill log") << "HistoryButton" << later.troublers << QStringList{later.history.last()}
+                                   << later.hang << laterMastery << laterTail;
+        QTest::newRow("hangman") << "HangScoreButton" << later.troublers << later.history << "1/0" << laterMastery
+                                 << laterTail;
+        QTest::newRow("last drill") << "LastTestButton" << later.troublers << later.history << later.hang
+                                    << laterMastery << QStringList{"0", "StartMastered", "hen"};
+        QTest::newRow("mastery") << "MasteryStatusButton" << later.troublers << later.history << later.hang
+                                 << QStringList{QString(DefaultMastery), "0", "0"} << laterTail;
+    }
+    void clearsTakeOnlyWhatWasThere()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, troublers);
+        QFETCH(QStringList, history);
+        QFETCH(QString, hang);
+        QFETCH(QStringList, mastery);
+        QFETCH(QStringList, tail);
+        const QString ann = room + "/Ann.qvp";
+        HandPupil().write(ann);
+        PupilGroupsWindow *w = open(room);
+        select(w, {0});
+        QAbstractButton *clear = w->findChild<QAbstractButton *>(button);
+        QVERIFY(clear);
+        clear->click();
+        drilledElsewhere().write(ann);
+        w->OKButton->click();
+        QVERIFY(!PupilGroupsWindow::exists());
+
+        QStringList expected{"Quorvel 3.5 Pupil File Format2|Annie"};
+        expected << mastery;
+        const QStringList after = fileLines(ann);
+        QCOMPARE(passwordFromLine(after.value(4)), QString("apple"));
+        expected << after.value(4) << hang << "1" << "False" << "Unit 1:Week 1" << troublers;
+        while (expected.size() < 59)
+            expected << QString();
+        expected << history << "EndHistoryStartLastTest" << tail;
+        QCOMPARE(after, expected);
+    }
+
+    // A file that no longer reads whole (no drill-log end) is still cleared, block by block as
+    // the editor holds it.
+    void clearOfAnUnreadableFileStillClears()
+    {
+        const QString ann = room + "/Ann.qvp";
+        HandPupil().write(ann);
+        PupilGroupsWindow *w = open(room);
+        select(w, {0});
+        w->HangScoreButton->click();
+        w->TroubleWordsButton->click();
+        QStringList damaged = HandPupil().lines();
+        damaged.removeAll("EndHistoryStartLastTest");
+        QVERIFY(TextFile::writeLines(ann, damaged, "\r"));
+        w->OKButton->click();
+        QVERIFY(!PupilGroupsWindow::exists());
+        const QStringList after = fileLines(ann);
+        QCOMPARE(after.value(5), QString("0/0"));
+        QCOMPARE(after.mid(9, 50), QStringList(50, QString()));
     }
 
     // A password that does not open here (sealed under another key text, or damaged) shows as

@@ -144,8 +144,15 @@ QJsonObject keyboardFocus()
 {
     QWidget *active = QApplication::activeWindow();
     QWidget *focus = QApplication::focusWidget();
+    // An editor a view opens in place has no name of its own: its class and the names of
+    // what holds it tell it apart.
+    QJsonArray within;
+    for (QWidget *w = focus ? focus->parentWidget() : nullptr; w; w = w->parentWidget())
+        within.append(w->objectName());
     return {{QStringLiteral("active"), active ? active->objectName() : QString()},
-            {QStringLiteral("focus"), focus ? focus->objectName() : QString()}};
+            {QStringLiteral("focus"), focus ? focus->objectName() : QString()},
+            {QStringLiteral("class"), focus ? QString::fromLatin1(focus->metaObject()->className()) : QString()},
+            {QStringLiteral("within"), within}};
 }
 
 class Agent : public QObject

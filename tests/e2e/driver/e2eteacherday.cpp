@@ -353,7 +353,14 @@ void testEditor(E2ELaunch &app)
     a.waitFor(QStringLiteral("the new folder's name field"), [&] {
         return QFileInfo(dataFolder() + QStringLiteral("/Tests/New Folder")).isDir();
     });
-    QThread::msleep(300);
+    // The new folder's name is edited in place in the dialog's list: type only once that
+    // editor holds the keyboard.
+    a.waitFor(QStringLiteral("the new folder's name editor"), [&] {
+        const QJsonObject focus = a.call({{"cmd", "focus"}});
+        const QJsonArray within = focus.value("within").toArray();
+        return focus.value("class").toString() == u"QLineEdit" &&
+               (within.contains(QStringLiteral("listView")) || within.contains(QStringLiteral("treeView")));
+    });
     a.call({{"cmd", "retype"}, {"text", kUnit}});
     a.call({{"cmd", "focusKey"}, {"text", "Return"}});
     a.waitFor(QStringLiteral("the unit folder"), [&] { return QFileInfo(unitPath).isDir(); });
