@@ -127,6 +127,21 @@ bool readEntry(const QString &path, ClassPupilEntry &entry)
 
 namespace
 {
+// The blocks the clears in changes name, taken from one entry into another.
+void takeClearedBlocks(unsigned changes, const ClassPupilEntry &from, ClassPupilEntry &to)
+{
+    if (changes & HistoryCleared)
+        to.ClassHistoryLine = from.ClassHistoryLine;
+    if (changes & TroublersCleared)
+        to.CTEntireLine = from.CTEntireLine;
+    if (changes & LastTestCleared) {
+        to.ClassLTPercent = from.ClassLTPercent;
+        to.ClassLastTest = from.ClassLastTest;
+    }
+    if (changes & HangScoreCleared)
+        to.ClassHangScore = from.ClassHangScore;
+}
+
 // The clears of edited made through PupilFileFormat::merge: what the file holds now, less what
 // it held when the editor read it. False when either does not read as a whole pupil file.
 bool mergeClears(const ClassPupilEntry &asRead, const ClassPupilEntry &onDisk, unsigned changes,
@@ -150,18 +165,11 @@ bool mergeClears(const ClassPupilEntry &asRead, const ClassPupilEntry &onDisk, u
         ours.hangManWins = 0;
         ours.hangManLoses = 0;
     }
-    const ClassPupilEntry m = entryFromLines(compose(merge(base, ours, now)));
-    if (changes & HistoryCleared)
-        e.ClassHistoryLine = m.ClassHistoryLine;
-    if (changes & TroublersCleared)
-        e.CTEntireLine = m.CTEntireLine;
-    if (changes & LastTestCleared) {
-        e.ClassLTPercent = m.ClassLTPercent;
-        // Nothing left after the percent: the file ends there, as a cleared one always did.
-        e.ClassLastTest = m.ClassLastTest == MasteredMarker ? QString() : m.ClassLastTest;
-    }
-    if (changes & HangScoreCleared)
-        e.ClassHangScore = m.ClassHangScore;
+    ClassPupilEntry m = entryFromLines(compose(merge(base, ours, now)));
+    // Nothing left after the percent: the file ends there, as a cleared one always did.
+    if (m.ClassLastTest == MasteredMarker)
+        m.ClassLastTest.clear();
+    takeClearedBlocks(changes, m, e);
     return true;
 }
 } // namespace
@@ -189,18 +197,8 @@ ClassPupilEntry withChanges(const ClassPupilEntry &asRead, const ClassPupilEntry
         e.ClassQuota = edited.ClassQuota;
     }
     constexpr unsigned merged = HistoryCleared | LastTestCleared | TroublersCleared | HangScoreCleared;
-    if ((c & merged) && !mergeClears(asRead, onDisk, c, e)) {
-        if (c & HistoryCleared)
-            e.ClassHistoryLine = edited.ClassHistoryLine;
-        if (c & LastTestCleared) {
-            e.ClassLTPercent = edited.ClassLTPercent;
-            e.ClassLastTest = edited.ClassLastTest;
-        }
-        if (c & TroublersCleared)
-            e.CTEntireLine = edited.CTEntireLine;
-        if (c & HangScoreCleared)
-            e.ClassHangScore = edited.ClassHangScore;
-    }
+    if ((c & merged) && !mergeClears(asRead, onDisk, c, e))
+        takeClearedBlocks(c, edited, e);
     e.changes = c;
     return e;
 }
