@@ -270,6 +270,52 @@ private Q_SLOTS:
         QVERIFY2(front, qPrintable(window + QStringLiteral(" is covered by ") + over.join(u',')));
     }
 
+    // A window centred over a main window that stands partly off the screen's right edge
+    // would open partly off the screen too: it is kept whole on the screen, at its layout's top.
+    void keptOnScreen_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("About") << "About";
+        QTest::newRow("Preferences") << "Preferences";
+        QTest::newRow("message box") << "message box";
+    }
+    void keptOnScreen()
+    {
+        QFETCH(QString, window);
+        Layout layout;
+        for (const auto &row : layouts()) {
+            if (row.first == window)
+                layout = row.second;
+        }
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        MainWindow *main = MainWindow::shared();
+        main->show();
+        const int left = screen.right() - 150;
+        main->move(left, main->y());
+        QVERIFY2(TestEnv::waitFor([&] { return XView::contentRect(main).left() >= left - 20; }, 5000),
+                 qPrintable(QStringLiteral("the main window stayed at ") + describe(XView::contentRect(main))));
+        const QRect mainRect = XView::contentRect(main);
+        QVERIFY(mainRect.right() > screen.right()); // the case under test
+        if (!XView::hasKeyboard(main))
+            QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
+
+        QWidget *w = layout.open();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const int top = layout.top(screen.height(), mainRect.top());
+        // Its frame stays on the screen too: the content stops short of the edge by the frame's width.
+        auto onScreen = [&] {
+            const QRect mine = XView::contentRect(w);
+            return mine.top() == top && mine.left() >= screen.left() && mine.right() < screen.right() &&
+                   mine.right() > screen.right() - 20;
+        };
+        QVERIFY2(TestEnv::waitFor(onScreen, 5000),
+                 qPrintable(QStringLiteral("%1: content at %2 on a screen of %3 (main window at %4)")
+                                .arg(window, describe(XView::contentRect(w)), describe(screen), describe(mainRect))));
+        main->move(20, main->y());
+        QVERIFY(TestEnv::waitFor([main] { return XView::contentRect(main).left() < 100; }, 5000));
+    }
+
 private:
     SilentSpeechEngine *m_engine = nullptr;
 };

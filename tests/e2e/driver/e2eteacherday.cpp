@@ -358,7 +358,8 @@ void testEditor(E2ELaunch &app)
     a.waitFor(QStringLiteral("the new folder's name editor"), [&] {
         const QJsonObject focus = a.call({{"cmd", "focus"}});
         const QJsonArray within = focus.value("within").toArray();
-        return focus.value("class").toString() == u"QLineEdit" &&
+        // The item view's own line edit (a QLineEdit of a subclass of its own).
+        return focus.value("class").toString().endsWith(QStringLiteral("LineEdit")) &&
                (within.contains(QStringLiteral("listView")) || within.contains(QStringLiteral("treeView")));
     });
     a.call({{"cmd", "retype"}, {"text", kUnit}});
