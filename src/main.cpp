@@ -1,10 +1,13 @@
+#include "platform/processexit.h"
 #include "platform/speechengine.h"
 #include "shell/benchprobe.h"
 #include "shell/class1.h"
 
 #include <QTimer>
 
-int main(int argc, char *argv[])
+namespace
+{
+int run(int argc, char *argv[])
 {
     Class1 app(argc, argv);
     // espeak-ng starts beside the main window's set-up; the greeting waits for it, so nothing is
@@ -19,4 +22,13 @@ int main(int argc, char *argv[])
         BenchProbe::installIfAsked();
     });
     return app.exec();
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int status = run(argc, argv);
+    // Everything of ours is saved and gone with the application object; see leaveProcess for
+    // why the libraries' own exit-time teardown is skipped.
+    Platform::leaveProcess(status);
 }
