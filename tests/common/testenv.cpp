@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include "platform/processexit.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QHash>
@@ -26,6 +28,13 @@ void TestEnv::prepare()
         delete tempHome;
         tempHome = nullptr;
     });
+}
+
+void TestEnv::finish(int status)
+{
+    delete tempHome;
+    tempHome = nullptr;
+    Platform::leaveProcess(status);
 }
 
 bool TestEnv::useWindowManagerDisplay()

@@ -12,6 +12,10 @@ namespace TestEnv
 // Points HOME, XDG_DATA_HOME and XDG_CONFIG_HOME at a new temporary folder that lives
 // until the process ends. Call before the application object exists.
 void prepare();
+// Ends the test process once the application object is gone: the temporary home removed, then
+// out as the program itself leaves (Platform::leaveProcess), so that Qt Multimedia's teardown at
+// exit cannot abort a test that played or recorded sound.
+[[noreturn]] void finish(int status);
 // The temporary home made by prepare().
 QString home();
 // The source tree (for fixtures), from the QV_SOURCE_DIR setting CTest passes.
@@ -41,11 +45,15 @@ bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000);
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
         TestEnv::prepare();                                                                                  \
-        QApplication app(argc, argv);                                                                        \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
-        TestObject tc;                                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
+        int status = 0;                                                                                      \
+        {                                                                                                    \
+            QApplication app(argc, argv);                                                                    \
+            app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
+            TestObject tc;                                                                                   \
+            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
+            status = QTest::qExec(&tc, argc, argv);                                                          \
+        }                                                                                                    \
+        TestEnv::finish(status);                                                                             \
     }
 
 // For tests named tst_wm_*.cpp: the same, on the window-manager display. Without one the test
@@ -56,9 +64,13 @@ bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000);
         TestEnv::prepare();                                                                                  \
         if (!TestEnv::useWindowManagerDisplay())                                                             \
             return 1;                                                                                        \
-        QApplication app(argc, argv);                                                                        \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
-        TestObject tc;                                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
+        int status = 0;                                                                                      \
+        {                                                                                                    \
+            QApplication app(argc, argv);                                                                    \
+            app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
+            TestObject tc;                                                                                   \
+            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
+            status = QTest::qExec(&tc, argc, argv);                                                          \
+        }                                                                                                    \
+        TestEnv::finish(status);                                                                             \
     }
