@@ -10,6 +10,7 @@
 #include "shell/module1.h"
 #include "shell/reallyquit.h"
 #include "shell/suremodal.h"
+#include "selection/subgroup.h"
 #include "dialogdriver.h"
 #include "testenv.h"
 #include "xview.h"
@@ -74,7 +75,7 @@ private Q_SLOTS:
     void keyboardBackToQuestion_data()
     {
         QTest::addColumn<QString>("question"); // "stop" or "quit"
-        // Opened over it in this order: "notice", "about", "alert"; "click main" is a click on
+        // Opened over it in this order: "notice", "chooser", "about", "alert"; "click main" is a click on
         // the main window beside the question.
         QTest::addColumn<QStringList>("over");
         QTest::addColumn<QString>("how"); // how a notice or alert is ended: "click" on OK or "Return"
@@ -88,6 +89,9 @@ private Q_SLOTS:
         // keeps the keyboard until it is ended, then the stop question has it.
         QTest::newRow("alert over a notice over the stop question") << "stop" << QStringList{"notice", "alert"}
                                                                     << "click";
+        // The chooser belongs to the main window, which the stop question blocks; Cancel ends it.
+        QTest::newRow("chooser of the main window over the stop question") << "stop" << QStringList{"chooser"}
+                                                                            << "click";
         // The About window is closed by its close box.
         QTest::newRow("About window over the stop question") << "stop" << QStringList{"about"} << "click";
         QTest::newRow("About window over the stop question, main window clicked")
@@ -168,6 +172,14 @@ private:
             if (!box || !QTest::qWaitForWindowExposed(box)
                 || !TestEnv::waitFor([box] { return XView::hasKeyboard(box); }, 5000))
                 return fail(QStringLiteral("the notice did not open with the keyboard"));
+        }
+        if (over.contains(QLatin1String("chooser"))) {
+            Module1::Selector = 1;
+            QPointer<SubGroup> chooser = SubGroup::shared();
+            if (!QTest::qWaitForWindowExposed(chooser) || !TestEnv::waitFor([&] { return XView::hasKeyboard(chooser); }, 5000))
+                return fail(QStringLiteral("the chooser did not open with the keyboard"));
+            if (!clickButton(chooser->CancelButton) || !TestEnv::waitFor([&] { return !chooser || !chooser->isVisible(); }, 5000))
+                return fail(QStringLiteral("the chooser did not close"));
         }
         if (over.contains(QLatin1String("about"))) {
             Class1::App()->_AboutQuorvelMenu_Action();
