@@ -39,6 +39,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 
 Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -161,12 +162,38 @@ void Class1::Event_OpenDocument(const QString &)
         QStringLiteral("Please choose your Pupil or Test from within Quorvel."));
 }
 
+namespace
+{
+// Whether the open modal question keeps w from the keyboard, as Qt decides it: a question blocks
+// every window but itself and the windows over it; a question within a window blocks only that
+// window and the windows it belongs to.
+bool blockedBy(const QWidget *w, const QWidget *modal)
+{
+    const QWindow *window = w->windowHandle();
+    const QWindow *question = modal->windowHandle();
+    if (!window || !question || window == question || question->isAncestorOf(window))
+        return false;
+    if (modal->windowModality() == Qt::ApplicationModal)
+        return true;
+    for (const QWindow *x = window; x; x = x->parent() ? x->parent() : x->transientParent()) {
+        if (x == question || x->isAncestorOf(question))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 bool Class1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
         auto *w = static_cast<QWidget *>(watched);
         // Qt may have let go of the active window already; the focus window tells.
-        if (w->isWindow() && (w == activeWindow() || (w->windowHandle() && w->windowHandle() == focusWindow())))
+        const bool hadKeyboard = w == activeWindow() || (w->windowHandle() && w->windowHandle() == focusWindow());
+        // A click on a window that the open question blocks can leave the keyboard there, where
+        // no key reaches anything: it goes back when a window over the question closes.
+        QWidget *modal = activeModalWidget();
+        const bool keyboardBlocked = modal && modal != w && activeWindow() && blockedBy(activeWindow(), modal);
+        if (hadKeyboard || keyboardBlocked)
             giveKeyboardBack(w);
     }
     return QApplication::eventFilter(watched, event);
@@ -174,26 +201,32 @@ bool Class1::eventFilter(QObject *watched, QEvent *event)
 
 // A window that had the keyboard went away. A window manager gives the keyboard to the window
 // behind; without one it is lost until a click, so the window it was over (else the front one)
-// asks for it.
+// asks for it. While a modal question is open, a window it blocks is no place for the keyboard
+// (the window manager may have given it one): the question, or a window in front of it, gets it.
 void Class1::giveKeyboardBack(QWidget *closing)
 {
     QPointer<QWidget> over = closing->parentWidget() ? closing->parentWidget()->window() : nullptr;
     QTimer::singleShot(200, this, [over] {
-        if (QWidget *active = activeWindow(); active && active->isVisible())
+        QWidget *modal = activeModalWidget();
+        auto usable = [modal](QWidget *w) { return w && w->isVisible() && !(modal && blockedBy(w, modal)); };
+        if (usable(activeWindow()))
             return;
-        QWidget *next = over && over->isVisible() ? over.data() : nullptr;
+        QWidget *next = usable(over) ? over.data() : nullptr;
         if (!next) {
             QList<QWidget *> shown;
             for (QWidget *w : topLevelWidgets()) {
-                if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip
+                if (usable(w) && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip
                     && w->windowType() != Qt::Desktop && w->objectName() != QLatin1String("BackWindow"))
                     shown << w;
             }
             const QList<QWidget *> stacked = Platform::windowsFrontToBack(shown);
             next = !stacked.isEmpty() ? stacked.first() : (shown.isEmpty() ? nullptr : shown.first());
         }
-        if (next)
-            next->activateWindow();
+        if (!next)
+            return;
+        if (modal)
+            next->raise();
+        next->activateWindow();
     });
 }
 

@@ -2,6 +2,7 @@
 // The X server's own view of the program's windows, for tests on a real display: where a
 // window's content stands on the root window, and which window the window manager stacks on top.
 // Qt's pos() and geometry() say what Qt asked for or believes; these ask the server.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QList>
 #include <QPoint>
@@ -118,11 +119,35 @@ inline QPoint blankOfMainWindow(const QRect &mainContent)
     return mainContent.bottomLeft() + QPoint(8, -12);
 }
 
+// The program's window that has the keyboard, as the server says (for messages), or "none".
+inline QString keyboardOwner()
+{
+    const xcb_window_t focus = inputFocus();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->internalWinId() && xcb_window_t(w->internalWinId()) == focus)
+            return w->objectName();
+    }
+    return QStringLiteral("none of the program's windows");
+}
+
 // A person's click on the screen at p (through the server, so the window manager sees it).
 inline bool clickAt(const QPoint &p)
 {
     return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()),
                                                          QString::number(p.y()), QStringLiteral("click"),
                                                          QStringLiteral("1")}) == 0;
+}
+
+// The desktop's close request, as a click on the window's close box sends it.
+inline bool closeRequest(const QWidget *window)
+{
+    const QString id = QStringLiteral("0x") + QString::number(window->winId(), 16);
+    return QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id}) == 0;
+}
+
+// A person's key press (xdotool key names, e.g. "Return"), sent to the window with the keyboard.
+inline bool pressKey(const QString &keys)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}) == 0;
 }
 } // namespace XView

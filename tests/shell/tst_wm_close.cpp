@@ -11,13 +11,13 @@
 #include "testeditor/savechangesdialog.h"
 #include "testeditor/testeditor.h"
 #include "testenv.h"
+#include "xview.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -26,12 +26,7 @@
 
 namespace {
 
-// The desktop's close request, as the close box sends it.
-bool closeRequest(QWidget *window)
-{
-    const QString id = QStringLiteral("0x") + QString::number(window->winId(), 16);
-    return QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id}) == 0;
-}
+using XView::closeRequest;
 
 bool shown(QWidget *w)
 {

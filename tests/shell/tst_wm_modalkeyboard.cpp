@@ -1,0 +1,264 @@
+// A question that waits for its answer (the stop question, the quit question) gets the keyboard
+// back when a window opened over it closes, under a real window manager: the X server gives it
+// the input focus, and a real Return key answers it with its default button. A window still in
+// front of it keeps the keyboard. Also when a person clicked the main window behind the question
+// meanwhile, and the window manager gave the keyboard to that window, which the question blocks.
+#include "mainwindow/mainwindow.h"
+#include "shell/aboutwindow.h"
+#include "shell/class1.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "shell/reallyquit.h"
+#include "shell/suremodal.h"
+#include "selection/subgroup.h"
+#include "dialogdriver.h"
+#include "testenv.h"
+#include "xview.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace
+{
+// A person's click in the middle of a button.
+bool clickButton(QPushButton *button)
+{
+    return XView::clickAt(button->mapToGlobal(button->rect().center()));
+}
+
+QPushButton *alertOk()
+{
+    QMessageBox *alert = DialogDriver::visibleWindow<QMessageBox>(QStringLiteral("Alert"));
+    return alert ? alert->findChild<QPushButton *>(QStringLiteral("OK")) : nullptr;
+}
+
+// How a person ends a window: a click on its OK button, or Return (its default button).
+bool dismiss(QPushButton *ok, const QString &how)
+{
+    return how == QLatin1String("click") ? clickButton(ok) : XView::pressKey(QStringLiteral("Return"));
+}
+
+// What was seen while the question was open; the question's modal wait runs meanwhile.
+struct Seen {
+    QString failure;            // the first thing that went wrong, empty when all went well
+    QString keyboardAfterClose; // where the keyboard was once the windows over it had closed
+    bool answeredByReturn = false;
+};
+} // namespace
+
+class TestWmModalKeyboard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        MainWindow *main = MainWindow::shared();
+        main->show();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+    }
+
+    void init()
+    {
+        MainWindow *main = MainWindow::shared();
+        main->raise();
+        main->activateWindow();
+        if (!TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 3000))
+            QVERIFY(XView::clickAt(XView::blankOfMainWindow(XView::contentRect(main))));
+        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+    }
+
+    void keyboardBackToQuestion_data()
+    {
+        QTest::addColumn<QString>("question"); // "stop" or "quit"
+        // Opened over it in this order: "notice", "chooser", "about", "alert"; "click main" is a click on
+        // the main window beside the question.
+        QTest::addColumn<QStringList>("over");
+        QTest::addColumn<QString>("how"); // how a notice or alert is ended: "click" on OK or "Return"
+
+        // The notice has no parent window; it stands over the question it was opened over.
+        QTest::newRow("notice over the stop question, OK clicked") << "stop" << QStringList{"notice"} << "click";
+        QTest::newRow("notice over the stop question, Return") << "stop" << QStringList{"notice"} << "Return";
+        // A question that waits too: for the time it is up it blocks the stop question as well.
+        QTest::newRow("alert over the stop question, OK clicked") << "stop" << QStringList{"alert"} << "click";
+        // The alert closes while the notice still stands over the stop question: the notice
+        // keeps the keyboard until it is ended, then the stop question has it.
+        QTest::newRow("alert over a notice over the stop question") << "stop" << QStringList{"notice", "alert"}
+                                                                    << "click";
+        // The chooser belongs to the main window, which the stop question blocks; Cancel ends it.
+        QTest::newRow("chooser of the main window over the stop question") << "stop" << QStringList{"chooser"}
+                                                                            << "click";
+        // The About window is closed by its close box.
+        QTest::newRow("About window over the stop question") << "stop" << QStringList{"about"} << "click";
+        QTest::newRow("About window over the stop question, main window clicked")
+            << "stop" << QStringList{"about", "click main"} << "click";
+        QTest::newRow("notice over the quit question, OK clicked") << "quit" << QStringList{"notice"} << "click";
+        QTest::newRow("notice over the quit question, Return") << "quit" << QStringList{"notice"} << "Return";
+        QTest::newRow("About window over the quit question, main window clicked")
+            << "quit" << QStringList{"about", "click main"} << "click";
+    }
+    void keyboardBackToQuestion()
+    {
+        QFETCH(QString, question);
+        QFETCH(QStringList, over);
+        QFETCH(QString, how);
+        MainWindow *main = MainWindow::shared();
+        const QString questionName = question == QLatin1String("stop") ? QStringLiteral("SureModal")
+                                                                       : QStringLiteral("ReallyQuit");
+        Seen seen;
+        bool timedOut = false;
+        DialogDriver::whenShown<QDialog>(
+            [&](QDialog *asked) { seen = overAndBack(asked, over, how); }, &timedOut, questionName, 10000);
+
+        // As the program asks them: the drill (or whatever else waits) holds still meanwhile.
+        Module1::waitingForModal = true;
+        if (question == QLatin1String("stop")) {
+            Module1::Sure = false;
+            SureModal *ask = SureModal::shared();
+            ask->label1->setText(QStringLiteral("Are you sure you want to stop this drill?"));
+            ask->showModal(main);
+        } else {
+            Module1::quitwindow = false;
+            ReallyQuit::shared()->exec();
+        }
+        Module1::waitingForModal = false;
+        QVERIFY(!timedOut);
+        QVERIFY2(seen.failure.isEmpty(), qPrintable(seen.failure));
+        QVERIFY2(seen.answeredByReturn,
+                 qPrintable(QStringLiteral("Return did not answer the question; the keyboard was at ")
+                            + seen.keyboardAfterClose));
+        // The default answer: Yes to the stop question, Quit to the quit question.
+        if (question == QLatin1String("stop"))
+            QVERIFY(Module1::Sure);
+        else
+            QVERIFY(Module1::quitwindow);
+        Module1::quitwindow = false;
+        Module1::QuitWindowClose = true;
+        Module1::test = false;
+    }
+
+private:
+    // Runs inside the question's wait: opens the windows over it, ends them as a person does,
+    // then answers the question with Return.
+    static Seen overAndBack(QDialog *asked, const QStringList &over, const QString &how)
+    {
+        Seen seen;
+        QPointer<QDialog> question(asked);
+        QPointer<QWidget> about;
+        auto fail = [&](const QString &what) {
+            if (seen.failure.isEmpty())
+                seen.failure = what + QStringLiteral(" (keyboard at ") + XView::keyboardOwner() + u')';
+            if (MessageDialog1::exists())
+                MessageDialog1::shared()->close();
+            if (QPushButton *ok = alertOk())
+                ok->click();
+            if (about)
+                about->close();
+            if (question)
+                question->close();
+            return seen;
+        };
+        if (!QTest::qWaitForWindowExposed(asked) || !TestEnv::waitFor([&] { return XView::hasKeyboard(asked); }, 5000))
+            return fail(QStringLiteral("the question did not get the keyboard when it opened"));
+
+        if (over.contains(QLatin1String("notice"))) {
+            // As when a document is handed over from the file manager meanwhile.
+            Class1::App()->Event_OpenDocument(QString());
+            MessageDialog1 *box = MessageDialog1::exists() ? MessageDialog1::shared() : nullptr;
+            if (!box || !QTest::qWaitForWindowExposed(box)
+                || !TestEnv::waitFor([box] { return XView::hasKeyboard(box); }, 5000))
+                return fail(QStringLiteral("the notice did not open with the keyboard"));
+        }
+        if (over.contains(QLatin1String("chooser"))) {
+            Module1::Selector = 1;
+            QPointer<SubGroup> chooser = SubGroup::shared();
+            if (!QTest::qWaitForWindowExposed(chooser) || !TestEnv::waitFor([&] { return XView::hasKeyboard(chooser); }, 5000))
+                return fail(QStringLiteral("the chooser did not open with the keyboard"));
+            if (!clickButton(chooser->CancelButton) || !TestEnv::waitFor([&] { return !chooser || !chooser->isVisible(); }, 5000))
+                return fail(QStringLiteral("the chooser did not close"));
+        }
+        if (over.contains(QLatin1String("about"))) {
+            Class1::App()->_AboutQuorvelMenu_Action();
+            about = AboutBox::shared();
+            if (!QTest::qWaitForWindowExposed(about) || !TestEnv::waitFor([&] { return XView::hasKeyboard(about); }, 5000))
+                return fail(QStringLiteral("the About window did not open with the keyboard"));
+        }
+        if (over.contains(QLatin1String("click main"))) {
+            // Beside the question; the window manager may give the main window the keyboard.
+            MainWindow *main = MainWindow::shared();
+            const QPoint blank = XView::blankOfMainWindow(XView::contentRect(main));
+            if (XView::contentRect(asked).contains(blank) || !XView::clickAt(blank))
+                return fail(QStringLiteral("the main window could not be clicked beside the question"));
+            QTest::qWait(500); // whatever the window manager and the program do on the click, they have done
+        }
+        if (about) {
+            if (!XView::closeRequest(about) || !TestEnv::waitFor([&] { return !about || !about->isVisible(); }, 5000))
+                return fail(QStringLiteral("the About window did not close"));
+        }
+        if (over.contains(QLatin1String("alert"))) {
+            // The alert waits for its OK: it is ended from a timer inside its own wait.
+            bool alertTimedOut = false;
+            bool alertHadKeyboard = false;
+            bool ended = false;
+            DialogDriver::whenShown<QMessageBox>(
+                [&](QMessageBox *alert) {
+                    alertHadKeyboard = QTest::qWaitForWindowExposed(alert)
+                                       && TestEnv::waitFor([alert] { return XView::hasKeyboard(alert); }, 5000);
+                    ended = dismiss(alertOk(), how);
+                },
+                &alertTimedOut, QStringLiteral("Alert"));
+            Module1::Alert(QStringLiteral("Disk full."), QString(), 2, false);
+            if (alertTimedOut || !alertHadKeyboard || !ended)
+                return fail(QStringLiteral("the alert did not open with the keyboard"));
+            if (MessageDialog1::exists()) {
+                // Still in front of the question: the notice has the keyboard, not the question.
+                MessageDialog1 *box = MessageDialog1::shared();
+                QTest::qWait(500); // whatever the program does when a window closes, it has done
+                if (!TestEnv::waitFor([box] { return XView::hasKeyboard(box); }, 5000))
+                    return fail(QStringLiteral("the notice in front lost the keyboard when the alert closed"));
+            }
+        }
+        if (MessageDialog1::exists()) {
+            MessageDialog1 *box = MessageDialog1::shared();
+            if (!dismiss(box->PushButton1, how) || !TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000))
+                return fail(QStringLiteral("the notice did not close"));
+        }
+        if (!question)
+            return fail(QStringLiteral("the question closed with the window over it"));
+
+        bool back = TestEnv::waitFor([&] { return question && XView::hasKeyboard(question); }, 5000);
+        QTest::qWait(500); // a person's pause before the next key; whatever the program does meanwhile, it has done
+        back = back && question && XView::hasKeyboard(question);
+        seen.keyboardAfterClose = XView::keyboardOwner() + QStringLiteral(" as the X server says, at ")
+                                  + (QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
+                                                                  : QStringLiteral("no window"))
+                                  + QStringLiteral(" as the program says");
+        if (!back)
+            return fail(QStringLiteral("the question did not get the keyboard back"));
+        if (!XView::above(question, MainWindow::shared()))
+            return fail(QStringLiteral("the question is not in front of the main window"));
+        if (!XView::pressKey(QStringLiteral("Return")))
+            return fail(QStringLiteral("xdotool failed"));
+        seen.answeredByReturn = TestEnv::waitFor([&] { return !question || !question->isVisible(); }, 5000);
+        if (!seen.answeredByReturn && question)
+            question->close();
+        return seen;
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TestEnv::prepare();
+    if (!TestEnv::useWindowManagerDisplay())
+        return 1;
+    Class1 app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestWmModalKeyboard tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_wm_modalkeyboard.moc"
