@@ -41,13 +41,19 @@ bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000);
         }                                                                                                    \
     } while (false)
 
-#define QV_TEST_MAIN(TestObject)                                                                             \
+// The main of a test: AppClass is the application class (QApplication, or the program's own
+// Class1 where a test needs its handling of windows and events); onWmDisplay puts the test on the
+// window-manager display, where a display that is promised but missing fails the test rather than
+// letting it pass unseen.
+#define QV_TEST_MAIN_WITH(AppClass, TestObject, onWmDisplay)                                                 \
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
         TestEnv::prepare();                                                                                  \
+        if ((onWmDisplay) && !TestEnv::useWindowManagerDisplay())                                            \
+            return 1;                                                                                        \
         int status = 0;                                                                                      \
         {                                                                                                    \
-            QApplication app(argc, argv);                                                                    \
+            AppClass app(argc, argv);                                                                        \
             app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
             TestObject tc;                                                                                   \
             QTEST_SET_MAIN_SOURCE_PATH                                                                       \
@@ -56,21 +62,6 @@ bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000);
         TestEnv::finish(status);                                                                             \
     }
 
-// For tests named tst_wm_*.cpp: the same, on the window-manager display. Without one the test
-// fails: a window manager that is promised but missing must not pass unseen.
-#define QV_TEST_MAIN_WM(TestObject)                                                                          \
-    int main(int argc, char *argv[])                                                                         \
-    {                                                                                                        \
-        TestEnv::prepare();                                                                                  \
-        if (!TestEnv::useWindowManagerDisplay())                                                             \
-            return 1;                                                                                        \
-        int status = 0;                                                                                      \
-        {                                                                                                    \
-            QApplication app(argc, argv);                                                                    \
-            app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
-            TestObject tc;                                                                                   \
-            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
-            status = QTest::qExec(&tc, argc, argv);                                                          \
-        }                                                                                                    \
-        TestEnv::finish(status);                                                                             \
-    }
+#define QV_TEST_MAIN(TestObject) QV_TEST_MAIN_WITH(QApplication, TestObject, false)
+// For tests named tst_wm_*.cpp.
+#define QV_TEST_MAIN_WM(TestObject) QV_TEST_MAIN_WITH(QApplication, TestObject, true)

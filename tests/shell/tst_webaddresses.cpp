@@ -166,13 +166,5 @@ private Q_SLOTS:
 };
 
 // The application object serves Donate, as in the program.
-int main(int argc, char *argv[])
-{
-    TestEnv::prepare();
-    Class1 app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestWebAddresses tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+QV_TEST_MAIN_WITH(Class1, TestWebAddresses, false)
 #include "tst_webaddresses.moc"

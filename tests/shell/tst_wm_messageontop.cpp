@@ -128,15 +128,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    TestEnv::prepare();
-    if (!TestEnv::useWindowManagerDisplay())
-        return 1;
-    Class1 app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestMessageOnTop tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+QV_TEST_MAIN_WITH(Class1, TestMessageOnTop, true)
 #include "tst_wm_messageontop.moc"

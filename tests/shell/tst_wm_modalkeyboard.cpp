@@ -250,15 +250,5 @@ private:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    TestEnv::prepare();
-    if (!TestEnv::useWindowManagerDisplay())
-        return 1;
-    Class1 app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestWmModalKeyboard tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+QV_TEST_MAIN_WITH(Class1, TestWmModalKeyboard, true)
 #include "tst_wm_modalkeyboard.moc"
