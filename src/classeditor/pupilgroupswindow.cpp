@@ -496,13 +496,12 @@ void PupilGroupsWindow::OKButton_Action()
         ClassRoster::ClassPupilEntry now;
         QString error;
         bool saved = false;
-        const ClassRoster::ClassPupilEntry &asRead = ClassAsRead.at(i);
-        if (missing)
-            saved = TextFile::writeLines(file, ClassRoster::linesOf(ClassRoster::withChanges(asRead, asRead, entry(i))),
-                                         QStringLiteral("\r"), &error);
-        else if (ClassRoster::readEntry(file, now))
-            saved = TextFile::writeLines(file, ClassRoster::linesOf(ClassRoster::withChanges(asRead, now, entry(i))),
-                                         QStringLiteral("\r"), &error);
+        if (missing || ClassRoster::readEntry(file, now)) {
+            const ClassRoster::ClassPupilEntry &asRead = ClassAsRead.at(i);
+            const ClassRoster::ClassPupilEntry merged =
+                ClassRoster::withChanges(asRead, missing ? asRead : now, entry(i));
+            saved = TextFile::writeLines(file, ClassRoster::linesOf(merged), QStringLiteral("\r"), &error);
+        }
         if (!saved) {
             const QString cause = ClassRoster::saveFailureCause(file, error);
             if (!failed.contains(cause))
