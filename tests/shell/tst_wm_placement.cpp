@@ -134,6 +134,15 @@ const QList<std::pair<QString, Layout>> &layouts()
     return table;
 }
 
+Layout layoutOf(const QString &window)
+{
+    for (const auto &row : layouts()) {
+        if (row.first == window)
+            return row.second;
+    }
+    return {};
+}
+
 void closeEverything()
 {
     for (int round = 0; round < 5; ++round) {
@@ -212,11 +221,8 @@ private Q_SLOTS:
     void windowsOpen()
     {
         QFETCH(QString, window);
-        Layout layout;
-        for (const auto &row : layouts()) {
-            if (row.first == window)
-                layout = row.second;
-        }
+        const Layout layout = layoutOf(window);
+        QVERIFY(layout.open);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         // The main window off the screen's centre, so that "over the main window" and "on the
         // screen" are told apart.
@@ -282,11 +288,8 @@ private Q_SLOTS:
     void keptOnScreen()
     {
         QFETCH(QString, window);
-        Layout layout;
-        for (const auto &row : layouts()) {
-            if (row.first == window)
-                layout = row.second;
-        }
+        const Layout layout = layoutOf(window);
+        QVERIFY(layout.open);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         MainWindow *main = MainWindow::shared();
         main->show();
