@@ -1,9 +1,11 @@
 // The certificate of mastery: a double frame, the award lines centred on x 285, and the
-// test's words in alphabetical order, column by column, in up to six columns of 28.
+// test's words with a spelling in alphabetical order, column by column, in up to six columns
+// of 28.
 #include <QLocale>
 #include <algorithm>
 
 #include "results/resultsprint.h"
+#include "shell/module1_testlist.h"
 
 namespace ResultsPrint
 {
@@ -16,7 +18,9 @@ constexpr int MaxWords = 6 * MaxRows;
 
 QStringList sortedWords(const QStringList &word)
 {
-    QStringList copy = word.mid(1);
+    QStringList copy;
+    for (const int i : Module1::DrillableWords(word))
+        copy << word.at(i);
     std::stable_sort(copy.begin(), copy.end(), [](const QString &a, const QString &b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });

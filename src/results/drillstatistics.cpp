@@ -1,5 +1,7 @@
 #include "results/drillstatistics.h"
 
+#include "shell/module1_testlist.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
@@ -73,19 +75,22 @@ QStringList axisLabels(int Twords)
 MasteryGrid masteryGrid(const QStringList &word, const QStringList &masteredWords)
 {
     MasteryGrid grid;
-    const int n = std::max(0, ubound(word));
+    // Only words a drill can present can be mastered.
+    const QVector<int> counted = Module1::DrillableWords(word);
+    const int n = int(counted.size());
     const QString key = QLatin1Char('|') + masteredWords.join(QLatin1Char('|')) + QLatin1Char('|');
     const int lastRow = int(std::floor((n - 1) / 4.0)) + 4;
     grid.masteredCells = QVector<QVector<bool>>(lastRow + 1, QVector<bool>(4, false));
     grid.quota = n;
     for (int i = 1; i <= n; ++i) {
+        const QString &w = word.at(counted.at(i - 1));
         const int row = (i - 1) / 4;
         const int column = (i - 1) % 4;
         if (column == 0)
-            grid.rows.append(QStringList(word.at(i)));
+            grid.rows.append(QStringList(w));
         else
-            grid.rows[row].append(word.at(i));
-        if (key.contains(QLatin1Char('|') + word.at(i) + QLatin1Char('|'), Qt::CaseSensitive)) {
+            grid.rows[row].append(w);
+        if (key.contains(QLatin1Char('|') + w + QLatin1Char('|'), Qt::CaseSensitive)) {
             grid.masteredCells[row][column] = true;
             ++grid.progress;
         } else {

@@ -35,15 +35,16 @@ LogTotals logTotals(const StringGrid &history);
 QStringList axisLabels(int Twords);
 
 struct MasteryGrid {
-    int quota = 0;                          // the test's words
+    int quota = 0;                          // the test's words with a spelling
     int progress = 0;                       // of them, mastered
     bool fullyMastered = true;              // no word unmastered (so also for no words)
-    QVector<QStringList> rows;              // the words four to a row, in test order
+    QVector<QStringList> rows;              // those words four to a row, in test order
     QVector<QVector<bool>> masteredCells;   // (row, column), rows 0..((n-1) div 4) + 4
 };
 
 // The loaded test's words (used from index 1) checked against the mastered words: a word is
-// mastered when it equals a mastered entry exactly.
+// mastered when it equals a mastered entry exactly. A word without a spelling is left out, as
+// the drill leaves it out (Module1::DrillableWords).
 MasteryGrid masteryGrid(const QStringList &word, const QStringList &masteredWords);
 
 } // namespace DrillStatistics

@@ -100,7 +100,8 @@ struct CertificateReport {
     QStringList word; // the test's words, used from index 1
     QDate today;
 };
-// The words in ascending order, letter case ignored (ties keep their test order).
+// The words with a spelling in ascending order, letter case ignored (ties keep their test
+// order).
 QStringList sortedWords(const QStringList &word);
 // Rows per column of the certificate's word list for n words.
 int certificateRows(int n);

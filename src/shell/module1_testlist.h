@@ -11,15 +11,21 @@ inline QStringList FullWord = QStringList(1);
 inline QStringList Saying = QStringList(1);
 inline QStringList EntireLine = QStringList(1);
 
-// The positions of the words a drill can present, in test order: a word without a spelling
-// (the editor keeps an emptied word with its saying) is passed over.
-inline QVector<int> DrillableWords()
+// The positions of the words with a spelling in a word list used from index 1, in test order:
+// a word whose spelling was emptied (the editor keeps it with its saying) is none to drill or
+// to master.
+inline QVector<int> DrillableWords(const QStringList &word)
 {
     QVector<int> positions;
-    for (int i = 1; i < Word.size(); ++i)
-        if (!Word.at(i).trimmed().isEmpty())
+    for (int i = 1; i < word.size(); ++i)
+        if (!word.at(i).trimmed().isEmpty())
             positions.append(i);
     return positions;
+}
+// Those of the loaded test: the words a drill can present.
+inline QVector<int> DrillableWords()
+{
+    return DrillableWords(Word);
 }
 
 inline QString TestFile;

@@ -46,6 +46,21 @@ class BookkeepingTest : public QObject
         QCOMPARE(w->LoadTestLabel->text(), name);
     }
 
+    // The order a finished drill uses: book, then hand over; done when the pupil file is written.
+    void finishDrill()
+    {
+        w->CalcEndofDrill();
+        stater = 1;
+        Submitted = true;
+        w->Timer2->setPeriod(300);
+        w->Timer2->setMode(1);
+        QVERIFY(TestEnv::waitFor([] { return QFile::exists(PupilFile); }));
+        // The results window took over the screen, and its opening ended the drill.
+        QVERIFY(ResultsWindow::exists() && ResultsWindow::shared()->isVisible());
+        QVERIFY(!w->isVisible());
+        QVERIFY(!test);
+    }
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -61,6 +76,8 @@ private Q_SLOTS:
     void handOverSetsWindowIdle_data();
     void handOverSetsWindowIdle();
     void handOverSavesWhatWasBooked();
+    void emptiedWordDoesNotHoldBackMastery_data();
+    void emptiedWordDoesNotHoldBackMastery();
     void historyWithoutPupil();
     void dateAndTimeOfTheBooking_data();
     void dateAndTimeOfTheBooking();
@@ -328,17 +345,7 @@ void BookkeepingTest::handOverSavesWhatWasBooked()
     QFile::remove(PupilFile);
     NumWrds = 15;
     Percentage = 73;
-    // The order a finished drill uses: book, then hand over.
-    w->CalcEndofDrill();
-    stater = 1;
-    Submitted = true;
-    w->Timer2->setPeriod(300);
-    w->Timer2->setMode(1);
-    QVERIFY(TestEnv::waitFor([] { return QFile::exists(PupilFile); }));
-    // The results window took over the screen, and its opening ended the drill.
-    QVERIFY(ResultsWindow::exists() && ResultsWindow::shared()->isVisible());
-    QVERIFY(!w->isVisible());
-    QVERIFY(!test);
+    finishDrill();
     const QStringList lines = TextFile::readLines(PupilFile);
     const QString row = lines.value(int(lines.indexOf(QStringLiteral("EndHistoryStartLastTest"))) - 1);
     QVERIFY2(row.startsWith(QStringLiteral("Animals\\15\\73\\")), qPrintable(row));
@@ -346,6 +353,56 @@ void BookkeepingTest::handOverSavesWhatWasBooked()
     QCOMPARE(lines.value(2), QStringLiteral("1"));
     QCOMPARE(lines.value(3), QStringLiteral("2"));
     PupilFile.clear();
+}
+
+// A test holding a word whose spelling the teacher emptied, every other word mastered: the
+// drill's congratulations hold in the results window and in the pupil's file.
+void BookkeepingTest::emptiedWordDoesNotHoldBackMastery_data()
+{
+    const QString S17(QChar(17));
+    QTest::addColumn<QString>("testText"); // the test file as the editor leaves it
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("quota");
+    QTest::newRow("emptied word between") << "cat" + S17 + "The cat sat.\r" + S17 + "A word taken out.\rdog" +
+                                                 S17 + "\rsun" + S17 + "The sun is hot.\r"
+                                          << 4 << 3;
+    QTest::newRow("emptied first and last words")
+        << S17 + "Taken out.\rcat" + S17 + "\rdog/dogg" + S17 + "My dog.\r" + S17 + "\r" << 4 << 2;
+}
+
+void BookkeepingTest::emptiedWordDoesNotHoldBackMastery()
+{
+    QFETCH(QString, testText);
+    QFETCH(int, quota);
+    QuitWindowClose = true;
+    if (ResultsWindow::exists())
+        ResultsWindow::shared()->close(); // a new opening counts afresh
+    const QString unit = NetActiveFol(false) + QStringLiteral("/Unit 1");
+    QVERIFY(QDir().mkpath(unit));
+    TestFile = unit + QStringLiteral("/Animals.txt");
+    QFile file(TestFile);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(testText.toUtf8());
+    file.close();
+    w->ParseLoadTest();
+    QTEST(int(ubound(Word)), "lines"); // the emptied words stay in the test
+    MasteredWords = QStringList{"cat", "dog", "sun"};
+    PupilFile = NetActiveFol(true) + QStringLiteral("/Ann.qvp");
+    QFile::remove(PupilFile);
+
+    finishDrill();
+    QVERIFY(congrats);
+    QVERIFY2(Mastery.startsWith(QStringLiteral("Congratulations!")), qPrintable(Mastery));
+    // The pupil file's progress and quota (lines 3 and 4) count the words with a spelling.
+    const QStringList lines = TextFile::readLines(PupilFile);
+    PupilFile.clear();
+    QCOMPARE(lines.value(1), QString(Mastery).replace(CR, QStringLiteral("|")));
+    QCOMPARE(lines.value(2), QString::number(quota));
+    QCOMPARE(lines.value(3), QString::number(quota));
+    ResultsWindow *results = ResultsWindow::shared();
+    QVERIFY(results->CertificateButton->isEnabled());
+    QCOMPARE(results->FullMastery->text(), QString::number(quota));
+    QCOMPARE(results->ProgressTowardsMasteryStatic->text(), QStringLiteral("%1 words").arg(quota));
 }
 
 void BookkeepingTest::historyWithoutPupil()

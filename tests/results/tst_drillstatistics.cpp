@@ -54,6 +54,16 @@ int navyPixels(const QImage &image, const QRect &area)
                 ++count;
     return count;
 }
+// The grid's mastered cells as "row:column", blank-separated, row by row.
+QString greenCells(const MasteryGrid &grid)
+{
+    QStringList green;
+    for (int r = 0; r < grid.masteredCells.size(); ++r)
+        for (int c = 0; c < 4; ++c)
+            if (grid.masteredCells.at(r).at(c))
+                green << QStringLiteral("%1:%2").arg(r).arg(c);
+    return green.join(' ');
+}
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Drill>)
@@ -178,12 +188,51 @@ private Q_SLOTS:
         QCOMPARE(grid.quota, int(words.size()) - 1);
         QCOMPARE(grid.progress, progress);
         QCOMPARE(grid.fullyMastered, full);
-        QStringList green;
-        for (int r = 0; r < grid.masteredCells.size(); ++r)
-            for (int c = 0; c < 4; ++c)
-                if (grid.masteredCells.at(r).at(c))
-                    green << QStringLiteral("%1:%2").arg(r).arg(c);
-        QCOMPARE(green.join(' '), masteredCells);
+        QCOMPARE(greenCells(grid), masteredCells);
+    }
+
+    // A word whose spelling was emptied is kept in the test but is no word to master: the grid
+    // closes up over it and the counts leave it out.
+    void emptiedWordsDoNotCount_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("mastered");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<int>("quota");
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<int>("gridRows");
+        QTest::addColumn<QString>("masteredCells");
+        QTest::newRow("emptied word between mastered ones")
+            << QStringList{"", "cat", "", "dog", "sun"} << QStringList{"cat", "dog", "sun"}
+            << QList<QStringList>{{"cat", "dog", "sun"}} << 3 << 3 << true << 5 << "0:0 0:1 0:2";
+        QTest::newRow("emptied first word, one word to go")
+            << QStringList{"", "", "cat", "dog"} << QStringList{"cat"} << QList<QStringList>{{"cat", "dog"}} << 2
+            << 1 << false << 5 << "0:0";
+        QTest::newRow("spelling of blanks only")
+            << QStringList{"", "a", "   ", "b", "c", "d", "e"} << QStringList{"a", "b", "c", "d", "e"}
+            << QList<QStringList>{{"a", "b", "c", "d"}, {"e"}} << 5 << 5 << true << 6 << "0:0 0:1 0:2 0:3 1:0";
+        QTest::newRow("mastered list holding an empty entry")
+            << QStringList{"", "", "cat", "dog"} << QStringList{"", "cat"} << QList<QStringList>{{"cat", "dog"}}
+            << 2 << 1 << false << 5 << "0:0";
+        QTest::newRow("every word emptied") << QStringList{"", "", ""} << QStringList{} << QList<QStringList>{}
+                                            << 0 << 0 << true << 4 << "";
+    }
+    void emptiedWordsDoNotCount()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, mastered);
+        QFETCH(int, quota);
+        QFETCH(int, progress);
+        QFETCH(bool, full);
+        QFETCH(QString, masteredCells);
+        const MasteryGrid grid = DrillStatistics::masteryGrid(words, mastered);
+        QTEST(grid.rows, "rows");
+        QCOMPARE(grid.quota, quota);
+        QCOMPARE(grid.progress, progress);
+        QCOMPARE(grid.fullyMastered, full);
+        QTEST(int(grid.masteredCells.size()), "gridRows");
+        QCOMPARE(greenCells(grid), masteredCells);
     }
 
     void gridShape()

@@ -472,6 +472,35 @@ private Q_SLOTS:
         }
     }
 
+    // A word whose spelling was emptied is no word mastered: the certificate can be printed and
+    // lists only the words with a spelling, laid out by their number.
+    void certificateLeavesOutEmptiedWords_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("listed"); // sorted, one row
+        QTest::newRow("emptied word between") << QStringList{"", "sun", "", "cat", "pen", "dog", "hat"}
+                                              << QStringList{"cat", "dog", "hat", "pen", "sun"};
+        QTest::newRow("emptied first, one of blanks")
+            << QStringList{"", "", "sun", "   ", "cat"} << QStringList{"cat", "sun"};
+    }
+    void certificateLeavesOutEmptiedWords()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, listed);
+        Module1::Word = words;
+        Module1::MasteredWords = listed;
+        ResultsWindow *w = openWindow();
+        QVERIFY(w->CertificateButton->isEnabled());
+        QTest::mouseClick(w->CertificateButton, Qt::LeftButton);
+        QCOMPARE(Module1::Word, words);
+        const Document doc = printed();
+        QCOMPARE(doc.pages, 1);
+        QCOMPARE(doc.lineAt(1, 335), listed.join(' '));
+        for (int i = 1; i <= listed.size(); ++i)
+            expectAt(doc, 1, listed.at(i - 1), 85 * i - 40, 335);
+        QCOMPARE(doc.lineAt(1, 348), QString()); // fewer than six words: one row
+    }
+
     void certificateLines_data()
     {
         QTest::addColumn<QString>("unit");

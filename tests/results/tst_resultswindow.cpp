@@ -52,6 +52,20 @@ QRgb pixelOf(QWidget *w, int x, int y)
     return w->grab().toImage().pixel(x, y);
 }
 
+// The part of the bar's length drawn as filled, read from its middle row: the pixels in the
+// colour drawn at its left end, where a bar with any progress is filled.
+double filledPart(QWidget *bar)
+{
+    const QImage image = bar->grab().toImage();
+    const int y = image.height() / 2;
+    const QRgb fill = image.pixel(3, y);
+    int last = 3;
+    for (int x = 3; x < image.width(); ++x)
+        if (image.pixel(x, y) == fill)
+            last = x;
+    return double(last + 1) / image.width();
+}
+
 } // namespace
 
 class TestResultsWindow : public QObject
@@ -452,6 +466,75 @@ private Q_SLOTS:
         for (int i = 1; i < words.size(); ++i)
             found += mastered.contains(words.at(i)) ? 1 : 0;
         QCOMPARE(Module1::MasteryProgress, found);
+    }
+
+    // A word whose spelling was emptied stays in the test, but it is no word to master: the
+    // grid closes up over it, and the counts, the bar and the certificate go by the others.
+    void emptiedWordOnTheMasteryTab_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("mastered");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QList<QStringList>>("grid");
+        QTest::addColumn<QString>("green"); // the first row's cells, 1 for green
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<int>("quota");
+        QTest::addColumn<QString>("half");
+        QTest::addColumn<bool>("whole");
+        const QString CR(QChar(13));
+        QTest::newRow("emptied word, the others mastered")
+            << QStringList{"", "cat", "", "dog", "sun"} << QStringList{"sun", "cat", "dog"}
+            << "Congratulations!" + CR + CR + "You've mastered \"Short A Words\"."
+            << QList<QStringList>{{"cat", "dog", "sun", ""}} << "1110" << 3 << 3 << "2" << true;
+        QTest::newRow("emptied first and last, one word to go")
+            << QStringList{"", "", "cat", "dog", "sun", ""} << QStringList{"cat", "sun"}
+            << "You need to master 1 more words in order to achieve mastery of" + CR + "\"Short A Words\". "
+            << QList<QStringList>{{"cat", "dog", "sun", ""}} << "1010" << 2 << 3 << "2" << false;
+    }
+    void emptiedWordOnTheMasteryTab()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, mastered);
+        QFETCH(QString, message);
+        QFETCH(QString, green);
+        QFETCH(int, progress);
+        QFETCH(int, quota);
+        QFETCH(bool, whole);
+        Module1::Word = words;
+        Module1::MasteredWords = mastered;
+        Module1::Mastery = message;
+        ResultsWindow *w = openWindow();
+        w->ResultsPanel->setValue(ResultsWindow::MasteryStatusTab);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+
+        // The grid as drawn: no blank cell among the words, green where mastered.
+        QTEST(rowsOf(w->MasteredWordsListbox), "grid");
+        ResultsListBox *grid = w->MasteredWordsListbox;
+        const QImage cells = grid->viewport()->grab().toImage();
+        QString drawn;
+        for (int c = 0; c < 4; ++c) {
+            const QPoint p = grid->visualRect(grid->model()->index(0, c)).topLeft() + QPoint(20, 3);
+            drawn += cells.pixel(p) == qRgb(0x33, 0xBB, 0x33) ? '1' : '0';
+        }
+        QCOMPARE(drawn, green);
+
+        // The bar and its labels count the words with a spelling; a mastered test fills the bar.
+        QCOMPARE(w->ProgressTowardsMasteryStatic->text(), QStringLiteral("%1 words").arg(progress));
+        QCOMPARE(w->FullMastery->text(), QString::number(quota));
+        QTEST(w->HalfMastery->text(), "half");
+        QCOMPARE(w->MasteryProgressBar->Maximum(), quota);
+        QCOMPARE(w->MasteryProgressBar->Value(), progress);
+        const double filled = filledPart(w->MasteryProgressBar);
+        if (whole)
+            QVERIFY2(filled > 0.97, qPrintable(QString::number(filled)));
+        else
+            QVERIFY2(filled > 0.55 && filled < 0.78, qPrintable(QString::number(filled)));
+
+        // The certificate is there to print once the words with a spelling are mastered.
+        QCOMPARE(w->CertificateButton->isEnabled(), whole);
+        // The counts written back for the pupil's file.
+        QCOMPARE(Module1::MasteryQuota, quota);
+        QCOMPARE(Module1::MasteryProgress, progress);
     }
 
     void commandStates_data()
