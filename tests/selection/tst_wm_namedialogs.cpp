@@ -53,7 +53,7 @@ class TestNameDialogs : public QObject
 {
     Q_OBJECT
     QRect m_newClass, m_message; // where New Class and its message stood
-    bool m_answered = false;
+    QString m_said;                // what the message said
 
 private Q_SLOTS:
     void initTestCase()
@@ -99,12 +99,12 @@ private Q_SLOTS:
         const QRect over = settledContent(chooser);
 
         m_newClass = m_message = QRect();
-        m_answered = false;
+        m_said.clear();
         DialogDriver::whenShown<NewClass>([this](NewClass *d) {
             m_newClass = settledContent(d);
             DialogDriver::whenShown<MessageDialog1>([this, d](MessageDialog1 *box) {
                 m_message = settledContent(box);
-                m_answered = box->StaticText1->text().contains(QLatin1String("may not begin"));
+                m_said = box->StaticText1->text();
                 box->PushButton1->click();
                 QTimer::singleShot(0, d, [d] { d->CancelButton->click(); });
             });
@@ -113,7 +113,7 @@ private Q_SLOTS:
         });
         chooser->NewClassButton->click();
         QVERIFY(TestEnv::waitFor([] { return !NewClass::exists(); }));
-        QVERIFY(m_answered);
+        QVERIFY(!m_said.isEmpty());
 
         const QString where = QStringLiteral("chooser at %1, New Class at %2, its message at %3")
                                   .arg(describe(over), describe(m_newClass), describe(m_message));
@@ -124,6 +124,7 @@ private Q_SLOTS:
         const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
         QVERIFY2(qAbs(m_message.center().x() - m_newClass.center().x()) <= 4, qPrintable(where));
         QVERIFY2(qAbs(m_message.top() - (screenHeight - m_message.height()) / 2) <= 2, qPrintable(where));
+        QCOMPARE(m_said, QStringLiteral("That name cannot be used. A name may not begin with \".\"."));
         chooser->close();
     }
 
