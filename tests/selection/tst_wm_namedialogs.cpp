@@ -22,25 +22,6 @@
 
 namespace
 {
-// The content's rectangle once the window manager has put it somewhere and left it there.
-QRect settledContent(const QWidget *window)
-{
-    QRect last;
-    TestEnv::waitFor([&] {
-        const QRect now = XView::contentRect(window);
-        const bool still = now == last && now.left() > -10000;
-        last = now;
-        QTest::qWait(100);
-        return still;
-    });
-    return last;
-}
-
-QString describe(const QRect &r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
-}
-
 // A person typing text on the keyboard, to the window that has it.
 bool type(const QString &text)
 {
@@ -93,17 +74,17 @@ private Q_SLOTS:
         Module1::Selector = 4;
         SubGroup *chooser = SubGroup::shared();
         QVERIFY(QTest::qWaitForWindowExposed(chooser));
-        settledContent(chooser);
+        XView::settledContent(chooser);
         chooser->move(chooserAt); // the teacher moved it
         QVERIFY(TestEnv::waitFor([&] { return qAbs(XView::contentRect(chooser).left() - chooserAt.x()) <= 30; }));
-        const QRect over = settledContent(chooser);
+        const QRect over = XView::settledContent(chooser);
 
         m_newClass = m_message = QRect();
         m_said.clear();
         DialogDriver::whenShown<NewClass>([this](NewClass *d) {
-            m_newClass = settledContent(d);
+            m_newClass = XView::settledContent(d);
             DialogDriver::whenShown<MessageDialog1>([this, d](MessageDialog1 *box) {
-                m_message = settledContent(box);
+                m_message = XView::settledContent(box);
                 m_said = box->StaticText1->text();
                 box->PushButton1->click();
                 QTimer::singleShot(0, d, [d] { d->CancelButton->click(); });
@@ -116,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(!m_said.isEmpty());
 
         const QString where = QStringLiteral("chooser at %1, New Class at %2, its message at %3")
-                                  .arg(describe(over), describe(m_newClass), describe(m_message));
+                                  .arg(XView::describe(over), XView::describe(m_newClass), XView::describe(m_message));
         // New Class: centred over the chooser both ways (the window system would have chosen).
         QVERIFY2(qAbs(m_newClass.center().x() - over.center().x()) <= 4, qPrintable(where));
         QVERIFY2(qAbs(m_newClass.center().y() - over.center().y()) <= 4, qPrintable(where));

@@ -74,16 +74,7 @@ private Q_SLOTS:
         QVERIFY2(!TitleBar::label(MainWindow::shared()).isEmpty(), "no title bar: no window manager?");
     }
 
-    void init()
-    {
-        Module1::NetworkActive = false;
-        Module1::Talkative = false;
-        Module1::test = false;
-        Module1::Preview = false;
-        QDir(Module1::NetActiveFol(true)).removeRecursively();
-        folder(Module1::NetActiveFol(true) + QStringLiteral("/Blue"));
-        folder(Module1::NetActiveFol(false) + QStringLiteral("/Unit 1"));
-    }
+    void init() { resetState(); }
 
     void cleanup() { closeEverything(); }
 

@@ -14,24 +14,6 @@
 
 namespace
 {
-// The content's rectangle once the window manager has put it somewhere and left it there.
-QRect settledContent(const QWidget *window)
-{
-    QRect last;
-    TestEnv::waitFor([&] {
-        const QRect now = XView::contentRect(window);
-        const bool still = now == last && now.left() > -10000;
-        last = now;
-        QTest::qWait(100);
-        return still;
-    });
-    return last;
-}
-
-QString describe(const QRect &r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
-}
 } // namespace
 
 class TestUpdateBoxes : public QObject
@@ -83,14 +65,14 @@ private Q_SLOTS:
         MainWindow *main = MainWindow::shared();
         main->move(mainAt);
         QVERIFY(TestEnv::waitFor([&] { return qAbs(XView::contentRect(main).left() - mainAt.x()) <= 30; }));
-        const QRect over = settledContent(main);
+        const QRect over = XView::settledContent(main);
 
         m_box = QRect();
         m_text = m_titleCut = QStringLiteral("never shown");
         bool timedOut = false;
         DialogDriver::whenShown<QMessageBox>(
             [this](QMessageBox *box) {
-                m_box = settledContent(box);
+                m_box = XView::settledContent(box);
                 m_text = box->text();
                 m_titleCut = TitleBar::cut(box);
                 box->reject(); // No, where it asks
@@ -100,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(!timedOut);
         QVERIFY2(m_text.contains(says), qPrintable(m_text));
 
-        const QString where = QStringLiteral("main window at %1, box at %2").arg(describe(over), describe(m_box));
+        const QString where = QStringLiteral("main window at %1, box at %2").arg(XView::describe(over), XView::describe(m_box));
         QVERIFY2(qAbs(m_box.center().x() - over.center().x()) <= 4, qPrintable(where));
         QVERIFY2(qAbs(m_box.center().y() - over.center().y()) <= 4, qPrintable(where));
         QVERIFY2(m_titleCut.isEmpty(), qPrintable(m_titleCut));

@@ -290,6 +290,18 @@ const QHash<QString, Opener> &openers()
     return table;
 }
 
+// The settings every opener starts from, and the folders the choosers list.
+void resetState()
+{
+    Module1::NetworkActive = false;
+    Module1::Talkative = false;
+    Module1::test = false;
+    Module1::Preview = false;
+    QDir(Module1::NetActiveFol(true)).removeRecursively();
+    folder(Module1::NetActiveFol(true) + QStringLiteral("/Blue"));
+    folder(Module1::NetActiveFol(false) + QStringLiteral("/Unit 1"));
+}
+
 void closeEverything()
 {
     for (int round = 0; round < 5; ++round) {
