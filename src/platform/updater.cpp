@@ -37,7 +37,8 @@ QUrl Updater::configuredPage(const QString &key)
 QUrl Updater::donationPage()
 {
     QUrl page = configuredPage(QStringLiteral("donate"));
-    if (!page.isEmpty() && !page.hasQuery())
+    // A bare "?" is no query of its own.
+    if (!page.isEmpty() && page.query().isEmpty())
         page.setQuery(QStringLiteral("area=app&app=quorvel&pg=purchase"));
     return page;
 }

@@ -13,15 +13,37 @@
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/textutils.h"
+#include "shell/windowplace.h"
 
 const QString NameChecks::UnusableNameMessage = QStringLiteral(
     "That name cannot be used. Please choose a name without \"/\" or control characters that is not "
     "\".\" or \"..\".");
 
-void NameChecks::refuse(const QString &message)
+const QString NameChecks::LeadingDotMessage =
+    QStringLiteral("That name cannot be used. A name may not begin with \".\".");
+
+QString NameChecks::problem(const QString &name, const QString &extension)
+{
+    // A pasted name passes no key filter: the whole name must stay inside its folder.
+    if (!DataFolders::isSafeName(name) || (!extension.isEmpty() && !DataFolders::isSafeName(name + extension)))
+        return UnusableNameMessage;
+    if (name.startsWith(u'.')) // a hidden item: no list would show it
+        return LeadingDotMessage;
+    return QString();
+}
+
+bool NameChecks::longEnough(const QString &name)
+{
+    return name.size() >= 2 && !name.trimmed().isEmpty();
+}
+
+void NameChecks::refuse(const QString &message, QWidget *over)
 {
     QApplication::beep();
     MessageDialog1 *box = MessageDialog1::shared();
+    // Across, over the dialog whose name it refuses; the box keeps its own top edge.
+    if (over)
+        WindowPlace::atTop(box, box->geometry().top(), over->window());
     box->StaticText1->setText(message);
     box->showModal();
 }
@@ -67,7 +89,7 @@ bool NameDialog::NameEditField_KeyDown(const QString &key)
 
 void NameDialog::NameEditField_TextChange()
 {
-    OKButton->setEnabled(NameEditField->text().size() >= 2);
+    OKButton->setEnabled(NameChecks::longEnough(NameEditField->text()));
 }
 
 void NameDialog::OKButton_Action()
@@ -77,10 +99,9 @@ void NameDialog::OKButton_Action()
         return;
     const QString name = NameEditField->text();
     const QString asFile = extension().isEmpty() ? QString() : name + extension();
-    // A pasted name passes no key filter: the whole name must stay inside its folder.
-    if (!DataFolders::isSafeName(name) || (!asFile.isEmpty() && !DataFolders::isSafeName(asFile)) ||
-        name.startsWith(u'.')) { // a hidden item: no list would show it
-        NameChecks::refuse(NameChecks::UnusableNameMessage);
+    const QString problem = NameChecks::problem(name, extension());
+    if (!problem.isEmpty()) {
+        NameChecks::refuse(problem, this);
         return;
     }
     QPointer<NameDialog> self(this);
@@ -90,7 +111,7 @@ void NameDialog::OKButton_Action()
     for (const QString &item : items) {
         if (item.compare(name, Qt::CaseInsensitive) == 0 ||
             (!asFile.isEmpty() && item.compare(asFile, Qt::CaseInsensitive) == 0)) {
-            NameChecks::refuse(QStringLiteral("That name is already taken. Please choose a different name."));
+            NameChecks::refuse(QStringLiteral("That name is already taken. Please choose a different name."), this);
             taken = true;
         }
     }

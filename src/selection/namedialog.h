@@ -54,6 +54,13 @@ namespace NameChecks
 {
 // The message for a typed or pasted name that cannot name a file or folder.
 extern const QString UnusableNameMessage;
-// Beeps and shows message modally.
-void refuse(const QString &message);
+// The message for a name that would make a hidden item.
+extern const QString LeadingDotMessage;
+// Why name (and name with extension added, when one is given) cannot name an item of a folder:
+// the message to show, or empty text when it can.
+QString problem(const QString &name, const QString &extension = QString());
+// Long enough for OK: two characters or more, not all of them blanks (a blank name is an empty one).
+bool longEnough(const QString &name);
+// Beeps and shows message modally, over the dialog that refuses (when given).
+void refuse(const QString &message, QWidget *over = nullptr);
 } // namespace NameChecks

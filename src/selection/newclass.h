@@ -1,6 +1,6 @@
 #pragma once
 // The new-class dialog: a class name that no item of the Pupils folder bears. The chooser makes
-// the folder from the accepted name (Module1::TempPassword).
+// the folder from the accepted name (Module1::TempPassword). It opens over the chooser.
 #include "selection/namedialog.h"
 
 class NewClass : public NameDialog
@@ -17,5 +17,5 @@ protected:
     QString folder() const override;
 
 private:
-    NewClass();
+    explicit NewClass(QWidget *owner);
 };

@@ -169,6 +169,9 @@ void NewPupil::Event_Open()
                                                 QItemSelectionModel::ClearAndSelect);
     }
 
+    // The name field has the keyboard from the start, whether a class row was chosen or not.
+    NameEditField->setFocus();
+
     if (Talkative) {
         KillSpeechQueue();
         if (sc)
@@ -188,7 +191,7 @@ bool NewPupil::NameEditField_KeyDown(const QString &key)
 
 void NewPupil::NameEditField_TextChange()
 {
-    OKButton->setEnabled(NameEditField->text().size() >= 2);
+    OKButton->setEnabled(NameChecks::longEnough(NameEditField->text()));
 }
 
 void NewPupil::PushButton1_Action()
@@ -205,10 +208,9 @@ void NewPupil::OKButton_Action()
         return;
     KillSpeechQueue();
     const QString name = NameEditField->text();
-    // A pasted name passes no key filter: the whole name must stay inside its class folder. A
-    // leading "." would make a hidden file that no list shows.
-    if (!DataFolders::isSafeName(name) || name.startsWith(u'.')) {
-        NameChecks::refuse(NameChecks::UnusableNameMessage);
+    const QString problem = NameChecks::problem(name);
+    if (!problem.isEmpty()) {
+        NameChecks::refuse(problem, this);
         return;
     }
 
@@ -232,7 +234,7 @@ void NewPupil::OKButton_Action()
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &item : items) {
         if (item.compare(name, Qt::CaseInsensitive) == 0 || item.compare(name + PupilExtension, Qt::CaseInsensitive) == 0) {
-            NameChecks::refuse(QStringLiteral("That name is already taken. Please choose a different name."));
+            NameChecks::refuse(QStringLiteral("That name is already taken. Please choose a different name."), this);
             taken = true;
         }
     }

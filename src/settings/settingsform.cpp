@@ -43,9 +43,14 @@ QTabWidget *build(QDialog *dialog, const QStringList &tabs, const QRect &panel, 
         case Control::Check:
             widget = new QCheckBox(text, dialog);
             break;
-        case Control::Button:
-            widget = new QPushButton(text, dialog);
+        case Control::Button: {
+            // Return stays OK's: a button that was clicked keeps the focus but never takes the
+            // default over.
+            auto *button = new QPushButton(text, dialog);
+            button->setAutoDefault(false);
+            widget = button;
             break;
+        }
         case Control::Label:
         case Control::OneLineLabel:
         case Control::RightLabel: {

@@ -195,8 +195,9 @@ void AboutBox::StaticText1_MouseDown()
 
 void AboutBox::StaticText3_MouseDown(Qt::KeyboardModifiers modifiers)
 {
-    // Alt stands for the Option key.
-    if ((modifiers & Qt::AltModifier) && Module1::sc)
+    // Alt stands for the Option key; window managers take Alt+click for moving windows, so
+    // Ctrl+click does the same.
+    if ((modifiers & (Qt::AltModifier | Qt::ControlModifier)) && Module1::sc)
         Module1::sc->Say(QString::fromLatin1(Rhyme));
 }
 

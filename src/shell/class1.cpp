@@ -24,6 +24,7 @@
 #include "shell/teachergate.h"
 #include "platform/ticks.h"
 #include "shell/useroptionsfile.h"
+#include "shell/windowplace.h"
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
 
@@ -333,18 +334,26 @@ void Class1::CheckForUpdate()
     if (!supdater)
         return;
     const Updater::Result result = supdater->checkForUpdates();
+    // The boxes belong to the main window: centred over it, and above it.
+    const auto ask = [](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
+        QWidget *main = WindowPlace::mainWindow();
+        QMessageBox box(icon, QStringLiteral("Check for Update"), text, buttons, main);
+        box.setObjectName(QStringLiteral("UpdateMessage"));
+        WindowPlace::centredOver(&box, main);
+        return box.exec();
+    };
     if (!result.ok) {
-        QMessageBox::information(nullptr, QStringLiteral("Check for Update"), result.error);
+        ask(QMessageBox::Information, result.error, QMessageBox::Ok);
         return;
     }
     if (!result.newer || result.downloadPage.isEmpty()) {
-        QMessageBox::information(nullptr, QStringLiteral("Check for Update"),
-                                 QStringLiteral("Quorvel %1 is the newest version.").arg(applicationVersion()));
+        ask(QMessageBox::Information, QStringLiteral("Quorvel %1 is the newest version.").arg(applicationVersion()),
+            QMessageBox::Ok);
         return;
     }
-    const auto answer = QMessageBox::question(
-        nullptr, QStringLiteral("Check for Update"),
-        QStringLiteral("Quorvel %1 is available. Open its download page?").arg(result.version));
+    const int answer =
+        ask(QMessageBox::Question, QStringLiteral("Quorvel %1 is available. Open its download page?").arg(result.version),
+            QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes)
         QDesktopServices::openUrl(result.downloadPage);
 }

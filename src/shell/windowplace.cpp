@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QPointer>
+#include <QTimer>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -24,7 +27,7 @@ bool placed(const QWidget *owner)
            (owner->isVisible() || owner->testAttribute(Qt::WA_WState_ExplicitShowHide) || owner->testAttribute(Qt::WA_Moved));
 }
 
-// Waits for the window's next show and places it then, before the window system maps it.
+// Places a window at its next show (see ShowWatch), before the window system maps it.
 class Placer : public QObject
 {
 public:
@@ -32,7 +35,6 @@ public:
         : QObject(window), m_window(window), m_where(std::move(where))
     {
         setObjectName(QLatin1String(PlacerName));
-        window->installEventFilter(this);
     }
 
     void apply()
@@ -58,21 +60,92 @@ public:
         w->setGeometry(QRect(at, size));
     }
 
+private:
+    QWidget *m_window;
+    std::function<QPoint(const QSize &)> m_where;
+};
+
+Placer *pendingPlacer(const QWidget *window)
+{
+    for (QObject *child : window->children()) {
+        if (child->objectName() == QLatin1String(PlacerName))
+            return static_cast<Placer *>(child);
+    }
+    return nullptr;
+}
+
+// Settles every window as it is shown: widened for its title, then placed. A window's own show
+// handling may still size it (a message box fits itself to its text then), so until the event
+// loop turns, each resize settles it again; all of it happens before the window is mapped.
+class ShowWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::Show) {
-            m_window->removeEventFilter(this);
-            apply();
-            deleteLater();
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Show && type != QEvent::Resize && type != QEvent::WindowTitleChange) ||
+            !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        if (!w->isWindow())
+            return false;
+        if (type == QEvent::Show && !event->spontaneous()) {
+            m_settling.append(w);
+            settle(w);
+            QPointer<QWidget> shown(w);
+            QTimer::singleShot(0, this, [this, shown] {
+                m_settling.removeAll(shown);
+                m_settling.removeAll(nullptr);
+                if (!shown)
+                    return;
+                if (Placer *placer = pendingPlacer(shown)) {
+                    placer->setObjectName(QString());
+                    placer->deleteLater();
+                }
+            });
+        } else if (type == QEvent::Resize && !m_busy && m_settling.contains(w)) {
+            settle(w);
+        } else if (type == QEvent::WindowTitleChange && w->isVisible() && !m_busy) {
+            WindowPlace::fitTitle(w);
         }
         return false;
     }
 
 private:
-    QWidget *m_window;
-    std::function<QPoint(const QSize &)> m_where;
+    void settle(QWidget *w)
+    {
+        m_busy = true;
+        WindowPlace::fitTitle(w);
+        if (Placer *placer = pendingPlacer(w))
+            placer->apply();
+        m_busy = false;
+    }
+
+    QList<QPointer<QWidget>> m_settling;
+    bool m_busy = false;
 };
+
+void watchShows()
+{
+    qApp->installEventFilter(new ShowWatch(qApp));
+}
+Q_COREAPP_STARTUP_FUNCTION(watchShows)
+
+// The window manager's title font (openbox's default theme: sans, bold, 8 points) and what its
+// frame puts beside the title on either side: a centred title leaves as much room on its left as
+// the window icon and the buttons take on its right.
+QFont titleFont()
+{
+    QFont font(QStringLiteral("sans"));
+    font.setPointSize(8);
+    font.setBold(true);
+    return font;
+}
+constexpr int TitleSideRoom = 52; // the iconify, maximize and close buttons with their spacing
+constexpr int TitleTextRoom = 8;  // the label's own margins
 } // namespace
 
 QWidget *WindowPlace::mainWindow()
@@ -89,19 +162,16 @@ void WindowPlace::place(QWidget *window, std::function<QPoint(const QSize &)> wh
     if (!window)
         return;
     // A later request replaces one still waiting.
-    for (QObject *child : window->children()) {
-        if (child->objectName() == QLatin1String(PlacerName)) {
-            window->removeEventFilter(child);
-            child->setObjectName(QString());
-            child->deleteLater();
-        }
+    while (Placer *waiting = pendingPlacer(window)) {
+        waiting->setObjectName(QString());
+        waiting->deleteLater();
     }
     auto *placer = new Placer(window, std::move(where));
     // Placed now as well as can be told, so that the window reports its place before it is shown;
     // the show places it again with its owner's place and its own size as they are then.
     placer->apply();
     if (window->isVisible()) {
-        window->removeEventFilter(placer);
+        placer->setObjectName(QString());
         placer->deleteLater();
     }
 }
@@ -136,4 +206,44 @@ void WindowPlace::belowOwnerTop(QWidget *window, QWidget *owner, int dy)
         const QRect across = placed(over) ? over->geometry() : mainScreen();
         return QPoint(across.left() + (across.width() - size.width()) / 2, across.top() + dy);
     });
+}
+
+void WindowPlace::centredOver(QWidget *window, QWidget *owner)
+{
+    QPointer<QWidget> over(owner);
+    place(window, [over](const QSize &size) {
+        const QRect across = placed(over) ? over->geometry() : mainScreen();
+        return across.topLeft() + QPoint((across.width() - size.width()) / 2, (across.height() - size.height()) / 2);
+    });
+}
+
+int WindowPlace::titleWidth(const QString &title)
+{
+    return QFontMetrics(titleFont()).horizontalAdvance(title) + 2 * TitleSideRoom + TitleTextRoom;
+}
+
+bool WindowPlace::fitTitle(QWidget *window)
+{
+    if (!window || !window->isWindow())
+        return false;
+    const Qt::WindowType type = window->windowType();
+    if ((type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet) ||
+        window->windowFlags().testAnyFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint))
+        return false;
+    // What the frame shows: "[*]" stands for the modified mark.
+    QString title = window->windowTitle();
+    title.replace(QLatin1String("[*]"), window->isWindowModified() ? QStringLiteral("*") : QString());
+    if (title.isEmpty())
+        return false;
+    const int need = titleWidth(title);
+    if (window->width() >= need)
+        return false;
+    if (window->minimumWidth() == window->maximumWidth()) {
+        window->setFixedWidth(need);
+    } else {
+        window->setMaximumWidth(std::max(window->maximumWidth(), need));
+        window->setMinimumWidth(need);
+        window->resize(need, window->height());
+    }
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QSize;
+class QString;
 class QWidget;
 
 namespace WindowPlace
@@ -24,6 +25,18 @@ void belowOwnerTop(QWidget *window, QWidget *owner, int dy);
 // At offset from the top-left corner of owner's content (the main screen's without an owner).
 void besideOwner(QWidget *window, QWidget *owner, QPoint offset);
 
+// Centred both ways over owner's content (the main screen's without an owner): for windows whose
+// place is left to the window system.
+void centredOver(QWidget *window, QWidget *owner);
+
 // The general form: where() gets the window's size and gives its content's top-left corner.
 void place(QWidget *window, std::function<QPoint(const QSize &)> where);
+
+// Title bars. Every window is widened at its show (and when its title changes) where its layout
+// is narrower than its title bar needs: the whole title in the window manager's title font (bold
+// 8-point sans) with the frame's icon and buttons on both sides, as a centred title has them.
+// The content width a title needs.
+int titleWidth(const QString &title);
+// Widens window to titleWidth() of its title when it is narrower; true when it was widened.
+bool fitTitle(QWidget *window);
 } // namespace WindowPlace

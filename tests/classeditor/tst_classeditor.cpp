@@ -1175,7 +1175,8 @@ private Q_SLOTS:
             << "Ben" << QStringList{TakenMessage, TakenMessage};
         QTest::newRow("a name that leaves the folder") << "../Zed" << QStringList{unusable};
         QTest::newRow("two dots") << ".." << QStringList{unusable};
-        QTest::newRow("a hidden name") << ".Zed" << QStringList{unusable};
+        QTest::newRow("a hidden name")
+            << ".Zed" << QStringList{QStringLiteral("That name cannot be used. A name may not begin with \".\".")};
     }
     void newPupilRefusals()
     {

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QWidget>
 
+#include "testenv.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -55,6 +57,26 @@ inline QRect contentRect(const QWidget *window)
             size = QSize(g->width, g->height);
     }
     return QRect(contentOrigin(window), size);
+}
+
+// The content's rectangle once the window manager has put the window somewhere and left it there.
+inline QRect settledContent(const QWidget *window)
+{
+    QRect last;
+    TestEnv::waitFor([&] {
+        const QRect now = contentRect(window);
+        const bool still = now == last && now.left() > -10000;
+        last = now;
+        QTest::qWait(100);
+        return still;
+    });
+    return last;
+}
+
+// A rectangle for messages: "left,top widthxheight".
+inline QString describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
 // The window manager's stacking list (_NET_CLIENT_LIST_STACKING), bottom to top.

@@ -262,18 +262,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QString taken = "That name is already taken. Please choose a different name.";
         QTest::newRow("new") << "Purple" << "";
-        QTest::newRow("two blanks") << "  " << "";
-        // A dot folder would be listed nowhere: refused as a name that cannot be used.
-        QTest::newRow("leading dot") << ".Later" << NameChecks::UnusableNameMessage;
-        QTest::newRow("dot hidden") << ".hidden" << NameChecks::UnusableNameMessage;
-        QTest::newRow("two dots and a letter") << "..x" << NameChecks::UnusableNameMessage;
+        QTest::newRow("blank inside") << "Room 4" << "";
+        // The messages as written: each says what is wrong with the name.
+        const QString unusable = "That name cannot be used. Please choose a name without \"/\" or control "
+                                 "characters that is not \".\" or \"..\".";
+        const QString leadingDot = "That name cannot be used. A name may not begin with \".\".";
+        // A dot folder would be listed nowhere: refused, saying why.
+        QTest::newRow("leading dot") << ".Later" << leadingDot;
+        QTest::newRow("dot hidden") << ".hidden" << leadingDot;
+        QTest::newRow("two dots and a letter") << "..x" << leadingDot;
         QTest::newRow("taken in other case") << "red" << taken;
         QTest::newRow("a pupil file's name") << "Ann.qvp" << taken;
-        QTest::newRow("climbs out") << "../x" << NameChecks::UnusableNameMessage;
-        QTest::newRow("slash") << "a/b" << NameChecks::UnusableNameMessage;
-        QTest::newRow("dot dot") << ".." << NameChecks::UnusableNameMessage;
-        QTest::newRow("control character") << QString("ab\tc") << NameChecks::UnusableNameMessage;
-        QTest::newRow("nul") << QString("ab") + QChar(0) << NameChecks::UnusableNameMessage;
+        QTest::newRow("climbs out") << "../x" << unusable;
+        QTest::newRow("slash") << "a/b" << unusable;
+        QTest::newRow("dot dot") << ".." << unusable;
+        QTest::newRow("control character") << QString("ab\tc") << unusable;
+        QTest::newRow("nul") << QString("ab") + QChar(0) << unusable;
     }
     void newClass()
     {
@@ -324,14 +328,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("made");
-        QTest::newRow(".hidden") << ".hidden" << false;
-        QTest::newRow("..x") << "..x" << false;
-        QTest::newRow("dot inside") << "Room 4.b" << true;
+        QTest::addColumn<QString>("message");
+        const QString leadingDot = "That name cannot be used. A name may not begin with \".\".";
+        QTest::newRow(".hidden") << ".hidden" << false << leadingDot;
+        QTest::newRow("..x") << "..x" << false << leadingDot;
+        QTest::newRow("dot inside") << "Room 4.b" << true << "";
     }
     void newClassTyped()
     {
         QFETCH(QString, name);
         QFETCH(bool, made);
+        QFETCH(QString, message);
         const QStringList before = Fixtures::tree(Fixtures::pupils());
         SubGroup *c = open(4);
         QString shownMessage;
@@ -352,7 +359,7 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(Fixtures::pupils() + "/" + name).isDir());
             QVERIFY(rows(c->ClassListBox).contains(name));
         } else {
-            QCOMPARE(shownMessage, NameChecks::UnusableNameMessage);
+            QCOMPARE(shownMessage, message);
             QCOMPARE(Fixtures::tree(Fixtures::pupils()), before);
             QCOMPARE(rows(c->ClassListBox), (QStringList{"None", "Blue", "Red"}));
         }

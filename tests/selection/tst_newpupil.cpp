@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -10,6 +11,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pupilcommands.h"
 #include "platform/speechengine.h"
+#include "classeditor/newpupilnoclass.h"
 #include "selection/newclass.h"
 #include "selection/newpupil.h"
 #include "shell/messagedialog.h"
@@ -161,7 +163,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("classLabel");
         QTest::newRow("ann is free in the Pupils folder") << "None" << "ann" << "" << "";
         QTest::newRow("a name free in this class") << "Red" << "Bo" << "/Red" << "Red";
-        QTest::newRow("two blanks") << "Blue" << "  " << "/Blue" << "Blue";
+        QTest::newRow("blanks around a name") << "Blue" << " Jo " << "/Blue" << "Blue";
         QTest::newRow("no class selected counts as None") << "" << "Cy" << "" << "";
         // A class folder that bears the Pupils folder's name, in any letter case, names no class.
         QTest::newRow("a class named PUPILS") << "PUPILS" << "Di" << "/PUPILS" << "";
@@ -199,12 +201,16 @@ private Q_SLOTS:
         QTest::newRow("Ann.qvp in Blue") << "Blue" << "ANN" << QStringList{taken};
         QTest::newRow("a file Ann without extension") << "Red" << "Ann" << QStringList{taken};
         QTest::newRow("the bare file name") << "None" << "loose.qvp" << QStringList{taken};
-        QTest::newRow("climbs out") << "Blue" << "../x" << QStringList{NameChecks::UnusableNameMessage};
-        QTest::newRow("slash") << "Blue" << "a/b" << QStringList{NameChecks::UnusableNameMessage};
-        QTest::newRow("dot dot") << "None" << ".." << QStringList{NameChecks::UnusableNameMessage};
-        QTest::newRow("newline") << "None" << "Jo\nx" << QStringList{NameChecks::UnusableNameMessage};
-        QTest::newRow("hidden") << "Blue" << ".Ann" << QStringList{NameChecks::UnusableNameMessage};
-        QTest::newRow("dot dot and more") << "None" << "..x" << QStringList{NameChecks::UnusableNameMessage};
+        // The messages as written: each says what is wrong with the name.
+        const QString unusable = "That name cannot be used. Please choose a name without \"/\" or control "
+                                 "characters that is not \".\" or \"..\".";
+        const QString leadingDot = "That name cannot be used. A name may not begin with \".\".";
+        QTest::newRow("climbs out") << "Blue" << "../x" << QStringList{unusable};
+        QTest::newRow("slash") << "Blue" << "a/b" << QStringList{unusable};
+        QTest::newRow("dot dot") << "None" << ".." << QStringList{unusable};
+        QTest::newRow("newline") << "None" << "Jo\nx" << QStringList{unusable};
+        QTest::newRow("hidden") << "Blue" << ".Ann" << QStringList{leadingDot};
+        QTest::newRow("dot dot and more") << "None" << "..x" << QStringList{leadingDot};
     }
     void refused()
     {
@@ -236,16 +242,53 @@ private Q_SLOTS:
         QTest::newRow("empty") << "";
         QTest::newRow("dot") << ".";
         QTest::newRow("one letter") << "A";
+        QTest::newRow("two blanks") << "  ";
+        QTest::newRow("many blanks") << "        ";
     }
     void tooShortNamesCannotBeAccepted()
     {
         QFETCH(QString, name);
         NewPupil *d = NewPupil::shared();
         d->NameEditField->setText(name);
+        QVERIFY(!d->OKButton->isEnabled());
         d->OKButton_Action(); // even when reached without the button
         QVERIFY(NewPupil::exists());
         QCOMPARE(Module1::TempPassword, QString());
         d->CancelButton->click();
+    }
+
+    // A name of blanks is an empty one in every name dialog: OK stays off, and Return makes nothing.
+    void blankNamesAreEmpty_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("name");
+        for (const char *dialog : {"New Class", "class editor: New Pupil"}) {
+            QTest::addRow("%s: two blanks", dialog) << dialog << "  ";
+            QTest::addRow("%s: many blanks", dialog) << dialog << "          ";
+        }
+    }
+    void blankNamesAreEmpty()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, name);
+        Module1::ClassPupilFolSel = Fixtures::pupils() + "/Blue";
+        const QStringList before = Fixtures::tree(Fixtures::pupils());
+        NameDialog *d = dialog == "New Class" ? static_cast<NameDialog *>(NewClass::shared())
+                                              : NewPupilNoClass::shared(MainWindow::shared());
+        QPointer<NameDialog> open(d);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        Module1::TempPassword = "unchanged";
+        QTest::keyClicks(d->NameEditField, name);
+        QCOMPARE(d->NameEditField->text(), name);
+        QVERIFY(!d->OKButton->isEnabled());
+        QTest::keyClick(d->NameEditField, Qt::Key_Return);
+        d->OKButton_Action(); // even when reached without the button
+        QVERIFY(open && !d->isClosed());
+        QCOMPARE(Module1::TempPassword, QStringLiteral("unchanged"));
+        d->CancelButton->click();
+        QVERIFY(d->isClosed());
+        QCOMPARE(Fixtures::tree(Fixtures::pupils()), before);
     }
 
     void speech()

@@ -159,6 +159,7 @@ private Q_SLOTS:
         QTest::newRow("plain click") << int(Qt::NoModifier) << false;
         QTest::newRow("shift click") << int(Qt::ShiftModifier) << false;
         QTest::newRow("option click") << int(Qt::AltModifier) << true;
+        QTest::newRow("control click") << int(Qt::ControlModifier) << true;
     }
     void hiddenRhyme()
     {

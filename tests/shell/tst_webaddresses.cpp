@@ -105,6 +105,10 @@ private Q_SLOTS:
                                             << "https://quorvel.example.net/?area=app&app=quorvel&pg=purchase";
         QTest::newRow("donation path") << "" << "https://quorvel.example.net/give" << ""
                                        << "https://quorvel.example.net/give?area=app&app=quorvel&pg=purchase";
+        // A bare "?" ends an address with an empty query: no query of its own either.
+        QTest::newRow("donation bare question mark")
+            << "" << "https://quorvel.example.net/give?" << ""
+            << "https://quorvel.example.net/give?area=app&app=quorvel&pg=purchase";
         QTest::newRow("not web pages") << "file:///etc/passwd" << "javascript:alert(1)" << "" << "";
         QTest::newRow("no scheme") << "quorvel.example.org" << "quorvel.example.org/give" << "" << "";
     }

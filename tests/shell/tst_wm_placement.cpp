@@ -158,11 +158,6 @@ void closeEverything()
     }
 }
 
-QString describe(const QRect &r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
 // The program's other shown windows that stand above window in the window manager's stacking.
 QStringList coveringWindows(QWidget *window)
 {
@@ -209,7 +204,7 @@ private Q_SLOTS:
         const int left = (screen.width() - main->width()) / 2;
         const bool there = TestEnv::waitFor([&] { return XView::contentRect(main).topLeft() == QPoint(left, top); }, 5000);
         QVERIFY2(there, qPrintable(QStringLiteral("main window content at %1, layout puts it at %2,%3")
-                                       .arg(describe(XView::contentRect(main))).arg(left).arg(top)));
+                                       .arg(XView::describe(XView::contentRect(main))).arg(left).arg(top)));
     }
 
     void windowsOpen_data()
@@ -265,8 +260,8 @@ private Q_SLOTS:
         };
         const bool placed = TestEnv::waitFor(matches, 5000);
         QVERIFY2(placed, qPrintable(QStringLiteral("%1: content at %2, layout puts it at %3 (main window at %4)")
-                                        .arg(window, describe(XView::contentRect(w)), describe(expected()),
-                                             describe(mainRect))));
+                                        .arg(window, XView::describe(XView::contentRect(w)), XView::describe(expected()),
+                                             XView::describe(mainRect))));
         // In front of every other window of the program.
         QStringList over;
         const bool front = TestEnv::waitFor([&] {
@@ -296,7 +291,7 @@ private Q_SLOTS:
         const int left = screen.right() - 150;
         main->move(left, main->y());
         QVERIFY2(TestEnv::waitFor([&] { return XView::contentRect(main).left() >= left - 20; }, 5000),
-                 qPrintable(QStringLiteral("the main window stayed at ") + describe(XView::contentRect(main))));
+                 qPrintable(QStringLiteral("the main window stayed at ") + XView::describe(XView::contentRect(main))));
         const QRect mainRect = XView::contentRect(main);
         QVERIFY(mainRect.right() > screen.right()); // the case under test
         if (!XView::hasKeyboard(main))
@@ -314,7 +309,7 @@ private Q_SLOTS:
         };
         QVERIFY2(TestEnv::waitFor(onScreen, 5000),
                  qPrintable(QStringLiteral("%1: content at %2 on a screen of %3 (main window at %4)")
-                                .arg(window, describe(XView::contentRect(w)), describe(screen), describe(mainRect))));
+                                .arg(window, XView::describe(XView::contentRect(w)), XView::describe(screen), XView::describe(mainRect))));
         main->move(20, main->y());
         QVERIFY(TestEnv::waitFor([main] { return XView::contentRect(main).left() < 100; }, 5000));
     }
