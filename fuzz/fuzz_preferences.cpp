@@ -1,6 +1,7 @@
 // The preferences reader: any bytes are read into a complete set of settings (or refused)
 // without a fault, and the settings written from them read back the same.
 #include "fuzzinput.h"
+#include "platform/cipher.h"
 #include "platform/textfile.h"
 #include "settingshooks.h"
 #include "shell/module1.h"
@@ -27,5 +28,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzInput::isolate();
     quietSettingsHooks();
+    // Each password line read is hashed: at the program's own cost a run would try a few dozen
+    // inputs. The reader is the same at any cost.
+    Cipher::useCheapHashesForTesting();
     return 0;
 }

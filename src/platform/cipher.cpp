@@ -1,9 +1,11 @@
 #include "platform/cipher.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <mutex>
 #include <sodium.h>
 
@@ -36,6 +38,19 @@ void deriveKey(const QString &keyText, unsigned char key[crypto_secretbox_KEYBYT
 // Quick enough for a dialog's check on a busy classroom computer.
 const unsigned long long HashOps = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 const size_t HashMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+
+std::atomic<bool> cheapHashes{false};
+
+// The cost a hash text names ("$argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$..."). A stored text
+// sets the cost of checking it, so one that asks for more than this program spends is refused.
+bool withinOurCost(const QString &hash)
+{
+    static const QRegularExpression cost(
+        QStringLiteral("^\\$argon2id?(\\$v=[0-9]+)?\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=[0-9]{1,10}\\$"));
+    const QRegularExpressionMatch m = cost.match(hash);
+    return m.hasMatch() && m.captured(2).toULongLong() <= HashMemory / 1024 &&
+           m.captured(3).toULongLong() <= HashOps;
+}
 
 // The bytes that are hashed: the password folded to one letter case, as UTF-8.
 QByteArray hashInput(const QString &password)
@@ -106,7 +121,10 @@ QString Cipher::HashPassword(const QString &password)
     initSodium();
     QByteArray input = hashInput(password);
     char out[crypto_pwhash_STRBYTES];
-    const int rc = crypto_pwhash_str(out, input.constData(), size_t(input.size()), HashOps, HashMemory);
+    const bool cheap = cheapHashes.load();
+    const int rc = crypto_pwhash_str(out, input.constData(), size_t(input.size()),
+                                     cheap ? crypto_pwhash_OPSLIMIT_MIN : HashOps,
+                                     cheap ? crypto_pwhash_MEMLIMIT_MIN : HashMemory);
     wipe(input);
     return rc == 0 ? QString::fromLatin1(out) : QString();
 }
@@ -130,7 +148,13 @@ bool Cipher::IsPasswordHash(const QString &hash)
     if (hash.isEmpty() || size_t(stored.size()) >= crypto_pwhash_STRBYTES ||
         QString::fromLatin1(stored) != hash)
         return false;
-    return crypto_pwhash_str_needs_rehash(stored.constData(), HashOps, HashMemory) >= 0;
+    return crypto_pwhash_str_needs_rehash(stored.constData(), HashOps, HashMemory) >= 0 &&
+           withinOurCost(hash);
+}
+
+void Cipher::useCheapHashesForTesting()
+{
+    cheapHashes = true;
 }
 
 QString Cipher::Base64Encode(const QByteArray &data)

@@ -21,8 +21,12 @@ QByteArray Base64Decode(const QString &text);
 QString HashPassword(const QString &password);
 // True when password, in any letter case, is the one hashed into hash.
 bool VerifyPassword(const QString &hash, const QString &password);
-// True when hash is a hash text that VerifyPassword can check.
+// True when hash is a hash text that VerifyPassword can check, at no more cost than HashPassword
+// spends: a text naming more passes or memory is not checked.
 bool IsPasswordHash(const QString &hash);
+// For tests and fuzzing only (the program never calls it): hashes made from now on use the
+// library's smallest cost, so that runs over many inputs do not pay a full hash each.
+void useCheapHashesForTesting();
 
 // The key text (default "quillbank") and the built-in default password (default "lanterns").
 QString keyText();

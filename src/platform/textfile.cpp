@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <optional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 QStringList TextFile::splitLines(const QString &text)
 {
@@ -153,7 +156,16 @@ mode_t umaskAtStart()
     return mask;
 }
 
-bool settleOne(const QString &path, bool ownerOnly, mode_t umask)
+// The group a new item in a folder gets when the folder hands its own down (set-group-ID, as on a
+// share set up for a group of accounts); none when new items take their maker's group.
+std::optional<gid_t> handedDownGroup(const struct stat &folder)
+{
+    if (S_ISDIR(folder.st_mode) && (folder.st_mode & S_ISGID))
+        return folder.st_gid;
+    return std::nullopt;
+}
+
+bool settleOne(const QString &path, bool ownerOnly, mode_t umask, std::optional<gid_t> group)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st {
@@ -162,15 +174,26 @@ bool settleOne(const QString &path, bool ownerOnly, mode_t umask)
         return false;
     if (S_ISLNK(st.st_mode))
         return true; // a link has no modes of its own; what it leads to is not ours to change
+    bool ok = true;
+    // A copy keeps the group it was made with (its folder may not have handed the share's down
+    // yet): it takes the group a new item here would get.
+    if (group && st.st_gid != *group)
+        ok = ::chown(name.constData(), uid_t(-1), *group) == 0 && ::lstat(name.constData(), &st) == 0;
     const mode_t now = st.st_mode & 07777;
     const bool folder = S_ISDIR(st.st_mode);
-    const mode_t wanted = ownerOnly ? (now & ~mode_t(077)) : (now | ((folder ? 0777 : 0666) & ~umask));
-    bool ok = wanted == now || ::chmod(name.constData(), wanted) == 0;
+    mode_t wanted = ownerOnly ? (now & ~mode_t(077)) : (now | ((folder ? 0777 : 0666) & ~umask));
+    // A folder made here would hand the group down in turn; the bit is never taken away.
+    if (folder && group)
+        wanted |= S_ISGID;
+    // Read back: the system may drop the bit for a group the user is not in.
+    if (wanted != now)
+        ok = ::chmod(name.constData(), wanted) == 0 && ::lstat(name.constData(), &st) == 0 && ok;
     if (folder) {
+        const std::optional<gid_t> inside = handedDownGroup(st);
         const QStringList entries =
             QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         for (const QString &entry : entries)
-            ok = settleOne(path + u'/' + entry, ownerOnly, umask) && ok;
+            ok = settleOne(path + u'/' + entry, ownerOnly, umask, inside) && ok;
     }
     return ok;
 }
@@ -219,7 +242,12 @@ mode_t TextFile::currentUmask()
 bool TextFile::settleTreeModes(const QString &path)
 {
     // Judged by the folder that holds the tree, as a file written there would be.
-    return settleOne(path, isInPrivateFolder(path), currentUmask());
+    struct stat holder {
+    };
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const std::optional<gid_t> group =
+        ::stat(folder.constData(), &holder) == 0 ? handedDownGroup(holder) : std::nullopt;
+    return settleOne(path, isInPrivateFolder(path), currentUmask(), group);
 }
 
 bool TextFile::writeAll(const QString &path, const QByteArray &data, QString *error)

@@ -46,7 +46,8 @@ bool isInSharedFolder(const QString &path);
 mode_t currentUmask();
 // Gives a tree that was just copied or moved in the modes of where it now lies: owner-only in a
 // private folder (0700 folders, 0600 files), at least the umask's modes for new items elsewhere
-// (0777 & ~umask folders, 0666 & ~umask files). Links are left alone. False when a mode could not
-// be set.
+// (0777 & ~umask folders, 0666 & ~umask files). In a folder with the set-group-ID bit every item
+// takes the folder's group and every folder the bit, as items made there would; no change takes
+// the bit away. Links are left alone. False when a mode or group could not be set.
 bool settleTreeModes(const QString &path);
 } // namespace TextFile

@@ -331,6 +331,8 @@ bool finishRun(RunRecord &record)
         if (folder.state == FolderState::Moving && itemExists(QFileInfo(folder.source)))
             Module1::DeleteAnything(folder.source); // the destination was just found whole
         folder.state = FolderState::Moved;
+        // The run may have been cut off before it opened the copies up to the other accounts.
+        TextFile::settleTreeModes(folder.destination);
     }
     removeRecord();
     return true;

@@ -442,7 +442,7 @@ void Preferences::okbutton_Action()
     InitSpeech();
 
     if (NetworkActive && !hidenetworkfolder.isEmpty() && QFileInfo(hidenetworkfolder).isDir())
-        DataFolders::setHiddenItem(hidenetworkfolder, HideNetworkFolderBox->isChecked());
+        DataFolders::setNetworkFolderHidden(hidenetworkfolder, HideNetworkFolderBox->isChecked());
 
     useVoiceRecording = RecordingsCheckbox->isChecked();
 

@@ -114,6 +114,12 @@ bool DataFolders::setHiddenItem(const QString &path, bool hidden)
     return TextFile::writeLines(list, names, QStringLiteral("\n"));
 }
 
+bool DataFolders::setNetworkFolderHidden(const QString &folder, bool hidden)
+{
+    const bool folderSet = setHiddenItem(folder, hidden);
+    return setHiddenItem(networkLinkPath(), hidden) && folderSet;
+}
+
 bool DataFolders::isSafeName(const QString &name)
 {
     if (name.isEmpty() || name == u"." || name == u"..")

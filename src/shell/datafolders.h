@@ -44,6 +44,9 @@ QString mainTitle();
 bool isHiddenItem(const QString &path);
 // Lists the item in (or takes it off) its folder's ".hidden" file. False when that cannot be written.
 bool setHiddenItem(const QString &path, bool hidden);
+// Hides (or shows) the network folder and the link to it in the support folder alike. False when a
+// list cannot be written.
+bool setNetworkFolderHidden(const QString &folder, bool hidden);
 // A name that stays inside its folder: not empty, not "." or "..", no "/", no control character.
 bool isSafeName(const QString &name);
 } // namespace DataFolders

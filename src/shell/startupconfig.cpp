@@ -2,6 +2,7 @@
 
 #include "platform/cipher.h"
 #include "platform/coopthread.h"
+#include "platform/textfile.h"
 #include "platform/ticks.h"
 #include "shell/datafolders.h"
 #include "shell/module1.h"
@@ -87,10 +88,27 @@ SettingsUi::Hooks &current()
 struct ConfigFailure {
 };
 
+// Line 8 of the preferences file at path, in the hash form; the other lines stay as they are.
+void rewritePasswordLine(const QString &path)
+{
+    const QString hashed = Module1::TeacherPassword.line();
+    bool ok = false;
+    QStringList lines = TextFile::readLines(path, &ok);
+    if (hashed.isEmpty() || !ok || lines.size() < 8) // no hash made: the old line is all there is
+        return;
+    lines[7] = hashed;
+    // A file that cannot be written (beside the application) is tried again at the next start.
+    TextFile::writeLines(path, lines, QStringLiteral("\r"));
+}
+
 void readOrFail(const QString &path)
 {
     if (!Module1::ReadPreferences(path))
         throw ConfigFailure{};
+    // An older password line can be read back by anyone who can read the file (in network mode,
+    // every account): it is replaced by the one-way form now, not at the next save.
+    if (Module1::TeacherPassword.readFromOlderForm())
+        rewritePasswordLine(path);
 }
 
 void firstRun()

@@ -27,12 +27,14 @@ void TeacherPasswordHash::set(const QString &password)
 {
     m_hash = Cipher::HashPassword(password);
     m_unread.clear();
+    m_olderForm = false;
 }
 
 void TeacherPasswordHash::clear()
 {
     m_hash.clear();
     m_unread.clear();
+    m_olderForm = false;
 }
 
 bool TeacherPasswordHash::matches(const QString &entry) const
@@ -59,6 +61,7 @@ void TeacherPasswordHash::setLine(const QString &line)
         if (Cipher::IsPasswordHash(hash)) {
             m_hash = hash;
             m_unread.clear();
+            m_olderForm = false;
             return;
         }
     } else if (line.contains(kScrambledMark, Qt::CaseInsensitive)) {
@@ -67,10 +70,12 @@ void TeacherPasswordHash::setLine(const QString &line)
         if (!password.isEmpty()) {
             set(password);
             wipe(password);
+            m_olderForm = true;
             return;
         }
     } else {
         set(line.isEmpty() ? Cipher::defaultPassword() : line);
+        m_olderForm = !line.isEmpty();
         return;
     }
     // Could not be read: the default opens, and the line is written back as it stands.

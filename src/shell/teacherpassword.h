@@ -21,8 +21,13 @@ public:
     QString line() const;
     // Reads line 8 in any of its forms: the hash form, the older scrambled form (deciphered and
     // hashed at once) or a plain password. An empty line means the built-in default; a line that
-    // cannot be read means the default too, and is kept for the next save.
+    // cannot be read (a hash that would cost more to check than this program spends among them)
+    // means the default too, and is kept for the next save.
     void setLine(const QString &line);
+
+    // True when the last line read held the password in an older, readable form (scrambled or
+    // plain), which is to be replaced by the hash form.
+    bool readFromOlderForm() const { return m_olderForm; }
 
     // The keyword that starts the hash form.
     static QString mark();
@@ -30,4 +35,5 @@ public:
 private:
     QString m_hash;
     QString m_unread;
+    bool m_olderForm = false;
 };

@@ -2,6 +2,7 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -85,6 +86,35 @@ private Q_SLOTS:
         QCOMPARE(Cipher::Base64Decode("TWFu\r"), QByteArray("Man"));
         QCOMPARE(Cipher::Base64Decode("TW*u"), QByteArray());
         QCOMPARE(Cipher::Base64Decode(QStringLiteral("TWé")), QByteArray());
+    }
+
+    // A hash text names the cost of checking it. One that asks for more passes or memory than the
+    // program's own hash is not checked at all (a planted line could hold the program for minutes);
+    // one that asks for less or the same is.
+    void hashCostIsBounded_data()
+    {
+        QTest::addColumn<QString>("cost"); // in place of the program's own "m=65536,t=2,p=1"
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("the program's own") << "m=65536,t=2,p=1" << true;
+        QTest::newRow("cheaper") << "m=8,t=1,p=1" << true;
+        QTest::newRow("3000 passes") << "m=65536,t=3000,p=1" << false;
+        QTest::newRow("1 KiB more memory") << "m=65537,t=2,p=1" << false;
+        QTest::newRow("a gibibyte and 4 passes") << "m=1048576,t=4,p=1" << false;
+    }
+    void hashCostIsBounded()
+    {
+        QFETCH(QString, cost);
+        QFETCH(bool, checked);
+        const QString own = Cipher::HashPassword("Owl42");
+        QVERIFY2(own.contains("$m=65536,t=2,p=1$"), qPrintable(own));
+        QString hash = own;
+        hash.replace("m=65536,t=2,p=1", cost);
+        QCOMPARE(Cipher::IsPasswordHash(hash), checked);
+        QElapsedTimer answer;
+        answer.start();
+        QCOMPARE(Cipher::VerifyPassword(hash, "Owl42"), cost == "m=65536,t=2,p=1");
+        if (!checked)
+            QVERIFY2(answer.elapsed() < 5000, qPrintable(QString::number(answer.elapsed()) + " ms"));
     }
 
     void settingsDefaultsAndOverride()

@@ -379,9 +379,9 @@ private Q_SLOTS:
         QDir(TestEnv::home() + "/server").removeRecursively();
     }
 
-    // The Hide box set, OK, and the program started again from nothing: the box reads as it was
-    // left, and the file manager hides (or shows) both the folder and the link in the support
-    // folder, by the ".hidden" lists it reads.
+    // The Hide box set and OK: the file manager hides (or shows) both the folder and the link in the
+    // support folder at once, by the ".hidden" lists it reads; started again from nothing, the box
+    // reads as it was left and both stay so.
     void hideBoxSurvivesARestart_data()
     {
         QTest::addColumn<bool>("hiddenBefore");
@@ -424,6 +424,9 @@ private Q_SLOTS:
         QCOMPARE(p->HideNetworkFolderBox->isChecked(), hiddenBefore);
         p->HideNetworkFolderBox->setChecked(hide);
         p->okbutton_Action();
+        // At OK, not only from the next start: the folder and the link alike.
+        QCOMPARE(DataFolders::isHiddenItem(server), hide);
+        QCOMPARE(DataFolders::isHiddenItem(DataFolders::networkLinkPath()), hide);
         startUp();
         QCOMPARE(notices, QStringList());
 

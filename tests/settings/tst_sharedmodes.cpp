@@ -26,6 +26,7 @@
 #include <QPushButton>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -90,6 +91,45 @@ struct Umask {
     explicit Umask(mode_t mask) : before(::umask(mask)) {}
     ~Umask() { ::umask(before); }
 };
+
+// The group and mode bits of path, as "group:mode" in octal ("missing" when it is not there).
+QString groupAndMode(const QString &path)
+{
+    struct stat st {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    return QString::number(st.st_gid) + u':' + QString::number(st.st_mode & 07777, 8);
+}
+
+// A group of accounts this user may give files to, other than its own: "users" (100) when the
+// tests run with every right, else one of the user's other groups; -1 when there is none.
+int otherGroup()
+{
+    if (::geteuid() == 0)
+        return 100;
+    gid_t groups[64];
+    const int n = ::getgroups(64, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] != ::getegid())
+            return int(groups[i]);
+    return -1;
+}
+
+// Every folder and file below root (root included), links aside.
+QStringList treeOf(const QString &root)
+{
+    QStringList items{root};
+    const QStringList entries =
+        QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        const QFileInfo info(root + u'/' + entry);
+        if (info.isSymLink())
+            continue;
+        items << (info.isDir() ? treeOf(info.filePath()) : QStringList{info.filePath()});
+    }
+    return items;
+}
 } // namespace
 
 class TestSharedModes : public QObject
@@ -257,11 +297,87 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(to + "/Ann.qvp"), QByteArray("pupil Ann\r"));
     }
 
+    // A server folder set up for a group of accounts (its group handed down by the set-group-ID
+    // bit), umask 002: after Create Network, or a run cut off and finished at the next start, every
+    // folder and file in the network folder has the share's group, every folder the bit, and the
+    // modes a new item there gets; a folder without the bit hands nothing down.
+    void groupShareTakesTheMovedData_data()
+    {
+        QTest::addColumn<QString>("run");    // "whole", "copied" (cut off before the sources went), "moved"
+        QTest::addColumn<bool>("handsDown"); // the server folder has the set-group-ID bit
+        QTest::newRow("Create Network") << "whole" << true;
+        QTest::newRow("cut off after the copies, finished at the next start") << "copied" << true;
+        QTest::newRow("cut off after the moves, finished at the next start") << "moved" << true;
+        QTest::newRow("Create Network, server folder without the bit") << "whole" << false;
+    }
+    void groupShareTakesTheMovedData()
+    {
+        QFETCH(QString, run);
+        QFETCH(bool, handsDown);
+        const int share = otherGroup();
+        if (share < 0)
+            QSKIP("this user has no other group to share with");
+        const QString s = support();
+        writeByHand(s + "/Pupils/Blue/Tom.qvp", "pupil Tom\r", 0600);
+        writeByHand(s + "/Pupils/Ann.qvp", "pupil Ann\r", 0600);
+        writeByHand(s + "/Tests/Animals/Cat.txt", "kitten\r", 0600);
+        for (const char *take : {"/Audio/C/cat.wav", "/Audio/C/cow.wav", "/Audio/D/dog.wav"})
+            writeByHand(s + take, shortTakeBytes(), 0600);
+        for (const char *folder :
+             {"/Pupils", "/Pupils/Blue", "/Tests", "/Tests/Animals", "/Audio", "/Audio/C", "/Audio/D"})
+            setMode(s + folder, 0700);
+        QCOMPARE(::chown(QFile::encodeName(server).constData(), uid_t(-1), gid_t(share)), 0);
+        setMode(server, handsDown ? 02775 : 0775);
+
+        const Umask maskForThisCase{002};
+        const QString nf = server + "/Quorvel Network";
+        if (run == "whole") {
+            createNetwork(server);
+            QCOMPARE(Module1::NetworkFolder, nf);
+        } else {
+            // The run as it was cut off: its record, the network folder made, each folder copied
+            // (and its source deleted, for "moved") by the same copy the run uses.
+            const QString state = run == "moved" ? "Moved" : "Moving";
+            QString record = "Network\t" + nf + "\nLink\t\nAction\tCreate\n";
+            for (const char *name : {"Pupils", "Tests", "Audio"})
+                record += QString("%1\t%2\n%1 from\t%3/%1\n%1 to\t%4/%1\n").arg(name, state, s, nf);
+            writeByHand(NetworkSetup::recordPath(), record.toUtf8(), 0600);
+            QVERIFY(QDir().mkdir(nf));
+            for (const char *name : {"Pupils", "Tests", "Audio"}) {
+                Module1::CopyAnything(s + u'/' + name, nf + u'/' + name);
+                if (run == "moved")
+                    Module1::DeleteAnything(s + u'/' + name);
+            }
+            QCOMPARE(NetworkSetup::finishCutOffRun(), NetworkSetup::Recovery::Finished);
+            QCOMPARE(notices.size(), 1);
+            QVERIFY2(notices.first().contains("the setup was finished"), qPrintable(notices.first()));
+        }
+
+        const int group = handsDown ? share : int(::getegid());
+        const QString folderMode = QString::number(handsDown ? 02775 : 0775, 8);
+        const QStringList items = treeOf(nf);
+        QStringList wrong;
+        for (const QString &item : items) {
+            const QString want =
+                QString::number(group) + u':' + (QFileInfo(item).isDir() ? folderMode : "664");
+            if (groupAndMode(item) != want)
+                wrong << item.mid(nf.size()) + " " + groupAndMode(item) + " (not " + want + ")";
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("; ")));
+        for (const char *file : {"/Pupils/Blue/Tom.qvp", "/Audio/C/cow.wav", "/Audio/D/dog.wav"})
+            QVERIFY2(items.contains(nf + file), file);
+        QCOMPARE(bytesOf(nf + "/Pupils/Ann.qvp"), QByteArray("pupil Ann\r"));
+        QCOMPARE(bytesOf(nf + "/Audio/D/dog.wav"), shortTakeBytes());
+        QCOMPARE(octal(modeOf(s)), octal(0700));
+        QVERIFY(!QFileInfo::exists(NetworkSetup::recordPath()));
+        QFile::remove(DataFolders::networkLinkPath());
+    }
+
     // Each kind of file the program saves, in the network folder and at home: new, or left
     // owner-only (as earlier versions moved it), or opened wider by the teacher.
     void savedFilesTakeTheModesOfTheirPlace_data()
     {
-        QTest::addColumn<QString>("where"); // "local" or "network"
+        QTest::addColumn<QString>("where"); // "local", "network" or "group" (a share of a group of accounts)
         QTest::addColumn<QString>("kind");  // "pupil", "test", "preferences", "recording"
         QTest::addColumn<int>("mask");
         QTest::addColumn<int>("before"); // -1: a new file
@@ -279,6 +395,10 @@ private Q_SLOTS:
             // What the teacher opened wider stays open.
             QTest::newRow(k + " on the server, group-writable, umask 022")
                 << "network" << kind << 022 << 0664 << 0664;
+            // On a share of a group the file takes the share's group, whatever group it had.
+            QTest::newRow(k + " on a group's server, new, umask 002") << "group" << kind << 002 << -1 << 0664;
+            QTest::newRow(k + " on a group's server, left with the teacher's group, umask 002")
+                << "group" << kind << 002 << 0664 << 0664;
         }
     }
     void savedFilesTakeTheModesOfTheirPlace()
@@ -288,9 +408,16 @@ private Q_SLOTS:
         QFETCH(int, mask);
         QFETCH(int, before);
         QFETCH(int, after);
-        if (where == "network")
+        const int share = where == "group" ? otherGroup() : -1;
+        if (where == "group") {
+            if (share < 0)
+                QSKIP("this user has no other group to share with");
+            QCOMPARE(::chown(QFile::encodeName(server).constData(), uid_t(-1), gid_t(share)), 0);
+            setMode(server, 02775);
+        }
+        if (where != "local")
             useNetworkFolder();
-        const QString root = where == "network" ? server : support();
+        const QString root = where != "local" ? server : support();
         const QString path = kind == "pupil"         ? Module1::NetActiveFol(true) + "/Blue/Tom.qvp"
                              : kind == "test"        ? Module1::NetActiveFol(false) + "/Spring.txt"
                              : kind == "preferences" ? root + "/Quorvel Preferences"
@@ -299,6 +426,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         if (before >= 0)
             writeByHand(path, "old\r", before);
+        if (before >= 0 && share >= 0) // as a copy made in a folder that had lost the bit left it
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), ::getegid()), 0);
 
         const Umask maskForThisCase{mode_t(mask)};
         if (kind == "pupil") {
@@ -324,6 +453,8 @@ private Q_SLOTS:
             QCOMPARE(bytesOf(path), shortTakeBytes());
         }
         QCOMPARE(octal(modeOf(path)), octal(after));
+        if (share >= 0)
+            QCOMPARE(groupAndMode(path), QString::number(share) + ':' + octal(after));
         QCOMPARE(octal(modeOf(support())), octal(0700));
     }
 };

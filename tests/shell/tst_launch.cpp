@@ -2,12 +2,14 @@
 // start-up in a process of its own, on a home written by hand, and reads back what the user
 // sees a moment later (the chooser, the pupil label, the welcome).
 #include "mainwindow/mainwindow.h"
+#include "platform/cipher.h"
 #include "platform/speechengine.h"
 #include "platform/userlogin.h"
 #include "selection/subgroup.h"
 #include "settings/passwordmodal.h"
 #include "shell/class1.h"
 #include "shell/messagedialog.h"
+#include "shell/teacherpassword.h"
 #include "testenv.h"
 
 #include <QDeadlineTimer>
@@ -150,6 +152,8 @@ class TestLaunch : public QObject
 private Q_SLOTS:
     void pupilAtLaunch_data();
     void pupilAtLaunch();
+    void olderPasswordLineGoesAtLaunch_data();
+    void olderPasswordLineGoesAtLaunch();
 };
 
 void TestLaunch::pupilAtLaunch_data()
@@ -231,6 +235,38 @@ void TestLaunch::pupilAtLaunch()
     QCOMPARE(seen.value("asked"), asked ? QStringLiteral("Please Enter Password For Ann") : QString());
     QCOMPARE(seen.value("messages"),
              typed == "wrong" ? QStringLiteral("Sorry, that's not the correct password.") : QString());
+}
+
+// An older installation's teacher password line (scrambled with the built-in key, or plain): after
+// one start of the program the file holds only the one-way form, which the same password opens.
+void TestLaunch::olderPasswordLineGoesAtLaunch_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("scrambled") << "EncryptedB:" + Cipher::Base64Encode(Cipher::Encrypt("Owl42", "quillbank"));
+    QTest::newRow("plain") << "Owl42";
+}
+
+void TestLaunch::olderPasswordLineGoesAtLaunch()
+{
+    QFETCH(QString, line);
+    QTemporaryDir home(QDir::tempPath() + "/quorvel-launch-XXXXXX");
+    QVERIFY(home.isValid());
+    const QString prefs = home.path() + "/.local/share/Quorvel/Quorvel Preferences";
+    writeFile(prefs,
+              preferences({{3, "False"}, {8, line}, {19, "False"}, {22, "False"}, {26, "NoVoiceRecording"}}));
+
+    const QMap<QString, QString> seen = launch(home.path(), QString());
+    QVERIFY2(seen.contains("chooser"), "the start-up did not report");
+    QFile file(prefs);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    QVERIFY2(!after.contains("EncryptedB:") && !after.contains("Owl42"), after.constData());
+    const QByteArray stored = after.split('\r').value(7);
+    QVERIFY2(stored.startsWith("PasswordHash:$argon2id$"), stored.constData());
+    TeacherPasswordHash read;
+    read.setLine(QString::fromUtf8(stored));
+    QVERIFY(read.matches("owl42"));
+    QVERIFY(!read.matches("lanterns"));
 }
 
 int main(int argc, char *argv[])

@@ -7,8 +7,10 @@
 #include "settingsfixture.h"
 #include "shell/install.h"
 #include "shell/preferencesfile.h"
+#include "shell/teacherpassword.h"
 #include "testenv.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -213,6 +215,84 @@ private Q_SLOTS:
         QCOMPARE(MainWindow::shared()->windowTitle(), QString("Quorvel " QV_VERSION " : Network"));
         QCOMPARE(Module1::PupilFolSel, Module1::NetworkFolder + "/Pupils");
         QVERIFY(rec.modalMessages.isEmpty() && rec.notices.isEmpty() && rec.alerts.isEmpty());
+    }
+
+    // Line 8 of the preferences the start-up reads: an older readable form (scrambled with the
+    // built-in key, or plain) is replaced by the one-way form in that file at once, every other
+    // line kept; a hash form, or a line that cannot be read, stays byte for byte. A stored hash that
+    // names more cost than the program's own is such a line: a wrong password is answered at once.
+    void passwordLineAtStartUp_data()
+    {
+        QTest::addColumn<QString>("where"); // "local" or "network"
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("opens"); // the password that opens after the start-up
+        QTest::addColumn<bool>("rewritten");
+        const QString scrambled = "EncryptedB:" + Cipher::Base64Encode(Cipher::Encrypt("Owl42", "quillbank"));
+        QTest::newRow("scrambled, local") << "local" << scrambled << "Owl42" << true;
+        QTest::newRow("scrambled, network") << "network" << scrambled << "Owl42" << true;
+        QTest::newRow("plain, network") << "network"
+                                        << "Owl42"
+                                        << "Owl42" << true;
+        QTest::newRow("hash form") << "local"
+                                   << "PasswordHash:" + Cipher::HashPassword("Owl42") << "Owl42" << false;
+        QTest::newRow("scrambled, does not decipher") << "network"
+                                                      << "EncryptedB:Z2FyYmFnZQ=="
+                                                      << "lanterns" << false;
+        // A well-formed hash text asking 3000 passes: checking it would hold the program a minute.
+        QTest::newRow("hash naming 3000 passes")
+            << "network"
+            << "PasswordHash:$argon2id$v=19$m=65536,t=3000,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+               "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g"
+            << "lanterns" << false;
+    }
+    void passwordLineAtStartUp()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, line);
+        QFETCH(QString, opens);
+        QFETCH(bool, rewritten);
+        QTemporaryDir net;
+        QStringList lines(30);
+        lines[2] = "False";
+        lines[7] = line;
+        lines[20] = "Voice B";
+        lines[29] = "DonateVisible=True";
+        const QByteArray before = lines.join('\r').toUtf8() + '\r';
+        const QString file = where == "network" ? net.path() + "/Quorvel Preferences" : supportPrefs();
+        writeFile(file, before);
+        if (where == "network")
+            linkTo(net.path());
+
+        Module1::CheckRegistration();
+        QCOMPARE(Module1::NetworkActive, where == "network");
+        QCOMPARE(Module1::Voice, QString("Voice B"));
+        const QByteArray after = readFile(file);
+        QList<QByteArray> afterLines = after.split('\r');
+        QCOMPARE(afterLines.size(), 31);
+        const QByteArray stored = afterLines.at(7);
+        if (rewritten) {
+            QVERIFY2(stored.startsWith("PasswordHash:$argon2id$"), stored.constData());
+            TeacherPasswordHash read;
+            read.setLine(QString::fromUtf8(stored));
+            QVERIFY(read.matches(opens));
+            QVERIFY(!read.matches("Owl4"));
+            afterLines[7] = line.toUtf8();
+            QCOMPARE(afterLines.join('\r'), before);
+        } else {
+            QCOMPARE(after, before);
+        }
+        QVERIFY(!after.contains("Owl42"));
+        QVERIFY(rec.notices.isEmpty() && rec.modalMessages.isEmpty());
+
+        // A wrong password is answered at once whatever the line asked for.
+        QElapsedTimer answer;
+        answer.start();
+        QVERIFY(!Module1::TeacherPassword.matches("Owl4"));
+        QVERIFY2(answer.elapsed() < 5000, qPrintable(QString::number(answer.elapsed()) + " ms"));
+        QVERIFY(Module1::TeacherPassword.matches(opens));
+        // Written back as it was read, at the next save.
+        QVERIFY(Module1::SavePreferences());
+        QCOMPARE(readFile(file).split('\r').at(7), rewritten ? stored : line.toUtf8());
     }
 
     // The link shows or hides as the network folder does, and changes back when the folder does.
