@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace
 {
 QString &resourceRootOverride()
@@ -26,10 +28,19 @@ bool itemExists(const QString &path)
     return QFileInfo(path).isSymLink() || QFileInfo::exists(path);
 }
 
-// Files copied out of the resources are read-only; the teacher must be able to edit them.
+// Files copied out of the resources are read-only; the teacher must be able to edit them. A
+// folder made in a group's share has the set-group-ID bit, so that what is copied into it takes
+// the share's group: the change keeps every bit it does not add (Qt's permissions drop that one).
 void makeOwnerWritable(const QString &path)
 {
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {
+    };
+    if (::lstat(name.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return;
+    const mode_t wanted = (st.st_mode & 07777) | S_IRUSR | S_IWUSR | (S_ISDIR(st.st_mode) ? S_IXUSR : 0);
+    if (wanted != (st.st_mode & 07777))
+        ::chmod(name.constData(), wanted);
 }
 // On the network setup's thread, a long copy or delete gives the windows a turn after each item.
 void yieldOnThread()

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 // Every item under root, relative, with "@" marking links and "/" folders.
@@ -144,6 +147,34 @@ private Q_SLOTS:
                  (QStringList{"a.txt", "sub/", "sub/deeper/", "sub/deeper/b.txt", "sub/link@"}));
         QCOMPARE(QFileInfo(dst.path() + "/copy/sub/link").symLinkTarget(), outside.path());
         QCOMPARE(readFile(dst.path() + "/copy/sub/deeper/b.txt"), QByteArray("b"));
+    }
+
+    // A share set up for a group: folders made there carry the set-group-ID bit, and the copy must
+    // keep it so that every file copied in takes the share's group.
+    void copyIntoGroupShareKeepsItsGroup()
+    {
+        QTemporaryDir src, share;
+        writeFile(src.path() + "/sub/deeper/b.txt", "b");
+        QVERIFY(QFile::setPermissions(src.path() + "/sub/deeper/b.txt", QFileDevice::ReadOwner)); // as from resources
+        const QByteArray root = QFile::encodeName(share.path());
+        const gid_t group = getegid() == 100 ? 101 : 100;
+        if (::chown(root.constData(), uid_t(-1), group) != 0)
+            QSKIP("cannot give the folder another group here");
+        QVERIFY(::chmod(root.constData(), 02775) == 0);
+        Module1::CopyAnything(src.path(), share.path() + "/copy");
+        for (const QString &item : {QString("copy"), QString("copy/sub"), QString("copy/sub/deeper")}) {
+            struct stat st {
+            };
+            QVERIFY(::stat(QFile::encodeName(share.path() + "/" + item).constData(), &st) == 0);
+            QVERIFY2(st.st_mode & S_ISGID, qPrintable(item + " lost the set-group-ID bit"));
+            QCOMPARE(st.st_gid, group);
+        }
+        struct stat file {
+        };
+        QVERIFY(::stat(QFile::encodeName(share.path() + "/copy/sub/deeper/b.txt").constData(), &file) == 0);
+        QCOMPARE(file.st_gid, group);
+        QVERIFY(file.st_mode & S_IWUSR);
+        QCOMPARE(readFile(share.path() + "/copy/sub/deeper/b.txt"), QByteArray("b"));
     }
 
     void copyOnThreadLetsEventsRun()
