@@ -50,13 +50,15 @@ QDir heldDir()
     return QDir(qEnvironmentVariable("QV_E2E_HELD"));
 }
 
-// A launch whose pupil-file saves are held for a moment before their rename.
-QProcessEnvironment heldEnv(const QString &home)
+// A launch whose pupil-file saves are held for a moment before their rename: long at A (longer
+// than B takes from its last answer to its save, well short of the ten seconds after which a
+// lock counts as left behind), short at B.
+QProcessEnvironment heldEnv(const QString &home, int holdMs)
 {
     QProcessEnvironment env = homeEnv(home);
     env.insert(QStringLiteral("LD_PRELOAD"), qEnvironmentVariable("QV_E2E_PLUGIN_DIR") + QStringLiteral("/libqvholdrename.so"));
     env.insert(QStringLiteral("QV_HOLD_RENAME_DIR"), heldDir().path());
-    env.insert(QStringLiteral("QV_HOLD_RENAME_MS"), QStringLiteral("1500"));
+    env.insert(QStringLiteral("QV_HOLD_RENAME_MS"), QString::number(holdMs));
     // The library comes before the sanitizer's runtime in the list of loaded libraries.
     QString asan = qEnvironmentVariable("ASAN_OPTIONS");
     env.insert(QStringLiteral("ASAN_OPTIONS"),
@@ -165,8 +167,8 @@ int main(int argc, char *argv[])
     }
     const QString program = QString::fromLocal8Bit(argv[1]);
     try {
-        E2ELaunch a(program, QStringLiteral("a"), heldEnv(qEnvironmentVariable("QV_E2E_HOME_A")));
-        E2ELaunch b(program, QStringLiteral("b"), heldEnv(qEnvironmentVariable("QV_E2E_HOME_B")));
+        E2ELaunch a(program, QStringLiteral("a"), heldEnv(qEnvironmentVariable("QV_E2E_HOME_A"), 6000));
+        E2ELaunch b(program, QStringLiteral("b"), heldEnv(qEnvironmentVariable("QV_E2E_HOME_B"), 1500));
         for (E2ELaunch *launch : {&a, &b}) {
             launch->agent.waitVisible(kMain);
             launch->agent.waitFor(QStringLiteral("the network title"), [&] {
