@@ -3,8 +3,7 @@
 // saveoverlap.sh wrote by hand, both preloading the library that holds a pupil file's rename
 // (the end of a save) for a moment and says so in a file named "held-<pid>":
 //   1. Ada logs on at A and at B;
-//   2. she drills at A and at B; A's last answer ends A's drill and starts its save; while
-//      that save is held between its read and its write, B's last answer starts B's save;
+//   2. she drills at A and at B, and gives both last answers together: both saves begin at once;
 //   3. she changes the words per drill at A; A's Logoff starts its save, and while it is held,
 //      B's Logoff starts B's (which changes nothing, and must not undo A's change);
 //   4. Ada logs on at both again and sets 20 words per drill at B; A is killed in the middle of
@@ -50,9 +49,9 @@ QDir heldDir()
     return QDir(qEnvironmentVariable("QV_E2E_HELD"));
 }
 
-// A launch whose pupil-file saves are held for a moment before their rename: long at A (longer
-// than B takes from its last answer to its save, well short of the ten seconds after which a
-// lock counts as left behind), short at B.
+// A launch whose pupil-file saves are held for a moment before their rename, longer at B than at
+// A, so that B's write, begun from what it read while A's was held, would land last (both well
+// short of the ten seconds after which a lock counts as left behind).
 QProcessEnvironment heldEnv(const QString &home, int holdMs)
 {
     QProcessEnvironment env = homeEnv(home);
@@ -105,10 +104,11 @@ void drillsTogether(E2ELaunch &a, E2ELaunch &b)
     const QString tagA = QStringLiteral("a"), tagB = QStringLiteral("b");
     drillToLastAnswer(a, kWeek1, 10, tagA);
     drillToLastAnswer(b, kWeek1, 10, tagB);
+    // Both last answers together: both drills end, and both saves begin, at once.
     submitLastAnswer(a);
+    submitLastAnswer(b);
     const Held held = waitForHeldSave(tagA);
-    submitLastAnswer(b); // while A's save is between its read and its write
-    note(QStringLiteral("B's last answer given while A's save (process %1) was held").arg(held.pid));
+    note(QStringLiteral("both last answers given; a save (process %1) held").arg(held.pid));
     closeResults(a, tagA);
     closeResults(b, tagB);
     waitNoHeldSave();
@@ -167,8 +167,8 @@ int main(int argc, char *argv[])
     }
     const QString program = QString::fromLocal8Bit(argv[1]);
     try {
-        E2ELaunch a(program, QStringLiteral("a"), heldEnv(qEnvironmentVariable("QV_E2E_HOME_A"), 6000));
-        E2ELaunch b(program, QStringLiteral("b"), heldEnv(qEnvironmentVariable("QV_E2E_HOME_B"), 1500));
+        E2ELaunch a(program, QStringLiteral("a"), heldEnv(qEnvironmentVariable("QV_E2E_HOME_A"), 4000));
+        E2ELaunch b(program, QStringLiteral("b"), heldEnv(qEnvironmentVariable("QV_E2E_HOME_B"), 8000));
         for (E2ELaunch *launch : {&a, &b}) {
             launch->agent.waitVisible(kMain);
             launch->agent.waitFor(QStringLiteral("the network title"), [&] {
