@@ -3,13 +3,15 @@
 // way the program changes a record (entries dropped, troublers put first, drill rows and
 // mastered words put last, values changed). Then:
 //   merge(base, base, theirs) is theirs: nothing done here, the file stays as it is;
-//   merge(base, ours, base) is ours: nothing done elsewhere, what is held here is written;
+//   merge(base, ours, base) is ours: nothing done elsewhere, what is held here is written (where
+//   base repeats no entry);
 //   nothing of theirs goes unless ours dropped it (while the 50 troublers and 200 drill rows
 //   are not full).
 #include "fuzzinput.h"
 #include "mainwindow/pupilfile.h"
 
 #include <QHash>
+#include <QSet>
 
 using namespace PupilFileFormat;
 
@@ -100,19 +102,11 @@ PupilData baseRecord(Choices &c)
     return d;
 }
 
-template<typename List> List dropSome(Choices &c, const List &list, bool drop)
-{
-    List kept;
-    for (const auto &item : list)
-        if (!drop || c.below(4) != 0)
-            kept << item;
-    return kept;
-}
-
 // What one program does to the record it read: each part left alone or changed as the program
-// changes it. An entry dropped here does not come back in the same save (ours would then hold
-// base's entries in another order, and the merge keeps the file's order; see pupilfile.h), and
-// nothing is pushed out by the limits.
+// changes it: lists lose entries only as the program drops them (a clear, or the oldest pushed
+// out). An entry dropped here does not come back in the same save (ours would then hold base's
+// entries in another order, and the merge keeps the file's order), and the limits push nothing
+// out here.
 PupilData edited(Choices &c, const PupilData &from)
 {
     PupilData d = from;
@@ -135,8 +129,9 @@ PupilData edited(Choices &c, const PupilData &from)
     if (c.flag())
         d.testReference = c.text() + QStringLiteral("Other");
     if (c.flag()) {
+        // A clear takes them all; otherwise the oldest (last) are pushed out.
         const QStringList before = filled(d.troublers);
-        const QStringList kept = dropSome(c, before, c.flag());
+        const QStringList kept = c.below(4) == 0 ? QStringList() : before.mid(0, c.below(int(before.size()) + 1));
         QStringList added;
         for (int n = c.below(6); n > 0 && kept.size() + added.size() < TroublerSlots; --n) {
             const QString entry = troubler(c);
@@ -147,7 +142,8 @@ PupilData edited(Choices &c, const PupilData &from)
     }
     if (c.flag()) {
         const QVector<HistoryRow> before = d.history;
-        d.history = dropSome(c, before, c.flag());
+        // A clear takes them all; otherwise the oldest (first) are pushed out.
+        d.history = c.below(4) == 0 ? QVector<HistoryRow>() : before.mid(c.below(int(before.size()) + 1));
         for (int n = c.below(4); n > 0 && d.history.size() < HistoryRows; --n) {
             const HistoryRow r = row(c);
             if (d.history.contains(r) || !before.contains(r))
@@ -160,7 +156,7 @@ PupilData edited(Choices &c, const PupilData &from)
     }
     if (c.flag()) {
         const QStringList before = d.mastered;
-        d.mastered = dropSome(c, before, c.flag());
+        d.mastered = c.below(4) == 0 ? QStringList() : before; // only a clear takes mastered words
         for (int n = c.below(4); n > 0; --n) {
             const QString word = c.text();
             // The drill adds a word only when the pupil has not mastered it yet.
@@ -197,6 +193,11 @@ QStringList keysOf(const QVector<HistoryRow> &rows)
     return keys;
 }
 
+bool distinct(const QStringList &items)
+{
+    return QSet<QString>(items.cbegin(), items.cend()).size() == items.size();
+}
+
 // Every item of theirs is in merged as often as theirs has it, less what ours dropped of it.
 bool keepsTheirs(const QStringList &base, const QStringList &ours, const QStringList &theirs,
                  const QStringList &merged)
@@ -220,7 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const PupilData theirs = edited(c, base);
 
     FUZZ_REQUIRE(sameRecord(merge(base, base, theirs), theirs));
-    FUZZ_REQUIRE(sameRecord(merge(base, ours, base), ours));
+    // Where base repeats an entry, the merge cannot tell which of the equal entries ours dropped
+    // or added, and may keep them in another order: checked only without repeats.
+    if (distinct(filled(base.troublers)) && distinct(keysOf(base.history)) && distinct(base.mastered))
+        FUZZ_REQUIRE(sameRecord(merge(base, ours, base), ours));
 
     const PupilData m = merge(base, ours, theirs);
     const QStringList mergedTroublers = filled(m.troublers);

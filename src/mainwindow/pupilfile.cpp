@@ -234,30 +234,49 @@ ReadResult readFile(const QString &path, PupilData &data)
 
 namespace Merge
 {
+namespace
+{
+// Calls take(item) for each item from the list's old end; what it collects is then put back in
+// list order.
+void fromOldEnd(const QStringList &list, bool newFirst, QStringList &collected,
+                const std::function<void(const QString &)> &take)
+{
+    if (!newFirst) {
+        for (const QString &item : list)
+            take(item);
+        return;
+    }
+    for (auto it = list.crbegin(); it != list.crend(); ++it)
+        take(*it);
+    std::reverse(collected.begin(), collected.end());
+}
+} // namespace
+
 QStringList items(const QStringList &base, const QStringList &ours, const QStringList &theirs, bool addedFirst)
 {
     QHash<QString, int> inBase;
     for (const QString &item : base)
         ++inBase[item];
+    // Matched from the old end, so that of two equal entries the newer one counts as added.
     QStringList added;
     QHash<QString, int> kept = inBase;
-    for (const QString &item : ours) {
+    fromOldEnd(ours, addedFirst, added, [&](const QString &item) {
         int &left = kept[item];
         if (left > 0)
             --left;
         else
             added << item;
-    }
-    // What is left of base is what ours dropped (a clear, an entry pushed out).
+    });
+    // What is left of base is what ours dropped (a clear, an entry pushed out). Entries are pushed
+    // out at the old end: the last ones of a list that takes new entries first, else the first.
     QStringList result;
-    for (const QString &item : theirs) {
+    fromOldEnd(theirs, addedFirst, result, [&](const QString &item) {
         int &dropped = kept[item];
-        if (dropped > 0) {
+        if (dropped > 0)
             --dropped;
-            continue;
-        }
-        result << item;
-    }
+        else
+            result << item;
+    });
     return addedFirst ? added + result : result + added;
 }
 

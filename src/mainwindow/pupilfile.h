@@ -127,7 +127,9 @@ PupilData merge(const PupilData &base, const PupilData &ours, const PupilData &t
 namespace Merge
 {
 // Theirs without the items of base that ours no longer holds, with the items ours added (not
-// in base) put first or last. Items are counted, so a repeated item stays apart.
+// in base) put first or last. Items are counted, so a repeated item stays apart; of equal items,
+// the ones at the old end (the last of a list that takes new items first, else the first) are
+// the ones dropped, and the ones at the new end the ones added.
 QStringList items(const QStringList &base, const QStringList &ours, const QStringList &theirs, bool addedFirst);
 // Theirs plus what changed from base to ours, never below 0.
 int count(int base, int ours, int theirs);

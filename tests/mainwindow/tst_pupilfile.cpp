@@ -679,6 +679,11 @@ private Q_SLOTS:
             << pupilLines(head("Tiger7"), {}, {End, "0"})
             << pupilLines(head("Tiger7"), {T3, T1, T2}, {End, "0"})
             << pupilLines(head("Tiger7"), {T3}, {End, "0", Mastered});
+        QTest::newRow("the oldest troubler pushed out, its twin newer up the list: the oldest goes")
+            << pupilLines(head("Tiger7"), {T1, T2, T1}, {End, "0"})
+            << pupilLines(head("Tiger7"), {T3, T1, T2}, {End, "0"})
+            << pupilLines(head("Tiger7"), {T1, T2, T1}, {End, "0"})
+            << pupilLines(head("Tiger7"), {T3, T1, T2}, {End, "0", Mastered});
         QTest::newRow("the same misspelling twice here: both entries")
             << pupilLines(head("Tiger7"), {T1}, {End, "0"})
             << pupilLines(head("Tiger7"), {T1, T1}, {End, "0"})
