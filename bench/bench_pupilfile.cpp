@@ -34,11 +34,16 @@ bool prepare(const QString &path, const PupilFileFormat::PupilData &base)
     return PupilFileFormat::writeFile(path, base);
 }
 
-// As the main window saves: the records captured, the file read again and what changed here
-// since the last save (a drill booked, a troubler, a word mastered) merged onto it.
+// As the main window saves: the records captured, the save lock taken (nobody else holds it) and
+// leftover temporaries looked for, the file read again and what changed here since the last save
+// (a drill booked, a troubler, a word mastered) merged onto it.
 bool save(const QString &path, const PupilFileFormat::PupilData &base)
 {
     const PupilFileFormat::PupilData ours = PupilRecords::capture(2, Reference);
+    PupilFileFormat::SaveLock lock(path);
+    if (!lock.held())
+        return false;
+    PupilFileFormat::removeLeftoverTemporaries(path);
     PupilFileFormat::PupilData theirs;
     if (PupilFileFormat::readFile(path, theirs) != PupilFileFormat::ReadResult::Ok)
         return false;

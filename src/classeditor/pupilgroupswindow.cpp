@@ -25,6 +25,7 @@
 
 #include "classeditor/pupilprogress.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilfile.h"
 #include "platform/cipher.h"
 #include "platform/textfile.h"
 #include "selection/subgroup.h"
@@ -492,17 +493,30 @@ void PupilGroupsWindow::OKButton_Action()
         // one that is there but cannot be read now is left as it is.
         const QString file = f.at(i);
         const QFileInfo info(file);
-        const bool missing = !info.exists() && !info.isSymLink();
-        ClassRoster::ClassPupilEntry now;
+        ClassRoster::ClassPupilEntry merged;
         QString error;
         bool saved = false;
-        if (missing || ClassRoster::readEntry(file, now)) {
-            const ClassRoster::ClassPupilEntry &asRead = ClassAsRead.at(i);
-            const ClassRoster::ClassPupilEntry merged =
-                ClassRoster::withChanges(asRead, missing ? asRead : now, entry(i));
-            saved = TextFile::writeLines(file, ClassRoster::linesOf(merged), QStringLiteral("\r"), &error);
+        {
+            // The read, the merge and the write are one step for every program saving this pupil.
+            PupilFileFormat::SaveLock lock(file);
+            if (lock.held())
+                PupilFileFormat::removeLeftoverTemporaries(file);
+            const bool missing = !info.exists() && !info.isSymLink();
+            ClassRoster::ClassPupilEntry now;
+            if (missing || ClassRoster::readEntry(file, now)) {
+                const ClassRoster::ClassPupilEntry &asRead = ClassAsRead.at(i);
+                merged = ClassRoster::withChanges(asRead, missing ? asRead : now, entry(i));
+                saved = TextFile::writeLines(file, ClassRoster::linesOf(merged), QStringLiteral("\r"), &error);
+            }
         }
-        if (!saved) {
+        if (saved) {
+            // What was written is this pupil's file now: a Save again after another pupil's file
+            // failed applies nothing twice, and keeps what was done on another computer meanwhile.
+            ClassRoster::ClassPupilEntry written = ClassRoster::entryFromLines(ClassRoster::linesOf(merged));
+            written.f = file;
+            ClassAsRead[i] = written;
+            setEntry(i, written);
+        } else {
             const QString cause = ClassRoster::saveFailureCause(file, error);
             if (!failed.contains(cause))
                 causes << cause;

@@ -1,6 +1,7 @@
 // The pupil file on the main window: checking, loading, saving, unloading and making pupils,
 // and the Pupil menu's commands.
 #include "mainwindow/mainwindow.h"
+#include "classeditor/classroster.h"
 
 #include "mainwindow/pupilcommands.h"
 #include "mainwindow/pupilfile.h"
@@ -313,31 +314,44 @@ void MainWindow::SaveThePupil()
     const PupilData ours = heldPupilRecord();
     PupilData data = ours;
     bool unreadable = false;
-    if (const PupilData *base = PupilRecords::baseFor(Module1::PupilFile)) {
-        PupilData theirs;
-        const bool exists = QFileInfo(Module1::PupilFile).isFile();
-        const ReadResult read = exists ? readFile(Module1::PupilFile, theirs) : ReadResult::CannotOpen;
-        if (read == ReadResult::Ok)
-            data = merge(*base, ours, theirs);
-        // There but unreadable (access taken away): never written over blind.
-        unreadable = exists && read == ReadResult::CannotOpen;
+    bool written = false;
+    QString error;
+    {
+        // The read, the merge and the write are one step for every program saving this pupil.
+        SaveLock lock(Module1::PupilFile);
+        if (lock.held())
+            removeLeftoverTemporaries(Module1::PupilFile);
+        if (const PupilData *base = PupilRecords::baseFor(Module1::PupilFile)) {
+            PupilData theirs;
+            const bool exists = QFileInfo(Module1::PupilFile).isFile();
+            const ReadResult read = exists ? readFile(Module1::PupilFile, theirs) : ReadResult::CannotOpen;
+            if (read == ReadResult::Ok)
+                data = merge(*base, ours, theirs);
+            // There but unreadable (access taken away): never written over blind.
+            unreadable = exists && read == ReadResult::CannotOpen;
+        }
+        written = !unreadable && writeFile(Module1::PupilFile, data, &error);
     }
-    const bool written = !unreadable && writeFile(Module1::PupilFile, data);
     if (written)
         PupilRecords::setBase(Module1::PupilFile, ours);
     if (written && Module1::SaveUserPrefs())
         return;
 
     const QString folder = quoted(QFileInfo(Module1::PupilFolSel).fileName());
+    QString message = QStringLiteral("Sorry. The file ") + quoted(label);
     if (Module1::NetworkActive)
-        showMessage(QStringLiteral("Sorry. The file ") + quoted(label) +
-                    QStringLiteral(
-                        " couldn't be saved. Make sure Access Privileges are set correctly for the folder ") +
-                    folder + u'.');
+        message += QStringLiteral(" couldn't be saved. Make sure Access Privileges are set correctly for the folder ") +
+                   folder + u'.';
     else
-        showMessage(QStringLiteral("Sorry. The file ") + quoted(label) +
-                    QStringLiteral(" couldn't be saved. Make sure the folder ") + folder +
-                    QStringLiteral(" is not locked."));
+        message += QStringLiteral(" couldn't be saved. Make sure the folder ") + folder +
+                   QStringLiteral(" is not locked.");
+    // Then what really went wrong, when it is not a locked folder or file (a full disk).
+    QString cause = written ? QString() : ClassRoster::saveFailureCause(Module1::PupilFile, error);
+    if (!cause.isEmpty()) {
+        cause[0] = cause.at(0).toUpper();
+        message += u' ' + cause;
+    }
+    showMessage(message);
 }
 
 void MainWindow::UnloadMethod()

@@ -1,16 +1,26 @@
 #include "mainwindow/pupilfile.h"
 
 #include "platform/cipher.h"
+#include "platform/coopthread.h"
 #include "platform/textfile.h"
+#include "platform/ticks.h"
 #include "shell/module1_pupil.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PupilFileFormat
 {
@@ -224,30 +234,49 @@ ReadResult readFile(const QString &path, PupilData &data)
 
 namespace Merge
 {
+namespace
+{
+// Calls take(item) for each item from the list's old end; what it collects is then put back in
+// list order.
+void fromOldEnd(const QStringList &list, bool newFirst, QStringList &collected,
+                const std::function<void(const QString &)> &take)
+{
+    if (!newFirst) {
+        for (const QString &item : list)
+            take(item);
+        return;
+    }
+    for (auto it = list.crbegin(); it != list.crend(); ++it)
+        take(*it);
+    std::reverse(collected.begin(), collected.end());
+}
+} // namespace
+
 QStringList items(const QStringList &base, const QStringList &ours, const QStringList &theirs, bool addedFirst)
 {
     QHash<QString, int> inBase;
     for (const QString &item : base)
         ++inBase[item];
+    // Matched from the old end, so that of two equal entries the newer one counts as added.
     QStringList added;
     QHash<QString, int> kept = inBase;
-    for (const QString &item : ours) {
+    fromOldEnd(ours, addedFirst, added, [&](const QString &item) {
         int &left = kept[item];
         if (left > 0)
             --left;
         else
             added << item;
-    }
-    // What is left of base is what ours dropped (a clear, an entry pushed out).
+    });
+    // What is left of base is what ours dropped (a clear, an entry pushed out). Entries are pushed
+    // out at the old end: the last ones of a list that takes new entries first, else the first.
     QStringList result;
-    for (const QString &item : theirs) {
+    fromOldEnd(theirs, addedFirst, result, [&](const QString &item) {
         int &dropped = kept[item];
-        if (dropped > 0) {
+        if (dropped > 0)
             --dropped;
-            continue;
-        }
-        result << item;
-    }
+        else
+            result << item;
+    });
     return addedFirst ? added + result : result + added;
 }
 
@@ -282,15 +311,15 @@ QStringList historyKeys(const QVector<HistoryRow> &rows)
 
 QStringList masteredMerge(const QStringList &base, const QStringList &ours, const QStringList &theirs)
 {
-    // Words are kept once, letter case ignored, as the drill adds them.
-    const QStringList merged = Merge::items(base, ours, theirs, false);
-    QStringList out;
-    QSet<QString> seen; // folded forms: a list search per word would make a save quadratic
-    seen.reserve(merged.size());
-    for (const QString &word : merged) {
-        const QString folded = word.toCaseFolded();
-        if (!seen.contains(folded)) {
-            seen.insert(folded);
+    // Letter for letter, as mastery is decided: "March" and "march" are two words. A word added
+    // here that the file already holds is not added again.
+    const QStringList added = Merge::items(base, ours, QStringList(), false);
+    QStringList out = Merge::items(base, ours, theirs, false);
+    out.resize(out.size() - added.size());
+    QSet<QString> seen(out.cbegin(), out.cend()); // a list search per word would make a save quadratic
+    for (const QString &word : added) {
+        if (!seen.contains(word)) {
+            seen.insert(word);
             out << word;
         }
     }
@@ -352,6 +381,142 @@ bool writeFile(const QString &path, const PupilData &data, QString *error)
     if (writerOverride())
         return writerOverride()(path, lines, error);
     return TextFile::writeLines(path, lines, QStringLiteral("\r"), error);
+}
+
+namespace
+{
+constexpr int kLockPollMs = 20;
+
+// What tells one holder of a lock file from the next: the file itself and what it says.
+struct LockState {
+    bool present = false;
+    bool regular = false;
+    ino_t inode = 0;
+    qint64 modified = 0;
+    QByteArray content;
+    bool operator==(const LockState &) const = default;
+};
+
+QByteArray contentOf(const QByteArray &path)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(4096);
+}
+
+LockState lockState(const QByteArray &path)
+{
+    LockState state;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return state;
+    state.present = true;
+    state.regular = S_ISREG(st.st_mode);
+    state.inode = st.st_ino;
+    state.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (state.regular)
+        state.content = contentOf(path);
+    return state;
+}
+
+// Moves a lock that stayed unchanged out of the way, but only if it is still that lock: a
+// program that took it meanwhile keeps its own.
+void takeOverStale(const QByteArray &path, const LockState &stale, const QByteArray &aside)
+{
+    if (::rename(path.constData(), aside.constData()) != 0)
+        return;
+    if (contentOf(aside) != stale.content) {
+        // Another program's fresh lock: put it back unless yet another was made meanwhile.
+        if (::link(aside.constData(), path.constData()) != 0 && errno != EEXIST)
+            ::rename(aside.constData(), path.constData());
+    }
+    ::unlink(aside.constData());
+}
+} // namespace
+
+SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
+{
+    const QByteArray path = QFile::encodeName(m_lockPath);
+    const QByteArray token = QByteArray::number(Platform::random().generate64(), 16);
+    m_content = QSysInfo::machineHostName().toUtf8() + ' ' + QByteArray::number(qint64(::getpid())) + ' ' +
+                token + '\n';
+    LockState seen;
+    int seenSince = 0;
+    for (;;) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            const bool whole = ::write(fd, m_content.constData(), size_t(m_content.size())) == m_content.size();
+            ::close(fd);
+            if (whole) {
+                m_held = true;
+                return;
+            }
+            ::unlink(path.constData());
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EEXIST)
+            return; // no lock can be made here: the write says what is wrong
+        const LockState now = lockState(path);
+        if (!now.present)
+            continue; // it went just now
+        if (now != seen) {
+            seen = now;
+            seenSince = Platform::Ticks();
+        } else if (qint64(Platform::Ticks() - seenSince) * 1000 >= qint64(StaleMs) * 60) {
+            if (!now.regular)
+                return; // not a lock of ours: never wait on it for ever
+            takeOverStale(path, now, path + '.' + token);
+            seen = LockState();
+            continue;
+        }
+        Fibers::sleepMs(kLockPollMs);
+    }
+}
+
+SaveLock::~SaveLock()
+{
+    release();
+}
+
+void SaveLock::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    const QByteArray path = QFile::encodeName(m_lockPath);
+    // A save that took so long that its lock was taken over leaves the new holder's lock alone.
+    if (contentOf(path) == m_content)
+        ::unlink(path.constData());
+}
+
+QString lockPathOf(const QString &pupilPath)
+{
+    const QFileInfo info(pupilPath);
+    return QDir(info.path()).filePath(u'.' + info.fileName() + QStringLiteral(".lock"));
+}
+
+int removeLeftoverTemporaries(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDir folder(info.path());
+    // The save's temporary is the file's name, a dot and six random letters. Six letters that
+    // make a word as people write one ("backup", "BACKUP", "Backup") may be a copy someone made:
+    // those stay, at the cost of a leftover now and then.
+    const QRegularExpression temporary(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.[A-Za-z]{6}")));
+    const QRegularExpression word(QStringLiteral("\\.([a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5})$"));
+    int removed = 0;
+    // No name filter: a pupil's name may hold the filter's own wildcard characters.
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        const QString item = folder.filePath(name);
+        if (temporary.match(name).hasMatch() && !word.match(name).hasMatch() && !QFileInfo(item).isSymLink() &&
+            QFile::remove(item))
+            ++removed;
+    }
+    return removed;
 }
 
 void setWriterForTests(Writer writer)

@@ -120,17 +120,55 @@ QString testReference(bool hasTestFile, const QString &unit, const QString &test
 //   hangman wins and losses: theirs plus what changed here (a clear takes off what was there);
 //   troublers: ours' new entries first, then theirs without the entries ours dropped; 50 at most;
 //   drill log: theirs without the rows ours dropped, then ours' new rows; the newest 200;
-//   mastered words: theirs without the words ours dropped, then ours' new words not already there.
+//   mastered words: theirs without the words ours dropped, then ours' new words not already there
+//   in the same letters (words are compared letter for letter: "March" and "march" are two).
 PupilData merge(const PupilData &base, const PupilData &ours, const PupilData &theirs);
 
 namespace Merge
 {
 // Theirs without the items of base that ours no longer holds, with the items ours added (not
-// in base) put first or last. Items are counted, so a repeated item stays apart.
+// in base) put first or last. Items are counted, so a repeated item stays apart; of equal items,
+// the ones at the old end (the last of a list that takes new items first, else the first) are
+// the ones dropped, and the ones at the new end the ones added.
 QStringList items(const QStringList &base, const QStringList &ours, const QStringList &theirs, bool addedFirst);
 // Theirs plus what changed from base to ours, never below 0.
 int count(int base, int ours, int theirs);
 } // namespace Merge
+
+// Every save of a pupil file (the main window's and the class editor's) holds this lock for its
+// read, merge and write, so that two programs saving the same pupil at the same instant take
+// turns: a hidden file beside the pupil file (lockPathOf), made by exclusive create, which a
+// shared folder lets only one computer make. Reading needs no lock: every write is atomic.
+class SaveLock
+{
+public:
+    // A lock that stays in place unchanged this long was left by a program that died.
+    static constexpr int StaleMs = 10000;
+
+    // Takes the lock, waiting while another save holds it (on a fiber it yields; on the main
+    // stack events run, so the windows stay responsive). A folder where no lock can be made (a
+    // read-only folder, a name too long) is saved without one: the write then fails and says why.
+    explicit SaveLock(const QString &pupilPath);
+    ~SaveLock();
+    SaveLock(const SaveLock &) = delete;
+    SaveLock &operator=(const SaveLock &) = delete;
+    bool held() const { return m_held; }
+    // Gives the lock back before the end of the scope (a message is never shown while held).
+    void release();
+
+private:
+    QString m_lockPath;
+    QByteArray m_content;
+    bool m_held = false;
+};
+
+// ".Ann.qvp.lock" beside "Ann.qvp".
+QString lockPathOf(const QString &pupilPath);
+// What a save killed in its last instant left beside path: the writer's temporaries of this file
+// alone (its name, ".", and six letters of mixed case, as the writer makes them: a word such as
+// "backup" may be a copy someone made, and stays). Removed only under the save lock, when no save
+// of the file runs. Returns how many went.
+int removeLeftoverTemporaries(const QString &path);
 
 // Tests replace the writer to simulate a failing disk; an empty function restores it.
 using Writer = std::function<bool(const QString &path, const QStringList &lines, QString *error)>;

@@ -1014,6 +1014,56 @@ private Q_SLOTS:
     }
 
 
+    // Save fails for Ann but writes Cy; then Cy wins a game of hangman and finishes a drill at
+    // another computer; Save again: what Cy did meanwhile stays, and the teacher's clears and
+    // settings are not made a second time over it.
+    void retriedSaveKeepsWhatWasDoneBetween()
+    {
+        const QString ann = room + "/Ann.qvp";
+        const QString cy = room + "/Cy.qvp";
+        HandPupil().write(cy); // hangman 5/1, a drill, a last drill, "cat" mastered
+        PupilGroupsWindow *w = open(room);
+        select(w, {2});
+        w->HangScoreButton->click();
+        w->LastTestButton->click();
+        w->PasswordEditField->setText("Lion3");
+        w->SetButton->click();
+        select(w, {0});
+        w->SayField->setText("Pat");
+        QVERIFY(QFile::remove(ann));
+        QVERIFY(QDir().mkdir(ann)); // Ann's save fails
+        QCOMPARE(answeringMessages([w] { w->OKButton->click(); }),
+                 QStringList{"Sorry. The file \"Ann.qvp\" couldn't be saved: a folder stands in its place."});
+        QVERIFY(PupilGroupsWindow::exists());
+        PupilData written = readBack(cy);
+        QCOMPARE(written.hangManWins, 0);
+        QCOMPARE(written.lastDrill.size(), 0);
+        QCOMPARE(written.password, QString("Lion3"));
+
+        // At the other computer: a game won, a drill finished, and a new password chosen.
+        written.hangManWins = 1;
+        written.history << HistoryRow{"Week 2", "10", "100", "3/2/2026", "11:00"};
+        written.ltPercent = 100;
+        written.lastDrill = {LastDrillRow{"hen", "√", "", "hen"}};
+        written.mastered << "hen";
+        written.password = "Owl5";
+        QVERIFY(writeFile(cy, written));
+        QVERIFY(QDir().rmdir(ann));
+        writePupil(room, "Ann.qvp", pupil("apple", "Annie", 1, "Unit 1:Week 1"));
+
+        QCOMPARE(answeringMessages([w] { w->OKButton->click(); }), QStringList());
+        QVERIFY(!PupilGroupsWindow::exists());
+        const PupilData after = readBack(cy);
+        QCOMPARE(after.hangManWins, 1);
+        QCOMPARE(after.hangManLoses, 0);
+        QCOMPARE(after.history, written.history);
+        QCOMPARE(after.ltPercent, 100);
+        QCOMPARE(after.lastDrill, written.lastDrill);
+        QCOMPARE(after.mastered, (QStringList{"hen"}));
+        QCOMPARE(after.password, QString("Owl5"));
+        QCOMPARE(readBack(ann).namePronounce, QString("Pat"));
+    }
+
     // A pupil file removed while the editor was open is made again at Save from what the editor
     // holds, with the teacher's changes; no message, and the editor closes.
     void removedFileIsMadeAgainAtSave_data()

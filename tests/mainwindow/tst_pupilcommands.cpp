@@ -622,6 +622,126 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(pupilsFolder() + "/Ann.qvp")); // the pupil file itself was written
     }
 
+    // A write that fails on a full disk says so after the usual sentence, which names only what
+    // the pupil could check herself.
+    void failedSaveNamesTheCause_data()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("local") << false
+                               << "Sorry. The file \"Ann\" couldn't be saved. Make sure the folder \"Pupils\" is not "
+                                  "locked. No space left on device.";
+        QTest::newRow("network") << true
+                                 << "Sorry. The file \"Ann\" couldn't be saved. Make sure Access Privileges are set "
+                                    "correctly for the folder \"Pupils\". No space left on device.";
+    }
+    void failedSaveNamesTheCause()
+    {
+        QFETCH(bool, network);
+        QFETCH(QString, message);
+        MainWindow *w = MainWindow::shared();
+        const QString path = pupilsFolder() + "/Ann.qvp";
+        writePupil(path, samplePupil(passwordLine("pw")));
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Ann"));
+        const QStringList before = fileLines(path);
+        PupilRecords::bookDrill("Spring", "10", "90", "14 Dec 2026", "09:00");
+        PupilFileFormat::setWriterForTests([](const QString &, const QStringList &, QString *error) {
+            *error = "No space left on device";
+            return false;
+        });
+        Module1::NetworkActive = network;
+        ModalDriver driver;
+        driver.thenOk();
+        w->SaveThePupil();
+        Module1::NetworkActive = false;
+        PupilFileFormat::setWriterForTests(nullptr);
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY2(driver.seen[0].endsWith(message), qPrintable(driver.seen[0]));
+        QCOMPARE(fileLines(path), before);
+        QVERIFY(!QFile::exists(pupilsFolder() + "/.Ann.qvp.lock")); // the lock went with the failed save
+    }
+
+    // What a save killed in its last instant left beside the file (the writer's temporary, a
+    // whole copy) goes at the next save of that file; other files' temporaries stay.
+    void saveRemovesItsOwnLeftoverTemporaries()
+    {
+        MainWindow *w = MainWindow::shared();
+        const QString path = pupilsFolder() + "/Ann.qvp";
+        writePupil(path, samplePupil(passwordLine("pw")));
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        const QStringList own{"Ann.qvp.kQzTrw", "Ann.qvp.ABCdeF"};
+        const QStringList others{"Ben.qvp.kQzTrw", "Ann.qvp.kQzTr", "Ann.qvp.kQzTrwx", "Ann.qvp.lock", "xAnn.qvp.kQzTrw"};
+        for (const QString &name : own + others)
+            writePupil(pupilsFolder() + "/" + name, samplePupil(passwordLine("pw")));
+        PupilRecords::bookDrill("Spring", "10", "90", "14 Dec 2026", "09:00");
+        ModalDriver driver;
+        w->SaveThePupil();
+        QCOMPARE(driver.seen, QStringList());
+        for (const QString &name : own)
+            QVERIFY2(!QFile::exists(pupilsFolder() + "/" + name), qPrintable(name));
+        for (const QString &name : others)
+            QVERIFY2(QFile::exists(pupilsFolder() + "/" + name), qPrintable(name));
+        QCOMPARE(fileLines(path).at(60), QString("Spring\\10\\90\\14 Dec 2026\\09:00"));
+    }
+
+    // Another program holding the lock is saving this pupil: the save waits (the window's events
+    // run meanwhile) and then reads the file as that program left it, so both drills stay.
+    void saveWaitsForAnotherProgramsSave()
+    {
+        MainWindow *w = MainWindow::shared();
+        const QString path = pupilsFolder() + "/Ann.qvp";
+        const QString lock = pupilsFolder() + "/.Ann.qvp.lock";
+        writePupil(path, samplePupil(passwordLine("pw")));
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        PupilRecords::bookDrill("Spring", "10", "90", "14 Dec 2026", "09:00");
+
+        // The other program: it read the file, holds the lock, writes its drill and lets go.
+        writePupil(lock, {"otherhost 4242 0123456789abcdef"});
+        PupilData theirs;
+        QCOMPARE(readFile(path, theirs), ReadResult::Ok);
+        theirs.history << HistoryRow{"Spring", "10", "70", "14 Dec 2026", "09:01"};
+        bool otherDone = false;
+        QTimer::singleShot(600, [&] {
+            QVERIFY(writeFile(path, theirs));
+            QVERIFY(QFile::remove(lock));
+            otherDone = true;
+        });
+        ModalDriver driver;
+        w->SaveThePupil();
+        QVERIFY(otherDone);
+        QCOMPARE(driver.seen, QStringList());
+        PupilData saved;
+        QCOMPARE(readFile(path, saved), ReadResult::Ok);
+        QCOMPARE(saved.history.size(), 3);
+        QCOMPARE(saved.history.at(1).time, QString("09:01"));
+        QCOMPARE(saved.history.at(2).time, QString("09:00"));
+        QVERIFY(!QFile::exists(lock));
+    }
+
+    // Mastery is decided letter for letter: a file holding "March" and "march" keeps both when a
+    // save adds a newly mastered word.
+    void saveKeepsMasteredCaseTwins()
+    {
+        MainWindow *w = MainWindow::shared();
+        const QString path = pupilsFolder() + "/Ann.qvp";
+        QStringList lines = samplePupil(passwordLine("pw"));
+        lines.removeLast(); // "cat"
+        lines << "March" << "march";
+        writePupil(path, lines);
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        QCOMPARE(Module1::MasteredWords, (QStringList{"March", "march"}));
+        Module1::MasteredWords << "May";
+        ModalDriver driver;
+        w->SaveThePupil();
+        QCOMPARE(driver.seen, QStringList());
+        QCOMPARE(fileLines(path).mid(lines.size() - 2), (QStringList{"March", "march", "May"}));
+    }
+
     void failedSaveInALockedFolder()
     {
         MainWindow *w = MainWindow::shared();

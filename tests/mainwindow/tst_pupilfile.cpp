@@ -1,12 +1,16 @@
 #include "mainwindow/pupilfile.h"
 #include "platform/cipher.h"
 #include "platform/textfile.h"
+#include "platform/ticks.h"
 #include "shell/module1_pupil.h"
 #include "testenv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTimer>
 
 using namespace PupilFileFormat;
 
@@ -675,16 +679,37 @@ private Q_SLOTS:
             << pupilLines(head("Tiger7"), {}, {End, "0"})
             << pupilLines(head("Tiger7"), {T3, T1, T2}, {End, "0"})
             << pupilLines(head("Tiger7"), {T3}, {End, "0", Mastered});
+        QTest::newRow("the oldest troubler pushed out, its twin newer up the list: the oldest goes")
+            << pupilLines(head("Tiger7"), {T1, T2, T1}, {End, "0"})
+            << pupilLines(head("Tiger7"), {T3, T1, T2}, {End, "0"})
+            << pupilLines(head("Tiger7"), {T1, T2, T1}, {End, "0"})
+            << pupilLines(head("Tiger7"), {T3, T1, T2}, {End, "0", Mastered});
         QTest::newRow("the same misspelling twice here: both entries")
             << pupilLines(head("Tiger7"), {T1}, {End, "0"})
             << pupilLines(head("Tiger7"), {T1, T1}, {End, "0"})
             << pupilLines(head("Tiger7"), {T1}, {End, "0"})
             << pupilLines(head("Tiger7"), {T1, T1}, {End, "0", Mastered});
-        QTest::newRow("a word mastered on both sides: once, as the file has it")
+        QTest::newRow("a word mastered on both sides: once")
             << pupilLines(head("Tiger7"), {}, {End, "0", Mastered})
-            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "Apple", "garden"})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "apple", "garden"})
             << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "apple"})
             << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "apple", "garden"});
+        // Mastery is decided letter for letter: words in other letters are other words.
+        QTest::newRow("a word mastered here in other letters than elsewhere: both")
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "Apple"})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "apple"})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "apple", "Apple"});
+        QTest::newRow("case twins in the file stay when a word is mastered here")
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "March", "march"})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "March", "march", "May"})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "March", "march"})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "March", "march", "May"});
+        QTest::newRow("case twins added elsewhere stay when a word is mastered here")
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "March"})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "March", "May"})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "March", "march"})
+            << pupilLines(head("Tiger7"), {}, {End, "0", Mastered, "March", "march", "May"});
     }
     void mergeOntoTheFileAsItIsNow()
     {
@@ -749,6 +774,128 @@ private Q_SLOTS:
             QCOMPARE(passwordFromLine(lines.at(4)), QString("Lion3"));
         else
             QCOMPARE(lines.at(4), QString("EncryptedB:YW5vdGhlciBrZXk="));
+    }
+
+    // ---- The save lock ----
+
+    void lockFileSitsBesideThePupilFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("pupil") << "/n/Pupils/Room 4/Ann.qvp" << "/n/Pupils/Room 4/.Ann.qvp.lock";
+        QTest::newRow("dots in the name") << "/n/J.R. Smith.qvp" << "/n/.J.R. Smith.qvp.lock";
+        QTest::newRow("account file") << "/h/Quorvel History" << "/h/.Quorvel History.lock";
+    }
+    void lockFileSitsBesideThePupilFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, lock);
+        QCOMPARE(lockPathOf(file), lock);
+    }
+
+    // Held, the lock is a file nobody else can make; given back, it is gone.
+    void lockIsHeldUntilGivenBack()
+    {
+        const QString path = TestEnv::home() + "/Ann.qvp";
+        const QString lock = TestEnv::home() + "/.Ann.qvp.lock";
+        {
+            SaveLock held(path);
+            QVERIFY(held.held());
+            QVERIFY(QFileInfo(lock).isFile());
+            QFile other(lock);
+            QVERIFY(!other.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+            held.release();
+            QVERIFY(!QFileInfo::exists(lock));
+            QVERIFY(!held.held());
+        }
+        {
+            SaveLock held(path);
+            QVERIFY(held.held());
+        }
+        QVERIFY(!QFileInfo::exists(lock));
+        QCOMPARE(QDir(TestEnv::home()).entryList({"*.lock*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Another program's lock is waited for, however long it takes, as long as it keeps changing
+    // (one save after another there); one left unchanged for ten seconds on the lock's own clock
+    // was left by a program that died, and is taken over. The clock runs twenty times fast here.
+    void anotherProgramsLock_data()
+    {
+        QTest::addColumn<bool>("alive");
+        QTest::newRow("saving there: waited for") << true;
+        QTest::newRow("left by a program that died: taken over") << false;
+    }
+    void anotherProgramsLock()
+    {
+        QFETCH(bool, alive);
+        const QString path = TestEnv::home() + "/Ann.qvp";
+        const QString lock = TestEnv::home() + "/.Ann.qvp.lock";
+        QElapsedTimer real;
+        real.start();
+        Platform::setTicksSource([&] { return int(real.elapsed() * 60 * 20 / 1000); });
+        auto restore = qScopeGuard([] { Platform::setTicksSource(nullptr); });
+        QVERIFY(TextFile::writeLines(lock, {"otherhost 4242 first"}));
+
+        // The other program: while alive, a new lock of its own every fifth of a second (four
+        // seconds on the lock's clock), for a minute on that clock; then it lets go.
+        int generation = 0;
+        bool letGo = false;
+        QTimer other;
+        other.setInterval(200);
+        QObject::connect(&other, &QTimer::timeout, [&] {
+            if (!alive)
+                return;
+            ++generation;
+            QFile::remove(lock);
+            if (generation < 15)
+                QVERIFY(TextFile::writeLines(lock, {"otherhost 4242 save" + QString::number(generation)}));
+            else
+                letGo = true;
+        });
+        other.start();
+        SaveLock mine(path);
+        other.stop();
+        const qint64 waited = Platform::Ticks();
+        QVERIFY(mine.held());
+        QCOMPARE(letGo, alive);
+        if (!alive) // at least the ten seconds, on the lock's clock
+            QVERIFY2(waited >= SaveLock::StaleMs * 60 / 1000, qPrintable(QString::number(waited)));
+        QVERIFY(!TextFile::readLines(lock).value(0).startsWith("otherhost"));
+        mine.release();
+        QVERIFY(!QFileInfo::exists(lock));
+        QCOMPARE(QDir(TestEnv::home()).entryList({"*.lock*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A save killed in its last instant leaves the writer's temporary: a whole copy named after
+    // the file, a dot and six random letters. Only those of the file being saved go, and never
+    // six letters written as a word is.
+    void leftoverTemporaries_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("the file's temporary") << "Ann.qvp.kQzTrw" << true;
+        QTest::newRow("another") << "Ann.qvp.AbCDEf" << true;
+        QTest::newRow("a copy, capitals") << "Ann.qvp.BACKUP" << false;
+        QTest::newRow("a copy, capitalised") << "Ann.qvp.Backup" << false;
+        QTest::newRow("another file's") << "Ben.qvp.kQzTrw" << false;
+        QTest::newRow("a name that ends in the file's") << "xAnn.qvp.kQzTrw" << false;
+        QTest::newRow("five letters") << "Ann.qvp.kQzTr" << false;
+        QTest::newRow("seven letters") << "Ann.qvp.kQzTrwx" << false;
+        QTest::newRow("not letters") << "Ann.qvp.kQz-rw" << false;
+        QTest::newRow("the lock") << ".Ann.qvp.lock" << false;
+        QTest::newRow("a copy the teacher made") << "Ann.qvp.backup" << false;
+        QTest::newRow("the file itself") << "Ann.qvp" << false;
+    }
+    void leftoverTemporaries()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, removed);
+        const QString folder = TestEnv::home() + "/Room";
+        QDir().mkpath(folder);
+        QVERIFY(TextFile::writeLines(folder + "/" + name, {"a whole copy"}));
+        QCOMPARE(removeLeftoverTemporaries(folder + "/Ann.qvp"), removed ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(folder + "/" + name), !removed);
+        QDir(folder).removeRecursively();
     }
 
     void failedWriteLeavesTheOldFile()

@@ -10,6 +10,7 @@
 // The pupil file then holds the teacher's changes and both drills, line by line against a
 // hand-written expectation (the dates, times and mastery texts of the drills by pattern).
 #include "launchkit.h"
+#include "pupilsteps.h"
 
 #include "mainwindow/pupilfile.h"
 
@@ -21,19 +22,16 @@
 #include <cstdio>
 
 using namespace E2E;
+using namespace PupilSteps;
 
 namespace
 {
 
-const QString kMain = QStringLiteral("MainWindow");
 const QString kClass = QStringLiteral("Room 5");
 const QString kPupil = QStringLiteral("Ada");
 const QString kUnit = QStringLiteral("Unit A");
 const QChar kCheck(0x221A);
 
-struct Word {
-    QString word, saying;
-};
 const QVector<Word> kWeek1{{QStringLiteral("apple"), QStringLiteral("apple. I ate an apple. apple.")},
                            {QStringLiteral("river"), QStringLiteral("river. We swam in the river. river.")},
                            {QStringLiteral("stone"), QStringLiteral("stone. A stone in my shoe. stone.")}};
@@ -47,72 +45,9 @@ QString pupilFile()
            QStringLiteral(".qvp");
 }
 
-QProcessEnvironment homeEnv(const QString &home)
-{
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("QV_SPEECH"), QStringLiteral("silent"));
-    return env;
-}
-
-// ---- Small steps a person takes ----
-
-void typeInto(AgentClient &a, const QString &field, const QString &text)
-{
-    a.waitVisible(field, 30000);
-    a.call({{"cmd", "retype"}, {"path", field}, {"text", text}});
-    a.waitFor(field + QStringLiteral(" to read ") + text, [&] { return a.text(field) == text; });
-}
-
-void waitGone(AgentClient &a, const QString &window)
-{
-    a.waitFor(window + QStringLiteral(" to close"), [&] { return !a.isVisible(window); });
-}
-
-void enterPassword(AgentClient &a, const QString &password)
-{
-    a.waitVisible(QStringLiteral("PasswordModal"));
-    typeInto(a, QStringLiteral("PasswordModal/PasswordField"), password);
-    a.click(QStringLiteral("PasswordModal/OKButton"));
-    waitGone(a, QStringLiteral("PasswordModal"));
-}
-
-void selectRow(AgentClient &a, const QString &list, const QString &row)
-{
-    a.waitFor(row + QStringLiteral(" in ") + list, [&] { return a.items(list).contains(row); });
-    a.select(list, row);
-    a.waitFor(row + QStringLiteral(" selected"), [&] {
-        const QJsonObject l = a.get(list);
-        return l.value("items").toArray().at(l.value("index").toInt()).toString() == row;
-    });
-}
-
-void pickInChooser(AgentClient &a, const QString &first, const QString &second)
-{
-    a.waitVisible(QStringLiteral("SubGroup"));
-    selectRow(a, QStringLiteral("SubGroup/ClassListBox"), first);
-    if (!second.isEmpty())
-        selectRow(a, QStringLiteral("SubGroup/ClassListBoxTwo"), second);
-    a.click(QStringLiteral("SubGroup/OKButton"));
-}
-
 void logOn(E2ELaunch &app, const QString &password, const QString &test, const QString &words)
 {
-    AgentClient &a = app.agent;
-    a.waitSilence();
-    a.click(kMain + QStringLiteral("/ChoosePupilButton"));
-    pickInChooser(a, kClass, kPupil);
-    enterPassword(a, password);
-    a.waitFor(kPupil + QStringLiteral(" logged on with ") + test + QStringLiteral(" and ") + words +
-                  QStringLiteral(" words"),
-              [&] {
-                  return a.text(kMain + QStringLiteral("/LoadPupilLabel")) == kPupil &&
-                         a.text(kMain + QStringLiteral("/LoadTestLabel")) == test &&
-                         a.text(kMain + QStringLiteral("/NumberWords")) == words;
-              });
+    PupilSteps::logOn(app, kClass, kPupil, password, test, words);
 }
 
 // ---- The class editor at B ----
@@ -145,74 +80,6 @@ void teacherEdits(E2ELaunch &app)
     checkEqual(lines.value(6), QStringLiteral("1"), QStringLiteral("the words per drill the class editor saved"));
     checkEqual(lines.value(8), QStringLiteral("Unit A:Week 2"), QStringLiteral("the test the class editor saved"));
     note(QStringLiteral("B: the class editor saved Ada's password, words per drill and test"));
-}
-
-// ---- A drill, every word right ----
-
-int countSpell(const QStringList &said)
-{
-    int n = 0;
-    for (const QString &s : said)
-        n += s.startsWith(QStringLiteral("spell,")) ? 1 : 0;
-    return n;
-}
-
-const Word &wordAsked(const QVector<Word> &words, const QStringList &said)
-{
-    for (int i = int(said.size()) - 1; i >= 0; --i) {
-        if (!said.at(i).startsWith(QStringLiteral("spell,")))
-            continue;
-        for (const Word &w : words) {
-            if (said.at(i) == QStringLiteral("spell, ") + w.saying)
-                return w;
-        }
-        throw E2EFailure(("no test word is asked for by: " + said.at(i)).toStdString());
-    }
-    throw E2EFailure("no word asked");
-}
-
-void drill(E2ELaunch &app, const QVector<Word> &words, int count, const QString &who)
-{
-    AgentClient &a = app.agent;
-    const QString field = kMain + QStringLiteral("/SpellAttempt");
-    a.waitSilence();
-    const int spokenBefore = countSpell(a.transcript());
-    a.click(kMain + QStringLiteral("/StartTestButton"));
-    for (int n = 1; n <= count; ++n) {
-        const QString status = QStringLiteral("Status : Trying Word %1 of %2").arg(n).arg(count);
-        a.waitFor(
-            who + QStringLiteral(": ") + status,
-            [&] {
-                // A question before the first word (troublers, a retry) is answered No.
-                if (a.isVisible(QStringLiteral("RetryModal")) && a.isEnabled(QStringLiteral("RetryModal/NoButton")))
-                    a.click(QStringLiteral("RetryModal/NoButton"));
-                return a.text(kMain + QStringLiteral("/Status")) == status &&
-                       countSpell(a.transcript()) == spokenBefore + n && !a.get(field).value("readOnly").toBool();
-            },
-            120000);
-        a.waitSilence();
-        const Word &w = wordAsked(words, a.transcript());
-        a.type(field, w.word);
-        a.waitFor(QStringLiteral("the typed answer"), [&] { return a.text(field) == w.word; });
-        a.click(kMain + QStringLiteral("/SubmitButton"));
-    }
-    a.waitVisible(QStringLiteral("ResultsWindow"), 120000);
-    a.waitSilence();
-    app.shot(QStringLiteral("ResultsWindow"), who + QStringLiteral("-results.png"));
-    a.close(QStringLiteral("ResultsWindow"));
-    waitGone(a, QStringLiteral("ResultsWindow"));
-    note(who + QStringLiteral(": drilled %1 words").arg(count));
-}
-
-void logOff(E2ELaunch &app, const QString &who)
-{
-    AgentClient &a = app.agent;
-    a.waitSilence();
-    a.click(kMain + QStringLiteral("/LogoffButton"));
-    a.waitFor(who + QStringLiteral(": logged off"),
-              [&] { return a.text(kMain + QStringLiteral("/LoadPupilLabel")).isEmpty(); });
-    a.waitSilence();
-    note(who + QStringLiteral(": logged off"));
 }
 
 // ---- The file at the end ----
