@@ -114,8 +114,15 @@ void MessageDialog1::followOnceMapped(QWidget *window)
             return;
         poll->stop();
         poll->deleteLater();
-        if (!gone)
+        if (gone)
+            return;
+        // A question that waits and blocks the box must be answered first: it goes above the box.
+        if (opened->windowModality() == Qt::ApplicationModal) {
+            Platform::keepAboveProgram(opened);
+            opened->raise();
+        } else {
             keepAbove(opened);
+        }
     });
     poll->start();
 }
