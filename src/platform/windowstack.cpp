@@ -1,7 +1,9 @@
 #include "platform/windowstack.h"
 
-#include <QGuiApplication>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -47,6 +49,61 @@ QList<xcb_window_t> stackingBottomToTop(xcb_connection_t *c, xcb_window_t root)
     }
     return order;
 }
+
+QWidget *programWindow(xcb_window_t id)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->internalWinId() && xcb_window_t(w->internalWinId()) == id)
+            return w;
+    }
+    return nullptr;
+}
+
+class PressAndFocusWatch : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    PressAndFocusWatch(QObject *context, std::function<void(QWidget *)> pressed)
+        : QObject(context), m_pressed(std::move(pressed))
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~PressAndFocusWatch() override
+    {
+        if (qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        xcb_window_t id = XCB_NONE;
+        switch (event->response_type & ~0x80) {
+        case XCB_BUTTON_PRESS:
+            id = reinterpret_cast<const xcb_button_press_event_t *>(event)->event;
+            break;
+        case XCB_FOCUS_IN: {
+            const auto *focus = reinterpret_cast<const xcb_focus_in_event_t *>(event);
+            // Not the window manager's keyboard grabs, nor the pointer's passing focus.
+            if (focus->mode == XCB_NOTIFY_MODE_NORMAL || focus->mode == XCB_NOTIFY_MODE_WHILE_GRABBED) {
+                if (focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+                    id = focus->event;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        // A press may land in a native child (a video, say): the window it belongs to counts.
+        if (QWidget *w = id != XCB_NONE ? QWidget::find(WId(id)) : nullptr)
+            m_pressed(w->window());
+        return false; // Qt handles the event as ever
+    }
+
+private:
+    std::function<void(QWidget *)> m_pressed;
+};
 } // namespace
 
 QList<QWidget *> Platform::windowsFrontToBack(const QList<QWidget *> &windows)
@@ -86,5 +143,45 @@ void Platform::setTransientFor(QWidget *window, QWidget *parent)
     const auto parentId = xcb_window_t(parent->internalWinId());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->internalWinId()), XCB_ATOM_WM_TRANSIENT_FOR,
                         XCB_ATOM_WINDOW, 32, 1, &parentId);
+    xcb_flush(c);
+}
+
+void Platform::keepAboveProgram(QWidget *window)
+{
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!window || !x11 || !x11->connection() || !window->isVisible() || !window->internalWinId())
+        return;
+    xcb_connection_t *c = x11->connection();
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return;
+    // The root window as the parent: a transient for the whole group (Qt sets the group).
+    const xcb_window_t root = screen->root;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->internalWinId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &root);
+    xcb_flush(c);
+}
+
+void Platform::watchPressAndFocus(QObject *context, std::function<void(QWidget *)> pressed)
+{
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!context || !x11 || !x11->connection())
+        return;
+    new PressAndFocusWatch(context, std::move(pressed));
+}
+
+void Platform::giveKeyboard(QWidget *window)
+{
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!window || !x11 || !x11->connection() || !window->isVisible() || !window->internalWinId())
+        return;
+    xcb_connection_t *c = x11->connection();
+    XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr),
+                                                &std::free);
+    if (!focus || !programWindow(focus->focus))
+        return;
+    // Away and back: the window then sees the keyboard come in, and so does Qt.
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->internalWinId()), XCB_CURRENT_TIME);
     xcb_flush(c);
 }

@@ -42,6 +42,67 @@
 #include <QTimer>
 #include <QWindow>
 
+namespace
+{
+// Whether the open modal question keeps w from the keyboard, as Qt decides it: a question blocks
+// every window but itself and the windows over it; a question within a window blocks only that
+// window and the windows it belongs to.
+bool blockedBy(const QWidget *w, const QWidget *modal)
+{
+    const QWindow *window = w->windowHandle();
+    const QWindow *question = modal->windowHandle();
+    if (!window || !question || window == question || question->isAncestorOf(window, QWindow::IncludeTransients))
+        return false;
+    if (modal->windowModality() == Qt::ApplicationModal)
+        return true;
+    for (const QWindow *x = window; x; x = x->parent() ? x->parent() : x->transientParent()) {
+        if (x == question || x->isAncestorOf(question))
+            return true;
+    }
+    return false;
+}
+
+// What waits for an answer in front of the open question: a notice shown over it, else the question.
+QWidget *answeringWindow(QWidget *modal)
+{
+    if (MessageDialog1::exists()) {
+        QWidget *box = MessageDialog1::shared();
+        if (box->isVisible() && !blockedBy(box, modal))
+            return box;
+    }
+    return modal;
+}
+
+// A click on a window the open question blocks, or the keyboard handed to such a window: the window
+// manager may raise it and give it the keyboard, where no key reaches anything. The question (or the
+// notice in front of it) comes back to the front with the keyboard once the click is done with.
+void keepQuestionInFront(QWidget *w)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !blockedBy(w, modal))
+        return;
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(50, qApp, [] {
+        pending = false;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        QPointer<QWidget> front = answeringWindow(modal);
+        front->raise();
+        front->activateWindow();
+        // The window manager may have handed the keyboard on already, with Qt left believing the
+        // blocked window has it (keys then reach nothing), or may refuse: then it is handed over.
+        QTimer::singleShot(250, qApp, [front] {
+            if (front && front->isVisible() && QGuiApplication::focusWindow() != front->windowHandle())
+                Platform::giveKeyboard(front);
+        });
+    });
+}
+} // namespace
+
 Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quorvel"));
@@ -50,6 +111,14 @@ Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
     MenuBar1::shared()->setApplicationHandler(this);
     connect(this, &QCoreApplication::aboutToQuit, this, &Class1::Event_Close);
     installEventFilter(this); // windows that close while they have the keyboard
+    Platform::watchPressAndFocus(this, keepQuestionInFront);
+    // Qt itself may make a blocked window its focus window (seen after a click on another window).
+    connect(this, &QGuiApplication::focusWindowChanged, this, [](QWindow *focus) {
+        for (QWidget *w : topLevelWidgets()) {
+            if (focus && w->windowHandle() == focus)
+                keepQuestionInFront(w);
+        }
+    });
 }
 
 Class1::~Class1()
@@ -163,26 +232,6 @@ void Class1::Event_OpenDocument(const QString &)
         QStringLiteral("Please choose your Pupil or Test from within Quorvel."));
 }
 
-namespace
-{
-// Whether the open modal question keeps w from the keyboard, as Qt decides it: a question blocks
-// every window but itself and the windows over it; a question within a window blocks only that
-// window and the windows it belongs to.
-bool blockedBy(const QWidget *w, const QWidget *modal)
-{
-    const QWindow *window = w->windowHandle();
-    const QWindow *question = modal->windowHandle();
-    if (!window || !question || window == question || question->isAncestorOf(window))
-        return false;
-    if (modal->windowModality() == Qt::ApplicationModal)
-        return true;
-    for (const QWindow *x = window; x; x = x->parent() ? x->parent() : x->transientParent()) {
-        if (x == question || x->isAncestorOf(question))
-            return true;
-    }
-    return false;
-}
-} // namespace
 
 bool Class1::eventFilter(QObject *watched, QEvent *event)
 {

@@ -59,8 +59,7 @@ MessageDialog1 *MessageDialog1::shared()
     if (!sharedBox || sharedBox->m_closed) {
         QWidget *front = frontWindow();
         sharedBox = new MessageDialog1(ownerFor(front));
-        // Above the window the user is looking at, also when that window is raised again: the
-        // window manager learns this when the box is mapped.
+        // It belongs to the window the user is looking at, so a question there does not block it.
         if (front)
             Platform::setTransientFor(sharedBox, front);
         sharedBox->show();
@@ -76,7 +75,9 @@ bool MessageDialog1::keepAbove(QWidget *window)
 {
     if (!exists() || !window || window == sharedBox || !sharedBox->isVisible() || sharedBox->m_waiting)
         return false;
-    Platform::setTransientFor(sharedBox, window);
+    // Qt's side only: for the window manager the box stays above the whole program.
+    window->winId();
+    sharedBox->windowHandle()->setTransientParent(window->windowHandle());
     sharedBox->raise();
     sharedBox->activateWindow();
     return true;
@@ -113,8 +114,15 @@ void MessageDialog1::followOnceMapped(QWidget *window)
             return;
         poll->stop();
         poll->deleteLater();
-        if (!gone)
+        if (gone)
+            return;
+        // A question that waits and blocks the box must be answered first: it goes above the box.
+        if (opened->windowModality() == Qt::ApplicationModal) {
+            Platform::keepAboveProgram(opened);
+            opened->raise();
+        } else {
             keepAbove(opened);
+        }
     });
     poll->start();
 }
@@ -178,6 +186,14 @@ void MessageDialog1::Event_Paint(QPainter &painter)
 {
     const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this);
     painter.drawPixmap(18, 13, icon.pixmap(32, 32));
+}
+
+void MessageDialog1::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Above every window of the program, whichever is clicked or shown later. Qt tells the window
+    // manager its own parent when it maps the box, just after this.
+    QTimer::singleShot(0, this, [this] { Platform::keepAboveProgram(this); });
 }
 
 void MessageDialog1::keyPressEvent(QKeyEvent *event)

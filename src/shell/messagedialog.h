@@ -16,10 +16,11 @@ public:
     // The open message box, or a new one, shown at once.
     static MessageDialog1 *shared();
     static bool exists();
-    // Keeps an open box that nobody waits on in front of window, which was just shown over it
-    // (the main window at start-up): the window manager keeps it above that window from now on,
-    // and the box has the keyboard. False when there is no such box. A box shown without waiting
-    // does this by itself for every window opened after it.
+    // Gives an open box that nobody waits on the keyboard back from window, which was just shown
+    // (the main window at start-up); the window manager keeps the box above every window of the
+    // program anyway. The box then belongs to window, so a question within window does not block
+    // it. False when there is no such box. A box shown without waiting does this by itself for
+    // every window opened after it.
     static bool keepAbove(QWidget *window);
     // Windows a box never goes above: menus, tool tips, the backdrop.
     static bool followsNot(const QWidget *window);
@@ -38,6 +39,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
