@@ -4,7 +4,7 @@
 // mastered words put last, values changed). Then:
 //   merge(base, base, theirs) is theirs: nothing done here, the file stays as it is;
 //   merge(base, ours, base) is ours: nothing done elsewhere, what is held here is written (where
-//   base repeats no entry);
+//   base repeats an entry, the same entries as often, maybe in another order);
 //   nothing of theirs goes unless ours dropped it (while the 50 troublers and 200 drill rows
 //   are not full).
 #include "fuzzinput.h"
@@ -223,8 +223,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_REQUIRE(sameRecord(merge(base, base, theirs), theirs));
     // Where base repeats an entry, the merge cannot tell which of the equal entries ours dropped
     // or added, and may keep them in another order: checked only without repeats.
-    if (distinct(filled(base.troublers)) && distinct(keysOf(base.history)) && distinct(base.mastered))
-        FUZZ_REQUIRE(sameRecord(merge(base, ours, base), ours));
+    const PupilData mine = merge(base, ours, base);
+    if (distinct(filled(base.troublers)) && distinct(keysOf(base.history)) && distinct(base.mastered)) {
+        FUZZ_REQUIRE(sameRecord(mine, ours));
+    } else {
+        // Still every entry of ours, as often as ours has it.
+        FUZZ_REQUIRE(counted(filled(mine.troublers)) == counted(filled(ours.troublers)));
+        FUZZ_REQUIRE(counted(keysOf(mine.history)) == counted(keysOf(ours.history)));
+    }
 
     const PupilData m = merge(base, ours, theirs);
     const QStringList mergedTroublers = filled(m.troublers);
