@@ -268,7 +268,11 @@ int MessageDialog1::showModal()
 
 void Module1::Alert(const QString &message, const QString &explanation, int icon, bool beep)
 {
-    QPointer<QMessageBox> alert = new QMessageBox;
+    // Over a notice that waits for its OK, so it is in front of it from the moment it is shown;
+    // otherwise over the main window.
+    QWidget *notice = MessageDialog1::exists() ? MessageDialog1::shared() : nullptr;
+    QWidget *owner = notice && notice->isVisible() ? notice : WindowPlace::mainWindow();
+    QPointer<QMessageBox> alert = new QMessageBox(owner);
     alert->setObjectName(QStringLiteral("Alert"));
     QPushButton *ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     ok->setObjectName(QStringLiteral("OK"));
@@ -294,6 +298,8 @@ void Module1::Alert(const QString &message, const QString &explanation, int icon
     }
     alert->setText(message);
     alert->setWindowModality(Qt::ApplicationModal);
+    if (QWidget *main = WindowPlace::mainWindow())
+        WindowPlace::centredOver(alert, main);
     Fibers::execModal(alert);
     if (alert)
         alert->deleteLater();

@@ -1,8 +1,10 @@
-// Check for Update's boxes belong to the main window: under a window manager they open centred
-// over it, wherever it stands, as the X server sees their content, and show their whole title.
+// Check for Update's boxes and the alert belong to the main window: under a window manager they
+// open centred over it, wherever it stands, as the X server sees their content, and show their
+// whole title.
 #include "mainwindow/mainwindow.h"
 #include "platform/updater.h"
 #include "shell/class1.h"
+#include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "dialogdriver.h"
 #include "testenv.h"
@@ -11,10 +13,6 @@
 
 #include <QFile>
 #include <QMessageBox>
-
-namespace
-{
-} // namespace
 
 class TestUpdateBoxes : public QObject
 {
@@ -38,7 +36,7 @@ private Q_SLOTS:
 
     void overTheMainWindow_data()
     {
-        QTest::addColumn<QByteArray>("feed"); // empty: no feed file
+        QTest::addColumn<QByteArray>("feed"); // empty: no feed file; "alert": the alert instead
         QTest::addColumn<QString>("says");
         QTest::addColumn<QPoint>("mainAt");
         QTest::newRow("the newest version") << QByteArray("{\"version\": \"0.1\", \"url\": \"https://quorvel.example.net/\"}")
@@ -47,6 +45,7 @@ private Q_SLOTS:
             << QByteArray("{\"version\": \"99.0\", \"url\": \"https://quorvel.example.net/get\"}") << "is available"
             << QPoint(360, 120);
         QTest::newRow("the feed cannot be read") << QByteArray() << "" << QPoint(30, 200);
+        QTest::newRow("an alert") << QByteArray("alert") << "Unable to open Pupil file" << QPoint(400, 60);
     }
     void overTheMainWindow()
     {
@@ -55,12 +54,14 @@ private Q_SLOTS:
         QFETCH(QPoint, mainAt);
         const QString path = TestEnv::home() + QStringLiteral("/feed.json");
         QFile::remove(path);
-        if (!feed.isEmpty()) {
+        if (!feed.isEmpty() && feed != "alert") {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(feed);
         }
-        Class1::App()->supdater = new Updater(QUrl::fromLocalFile(path));
+        const bool alert = feed == "alert";
+        if (!alert)
+            Class1::App()->supdater = new Updater(QUrl::fromLocalFile(path));
 
         MainWindow *main = MainWindow::shared();
         main->move(mainAt);
@@ -78,7 +79,10 @@ private Q_SLOTS:
                 box->reject(); // No, where it asks
             },
             &timedOut);
-        Class1::App()->CheckForUpdate();
+        if (alert)
+            Module1::Alert(QStringLiteral("Unable to open Pupil file"), QStringLiteral("It is damaged."), 1, false);
+        else
+            Class1::App()->CheckForUpdate();
         QVERIFY(!timedOut);
         QVERIFY2(m_text.contains(says), qPrintable(m_text));
 
