@@ -6,61 +6,7 @@
 # The driver does the steps and checks the pupil's file. Screenshots and the program's output
 # stay in $QV_BINARY_DIR/e2e-output/sharedpupil for a look afterwards.
 # own sound server: none; the programs find no server and play silently, with silent speech
-set -euo pipefail
-program="$1"
-: "${QV_E2E_BIN_DIR:?built by tests/CMakeLists.txt}"
-: "${QV_E2E_PLUGIN_DIR:?built by tests/CMakeLists.txt}"
-if [[ -z "${DISPLAY:-}" ]]; then
-  echo "no DISPLAY: run through scripts/test.sh, which starts Xvfb" >&2
-  exit 1
-fi
-
-work="$(mktemp -d)"
-cleanup() {
-  [[ -n "${QV_E2E_KEEP:-}" ]] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-export PULSE_SERVER="unix:/nonexistent/quorvel-no-server"
-
-cr=$'\r'
-sep=$'\x11'
-net="$work/server/Quorvel Network"
-mkdir -p "$net/Pupils/Room 5" "$net/Tests/Unit A" "$net/Audio"
-
-# The preferences, one line each (30 lines): no sound effects, speech on, a teacher password:
-# Heron42 (plain form), pupil passwords required, no word preview, no type-along.
-prefs=("" "" False True False False False Heron42 True False False False False False False False
-  False True False "" "" False "" true NoAccountMode NoVoiceRecording NoPreview AutoUpdate=off
-  TypeCorrection=false DonateVisible=False)
-printf "%s$cr" "${prefs[@]}" >"$net/Quorvel Preferences"
-
-printf "%s$cr" "apple${sep}apple. I ate an apple. apple." "river${sep}river. We swam in the river. river." \
-  "stone${sep}stone. A stone in my shoe. stone." >"$net/Tests/Unit A/Week 1.txt"
-printf "%s$cr" "cloud${sep}cloud. A cloud in the sky. cloud." "bread${sep}bread. We bake bread. bread." \
-  "green${sep}green. The grass is green. green." >"$net/Tests/Unit A/Week 2.txt"
-
-# Ada: password Maple7 (plain form), hangman 2/1, 10 words per drill, Week 1, one troubler,
-# one drill in the log, no last drill, nothing mastered.
-{
-  printf "%s$cr" "Quorvel 3.5 Pupil File Format2|" \
-    "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test." \
-    0 0 Maple7 2/1 0 False "Unit A:Week 1" "roket${sep}rocket${sep}"
-  for _ in $(seq 49); do printf "$cr"; done
-  printf "%s$cr" 'Week 1\10\80\1 Mar 2026\09:00' EndHistoryStartLastTest 0 StartMastered
-} >"$net/Pupils/Room 5/Ada.qvp"
-
-for machine in a b; do
-  home="$work/home-$machine"
-  mkdir -p "$home/.local/share/Quorvel" "$home/.config" "$home/.cache"
-  ln -s "$net" "$home/.local/share/Quorvel/Quorvel Network"
-done
-
-export QV_E2E_OUT="${QV_BINARY_DIR:-$(dirname "$program")}/e2e-output/sharedpupil"
-rm -rf "$QV_E2E_OUT"
-mkdir -p "$QV_E2E_OUT"
-export QV_E2E_PLUGIN_DIR QV_E2E_HOME_A="$work/home-a" QV_E2E_HOME_B="$work/home-b" QV_E2E_NETWORK="$net"
-start=$SECONDS
-status=0
-"$QV_E2E_BIN_DIR/qve2esharedpupil" "$program" || status=$?
-echo "shared pupil: $((SECONDS - start)) s"
-exit "$status"
+name=sharedpupil
+troubler=$'roket\x11rocket\x11'
+week2=1
+source "$(dirname "${BASH_SOURCE[0]}")/lib/twomachines.sh"
