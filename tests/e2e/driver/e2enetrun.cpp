@@ -13,6 +13,7 @@
 // says so in its message box.
 // Screenshots and the program's output go to $QV_E2E_OUT.
 #include "launchkit.h"
+#include "pupilsteps.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,15 +99,7 @@ void waitGone(AgentClient &a, const QString &window)
     a.waitFor(window + QStringLiteral(" to close"), [&] { return !a.isVisible(window); });
 }
 
-void selectRow(AgentClient &a, const QString &list, const QString &row)
-{
-    a.waitFor(row + QStringLiteral(" in ") + list, [&] { return a.items(list).contains(row); });
-    a.select(list, row);
-    a.waitFor(row + QStringLiteral(" selected"), [&] {
-        const QJsonObject l = a.get(list);
-        return l.value("items").toArray().at(l.value("index").toInt()).toString() == row;
-    });
-}
+using PupilSteps::selectRow;
 
 // The teacher's computer: a first run (pupil files in one place), then the data written in.
 void prepareTemplate(const QString &program, const Place &place)

@@ -18,6 +18,7 @@
 //   8. each launch ends cleanly (the last ones through the main window's close box).
 // Screenshots and the program's output go to $QV_E2E_OUT.
 #include "launchkit.h"
+#include "pupilsteps.h"
 #include "tonecheck.h"
 
 #include <QCoreApplication>
@@ -136,15 +137,7 @@ QString adopt(AgentClient &a, const QString &cls, const QString &name)
     return title;
 }
 
-void selectRow(AgentClient &a, const QString &list, const QString &row)
-{
-    a.waitFor(row + QStringLiteral(" in ") + list, [&] { return a.items(list).contains(row); });
-    a.select(list, row);
-    a.waitFor(row + QStringLiteral(" selected"), [&] {
-        const QJsonObject l = a.get(list);
-        return l.value("items").toArray().at(l.value("index").toInt()).toString() == row;
-    });
-}
+using PupilSteps::selectRow;
 
 // The chooser's two lists, a row picked in each (an empty second: none), then OK.
 void pickInChooser(E2ELaunch &app, const QString &first, const QString &second, const QString &shot)
