@@ -125,8 +125,9 @@ bool SoundFile::read(const QString &path, SoundData *data, QString *error)
 {
     *data = SoundData();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
+    QString reason;
+    if (!TextFile::openForReading(file, &reason)) {
+        setError(error, reason);
         return false;
     }
     // libsndfile reads the file itself, in pieces; nothing is taken from a size the header claims.

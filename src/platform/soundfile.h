@@ -23,7 +23,7 @@ inline constexpr qsizetype BlockSamples = 65536;
 // Reads path into data; false (data empty, error set) when it cannot be read whole: a header
 // that claims more than the file holds, a stream that breaks off, or more than MaxSamples.
 bool read(const QString &path, SoundData *data, QString *error = nullptr);
-// Writes data as a 16-bit PCM WAV file through QSaveFile: a failed write keeps the old file.
+// Writes data as a 16-bit PCM WAV file through TextFile::writeAll: a failed write keeps the old file.
 bool writeWav(const QString &path, const SoundData &data, QString *error = nullptr);
 // Multiplies every sample by gain, clipping at the 16-bit limits.
 void applyGain(QVector<qint16> &samples, double gain);

@@ -3,12 +3,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+
+#include <dirent.h>
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace
+{
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(::strerror(code));
+}
+} // namespace
 
 QStringList TextFile::splitLines(const QString &text)
 {
@@ -53,11 +67,39 @@ bool TextFile::readCapped(QIODevice &file, QByteArray *bytes)
     return true;
 }
 
+bool TextFile::openForReading(QFile &file, QString *error)
+{
+    // Opened without waiting (a named pipe would wait for a writer for ever), then kept only
+    // when it is a regular file.
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = systemError(errno);
+        return false;
+    }
+    struct stat st {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        if (error)
+            *error = S_ISDIR(st.st_mode) ? systemError(EISDIR) : QStringLiteral("not a regular file");
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 QString TextFile::readAll(const QString &path, bool *ok)
 {
     QFile file(path);
     QByteArray bytes;
-    const bool read = file.open(QIODevice::ReadOnly) && readCapped(file, &bytes);
+    const bool read = openForReading(file) && readCapped(file, &bytes);
     if (ok)
         *ok = read;
     return read ? QString::fromUtf8(bytes) : QString();
@@ -250,28 +292,167 @@ bool TextFile::settleTreeModes(const QString &path)
     return settleOne(path, isInPrivateFolder(path), currentUmask(), group);
 }
 
-bool TextFile::writeAll(const QString &path, const QByteArray &data, QString *error)
+namespace
 {
-    QSaveFile file(path);
-    const bool ownerOnly = isInPrivateFolder(path);
-    const bool shared = !ownerOnly && isInSharedFolder(path);
-    const QFileDevice::Permissions permissions = ownerOnly ? privatePermissions(path)
-                                                 : shared  ? sharedPermissions(path)
-                                                           : QFileDevice::Permissions();
-    bool ok = file.open(QIODevice::WriteOnly);
-    // Set on the temporary file (by its descriptor, whatever the umask) before it takes the name.
-    if (ok && ownerOnly)
-        ok = file.setPermissions(permissions);
-    // A share that keeps no modes (a FAT volume refuses the change) still takes the data.
-    if (ok && shared)
-        file.setPermissions(permissions);
-    // flush() before commit(): commit() alone can report success after a failed final write.
-    if (!ok || file.write(data) != data.size() || !file.flush() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+// A save's temporary: hidden, beside its file, named after it with the program's mark and six
+// random letters or digits. No person names a file so; only these are ever removed as leftovers.
+const QByteArray kTemporaryMark = QByteArrayLiteral(".qvsave-");
+constexpr int kTemporaryRandom = 6;
+
+QByteArray temporaryPrefix(const QByteArray &fileName)
+{
+    return '.' + fileName + kTemporaryMark;
+}
+
+mode_t modeOf(QFileDevice::Permissions p)
+{
+    mode_t mode = 0;
+    // The owner's bits; the "user" ones say what this account may do, which is not a mode.
+    if (p & QFileDevice::ReadOwner)
+        mode |= S_IRUSR;
+    if (p & QFileDevice::WriteOwner)
+        mode |= S_IWUSR;
+    if (p & QFileDevice::ExeOwner)
+        mode |= S_IXUSR;
+    if (p & QFileDevice::ReadGroup)
+        mode |= S_IRGRP;
+    if (p & QFileDevice::WriteGroup)
+        mode |= S_IWGRP;
+    if (p & QFileDevice::ExeGroup)
+        mode |= S_IXGRP;
+    if (p & QFileDevice::ReadOther)
+        mode |= S_IROTH;
+    if (p & QFileDevice::WriteOther)
+        mode |= S_IWOTH;
+    if (p & QFileDevice::ExeOther)
+        mode |= S_IXOTH;
+    return mode;
+}
+
+bool writeWhole(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
     }
     return true;
+}
+} // namespace
+
+bool TextFile::writeAll(const QString &path, const QByteArray &data, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // A link is written through: what it leads to gets the new contents, the link stays.
+    QString target = path;
+    const QFileInfo asGiven(path);
+    if (asGiven.isSymLink())
+        target = asGiven.symLinkTarget();
+    const QFileInfo existing(target);
+    if (existing.isDir())
+        return fail(QStringLiteral("Filename refers to a directory"));
+    if (existing.exists() && !existing.isWritable())
+        return fail(QStringLiteral("Existing file %1 is not writable").arg(QDir::toNativeSeparators(target)));
+
+    const bool ownerOnly = isInPrivateFolder(target);
+    const bool shared = !ownerOnly && isInSharedFolder(target);
+    std::optional<mode_t> mode;
+    if (ownerOnly)
+        mode = modeOf(privatePermissions(target));
+    else if (shared)
+        mode = modeOf(sharedPermissions(target));
+    else if (existing.exists())
+        mode = modeOf(existing.permissions());
+
+    const QByteArray folder = QFile::encodeName(existing.absolutePath());
+    const QByteArray prefix = folder + '/' + temporaryPrefix(QFile::encodeName(existing.fileName()));
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = prefix;
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (int i = 0; i < kTemporaryRandom; ++i)
+            temporary += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        // A new file takes the umask's modes, as any file made here would; the rest start
+        // owner-only and get their modes below, before the file takes its name.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    mode ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR)
+            return fail(systemError(errno));
+    }
+    if (fd < 0)
+        return fail(systemError(EEXIST));
+    // Set by the descriptor, whatever the umask. A share that keeps no modes (a FAT volume refuses
+    // the change) still takes the data; a private file must be private.
+    if (mode && ::fchmod(fd, *mode) != 0 && ownerOnly) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return fail(systemError(code));
+    }
+    const bool written = writeWhole(fd, data);
+    int code = written ? 0 : (errno ? errno : EIO);
+    if (written && ::fsync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code == 0 && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(temporary.constData());
+        return fail(systemError(code));
+    }
+    return true;
+}
+
+int TextFile::removeLeftovers(const QString &path, LeftoverAge age)
+{
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray prefix = temporaryPrefix(QFile::encodeName(info.fileName()));
+    timespec newest{};
+    if (age == LeftoverAge::Old) {
+        // Judged by the folder's own clock (a server's): against the file that was just written.
+        struct stat file {};
+        if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &file) != 0)
+            return 0;
+        newest = file.st_mtim;
+    }
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return 0;
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() != prefix.size() + kTemporaryRandom || !name.startsWith(prefix))
+            continue;
+        const bool marked = std::all_of(name.cbegin() + prefix.size(), name.cend(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+        if (marked)
+            names << name;
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const QByteArray &name : std::as_const(names)) {
+        const QByteArray item = folder + '/' + name;
+        struct stat st {};
+        if (::lstat(item.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (age == LeftoverAge::Old && st.st_mtim.tv_sec + LeftoverSeconds > newest.tv_sec)
+            continue; // may still be written by a save elsewhere
+        if (::unlink(item.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool TextFile::writeLines(const QString &path, const QStringList &lines, const QString &lineEnd,

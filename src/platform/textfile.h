@@ -1,7 +1,7 @@
 #pragma once
 // Text files: UTF-8; readers accept CR, LF and CRLF; writers end each line as asked (the
-// data files use CR) and always write through QSaveFile, so a failed write leaves the old
-// file whole.
+// data files use CR) and always write a marked temporary beside the file and rename it over the
+// file, so a failed write leaves the old file whole.
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+class QFile;
 class QIODevice;
 
 namespace TextFile
@@ -20,6 +21,9 @@ inline constexpr qint64 MaxDataFileBytes = qint64(8) * 1024 * 1024;
 // Reads an open file to its end, at most MaxDataFileBytes: false (nothing in bytes) when it holds
 // more, whatever size it claims, or when reading fails.
 bool readCapped(QIODevice &file, QByteArray *bytes);
+// Opens file (by its name) for reading when it is a regular file, without ever waiting: a named
+// pipe, a device or a folder in a data file's place is refused at once, like an unreadable file.
+bool openForReading(QFile &file, QString *error = nullptr);
 // Reads the whole file as UTF-8. ok is false when it cannot be opened or read, or is larger
 // than MaxDataFileBytes.
 QString readAll(const QString &path, bool *ok = nullptr);
@@ -29,7 +33,19 @@ QStringList readLines(const QString &path, bool *ok = nullptr);
 // whole) on failure; error then says why.
 bool writeLines(const QString &path, const QStringList &lines, const QString &lineEnd = QStringLiteral("\r"),
                 QString *error = nullptr);
+// The data go to a hidden temporary beside the file, named after it with the program's own mark
+// (".Ann.qvp.qvsave-" and six letters or digits), flushed to the disk and renamed over the file.
+// The file keeps its permissions (see the folders below for the modes of new and rewritten
+// files); a link is written through.
 bool writeAll(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// What a write killed before its rename left beside path: this file's marked temporaries, never
+// another name. All of them (call it only where no other save of the file can run, as under the
+// save lock of pupil files), or only those older by LeftoverSeconds than the file as written now,
+// on the folder's own clock (no save is that long under way). Returns how many went.
+enum class LeftoverAge { Any, Old };
+inline constexpr int LeftoverSeconds = 600;
+int removeLeftovers(const QString &path, LeftoverAge age);
 
 // Folders whose files are for their owner alone: a file written in one of them (or below) is
 // created 0600, and a rewrite takes away any group or other permission. Paths are compared with

@@ -79,7 +79,7 @@ ReadResult read(const QString &path, TestWords &out)
     if (info.isFile() && info.size() == 0)
         return ReadResult::Empty;
     QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+    if (!TextFile::openForReading(file))
         return ReadResult::CannotRead;
     QByteArray bytes;
     if (!TextFile::readCapped(file, &bytes))
@@ -100,7 +100,11 @@ QStringList compose(const TestWords &words)
 
 bool write(const QString &path, const TestWords &words, QString *error)
 {
-    return TextFile::writeLines(path, compose(words), QStringLiteral("\r"), error);
+    if (!TextFile::writeLines(path, compose(words), QStringLiteral("\r"), error))
+        return false;
+    // Test saves take no lock: of what killed saves left, only what no save can still be writing.
+    TextFile::removeLeftovers(path, TextFile::LeftoverAge::Old);
+    return true;
 }
 
 QChar importSeparator(const QString &text)

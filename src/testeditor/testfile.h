@@ -46,7 +46,8 @@ ReadResult read(const QString &path, TestWords &out);
 // The file's lines (without line ends), rebuilt from FullWord and Saying; a field never carries
 // Chr(17) or a line end, so the file reads back as written.
 QStringList compose(const TestWords &words);
-// Writes the test atomically; a failure leaves the old file whole and error says why.
+// Writes the test atomically; a failure leaves the old file whole and error says why. A save
+// removes the temporaries that saves of this test killed long ago left beside it.
 bool write(const QString &path, const TestWords &words, QString *error = nullptr);
 
 // Import of a text file or a test file. A file written by this program is told by its Chr(17)

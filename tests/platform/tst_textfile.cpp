@@ -1,12 +1,22 @@
+#include "mainwindow/pupilfile.h"
+#include "platform/soundfile.h"
 #include "platform/textfile.h"
+#include "testeditor/testfile.h"
 #include "testenv.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 class TestTextFile : public QObject
 {
@@ -99,6 +109,94 @@ private Q_SLOTS:
         QVERIFY(!written);
         QVERIFY(!error.isEmpty());
         QCOMPARE(TextFile::readLines(path), QStringList{"old"});
+    }
+
+    // A named pipe where a data file should be is an unreadable file to every reader, at once:
+    // opening one for reading would wait for a writer that never comes. A reader that hangs is
+    // let go after ten seconds (a writer comes and goes) and the case fails.
+    void namedPipeIsUnreadable_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("text") << "text";
+        QTest::newRow("pupil file") << "pupil";
+        QTest::newRow("test file") << "test";
+        QTest::newRow("sound") << "sound";
+    }
+    void namedPipeIsUnreadable()
+    {
+        QFETCH(QString, reader);
+        const QString path = TestEnv::home() + "/pipe-" + reader;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        std::atomic<bool> done{false};
+        bool unreadable = false;
+        std::thread read([&] {
+            if (reader == "text") {
+                bool ok = true;
+                TextFile::readAll(path, &ok);
+                unreadable = !ok;
+            } else if (reader == "pupil") {
+                PupilFileFormat::PupilData data;
+                unreadable = PupilFileFormat::readFile(path, data) == PupilFileFormat::ReadResult::CannotOpen;
+            } else if (reader == "test") {
+                TestFileFormat::TestWords words;
+                unreadable = TestFileFormat::read(path, words) == TestFileFormat::ReadResult::CannotRead;
+            } else {
+                SoundData sound;
+                QString error;
+                unreadable = !SoundFile::read(path, &sound, &error) && !error.isEmpty();
+            }
+            done = true;
+        });
+        QDeadlineTimer deadline(10000);
+        while (!done && !deadline.hasExpired())
+            QThread::msleep(10);
+        const bool hung = !done;
+        while (!done) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            QThread::msleep(10);
+        }
+        read.join();
+        QFile::remove(path);
+        QVERIFY2(!hung, "the reader waited on the pipe");
+        QVERIFY(unreadable);
+    }
+
+    // The writer's temporary sits beside the file, hidden and marked; the file keeps the
+    // permissions it had, and a link is written through to what it leads to.
+    void rewriteKeepsTheFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("0640") << 0640 << false;
+        QTest::newRow("0604") << 0604 << false;
+        QTest::newRow("0600 through a link") << 0600 << true;
+    }
+    void rewriteKeepsTheFile()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, throughLink);
+        const QString folder = TestEnv::home() + "/rewrite";
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/data.txt";
+        QVERIFY(TextFile::writeLines(file, {"old"}));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+        const QString written = throughLink ? folder + "/link.txt" : file;
+        if (throughLink)
+            QVERIFY(QFile::link("data.txt", written));
+        QVERIFY(TextFile::writeLines(written, {"new"}));
+        QCOMPARE(TextFile::readLines(file), QStringList{"new"});
+        QCOMPARE(QFileInfo(written).isSymLink(), throughLink);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        QStringList expected{"data.txt"};
+        if (throughLink)
+            expected << "link.txt";
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
     }
 
     // The umask is read as the process has it now, and left as it was.
