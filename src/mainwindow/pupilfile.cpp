@@ -11,12 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -420,18 +423,138 @@ LockState lockState(const QByteArray &path)
     return state;
 }
 
+// This running system: the boot it runs in and, for a process, the moment it started there, so
+// that a process number that now belongs to another program is told apart.
+QByteArray bootId()
+{
+    static const QByteArray id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray();
+    }();
+    return id;
+}
+
+QByteArray startOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray stat = file.read(4096);
+    // The fields after the program's name (which may hold blanks and brackets); the start time is
+    // the 22nd field of the line, the 20th after the name.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return QByteArray();
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    return fields.size() > 19 ? fields.at(19) : QByteArray();
+}
+
+// Who made a lock: "host pid token", and since this version "boot/start" after it.
+struct LockOwner {
+    QByteArray host;
+    qint64 pid = 0;
+    QByteArray started; // boot id "/" start time; empty in locks that do not say it
+    bool valid = false;
+
+    QByteArray key() const { return host + ' ' + QByteArray::number(pid) + ' ' + started; }
+};
+
+LockOwner ownerOf(const QByteArray &content)
+{
+    LockOwner owner;
+    const QList<QByteArray> fields = content.trimmed().split(' ');
+    if (fields.size() < 3 || fields.at(0).isEmpty())
+        return owner;
+    bool ok = false;
+    owner.pid = fields.at(1).toLongLong(&ok);
+    if (!ok || owner.pid <= 0)
+        return owner;
+    owner.host = fields.at(0);
+    if (fields.size() > 3)
+        owner.started = fields.at(3);
+    owner.valid = true;
+    return owner;
+}
+
+QByteArray thisHost()
+{
+    return QSysInfo::machineHostName().toUtf8();
+}
+
+// A lock made here by a process that has ended (a crash, a kill): nobody will ever give it back.
+// Judged only for locks that name this computer and, when they say it, this boot; a process of
+// that number that runs now but started at another moment is another program.
+bool madeHereByTheDead(const LockOwner &owner)
+{
+    if (!owner.valid || owner.host != thisHost() || owner.pid == qint64(::getpid()))
+        return false;
+    const qsizetype slash = owner.started.indexOf('/');
+    const QByteArray boot = owner.started.left(slash);
+    if (!owner.started.isEmpty() && (bootId().isEmpty() || boot != bootId()))
+        return false; // another boot, or another computer that goes by the same name
+    if (owner.pid > std::numeric_limits<pid_t>::max())
+        return false;
+    if (::kill(pid_t(owner.pid), 0) == -1 && errno == ESRCH)
+        return true;
+    // The number runs a process: another program only when both start times are known and differ.
+    const QByteArray start = slash < 0 ? QByteArray() : owner.started.mid(slash + 1);
+    const QByteArray running = startOf(owner.pid);
+    return !start.isEmpty() && !running.isEmpty() && running != start;
+}
+
+// Programs whose lock stayed unchanged until it was taken over, with the moment (on the clock of
+// the folder that held it) it was found so: locks they made before that moment were left in the
+// same crash and are not waited for again. A lock of theirs made later shows they live after all.
+QMutex &deadMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QByteArray, qint64> &foundDead()
+{
+    static QHash<QByteArray, qint64> owners;
+    return owners;
+}
+
+bool leftInAKnownCrash(const LockOwner &owner, const LockState &lock)
+{
+    if (!owner.valid)
+        return false;
+    QMutexLocker locker(&deadMutex());
+    const auto found = foundDead().constFind(owner.key());
+    if (found == foundDead().cend())
+        return false;
+    if (lock.modified <= *found)
+        return true;
+    foundDead().remove(owner.key());
+    return false;
+}
+
+qint64 nanosecondsOf(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // Moves a lock that stayed unchanged out of the way, but only if it is still that lock: a
-// program that took it meanwhile keeps its own.
-void takeOverStale(const QByteArray &path, const LockState &stale, const QByteArray &aside)
+// program that took it meanwhile keeps its own. foundAt: when the move was made, on the
+// folder's clock (0 when it was not made).
+bool takeOverStale(const QByteArray &path, const LockState &stale, const QByteArray &aside, qint64 *foundAt = nullptr)
 {
     if (::rename(path.constData(), aside.constData()) != 0)
-        return;
+        return false;
+    bool taken = true;
+    struct stat moved {};
+    if (foundAt)
+        *foundAt = ::stat(aside.constData(), &moved) == 0 ? nanosecondsOf(moved.st_ctim) : 0;
     if (contentOf(aside) != stale.content) {
+        taken = false;
         // Another program's fresh lock: put it back unless yet another was made meanwhile.
         if (::link(aside.constData(), path.constData()) != 0 && errno != EEXIST)
             ::rename(aside.constData(), path.constData());
     }
     ::unlink(aside.constData());
+    return taken;
 }
 } // namespace
 
@@ -439,8 +562,8 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
 {
     const QByteArray path = QFile::encodeName(m_lockPath);
     const QByteArray token = QByteArray::number(Platform::random().generate64(), 16);
-    m_content = QSysInfo::machineHostName().toUtf8() + ' ' + QByteArray::number(qint64(::getpid())) + ' ' +
-                token + '\n';
+    m_content = thisHost() + ' ' + QByteArray::number(qint64(::getpid())) + ' ' + token + ' ' + bootId() + '/' +
+                startOf(qint64(::getpid())) + '\n';
     LockState seen;
     int seenSince = 0;
     for (;;) {
@@ -462,13 +585,24 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
         const LockState now = lockState(path);
         if (!now.present)
             continue; // it went just now
+        const LockOwner owner = now.regular ? ownerOf(now.content) : LockOwner();
+        // Left by a crash here, or by a program already found dead: taken over at once.
+        if (madeHereByTheDead(owner) || leftInAKnownCrash(owner, now)) {
+            takeOverStale(path, now, path + '.' + token);
+            seen = LockState();
+            continue;
+        }
         if (now != seen) {
             seen = now;
             seenSince = Platform::Ticks();
         } else if (qint64(Platform::Ticks() - seenSince) * 1000 >= qint64(StaleMs) * 60) {
             if (!now.regular)
                 return; // not a lock of ours: never wait on it for ever
-            takeOverStale(path, now, path + '.' + token);
+            qint64 foundAt = 0;
+            if (takeOverStale(path, now, path + '.' + token, &foundAt) && owner.valid && foundAt > 0) {
+                QMutexLocker locker(&deadMutex());
+                foundDead().insert(owner.key(), foundAt);
+            }
             seen = LockState();
             continue;
         }
@@ -500,23 +634,7 @@ QString lockPathOf(const QString &pupilPath)
 
 int removeLeftoverTemporaries(const QString &path)
 {
-    const QFileInfo info(path);
-    const QDir folder(info.path());
-    // The save's temporary is the file's name, a dot and six random letters. Six letters that
-    // make a word as people write one ("backup", "BACKUP", "Backup") may be a copy someone made:
-    // those stay, at the cost of a leftover now and then.
-    const QRegularExpression temporary(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.[A-Za-z]{6}")));
-    const QRegularExpression word(QStringLiteral("\\.([a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5})$"));
-    int removed = 0;
-    // No name filter: a pupil's name may hold the filter's own wildcard characters.
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-        const QString item = folder.filePath(name);
-        if (temporary.match(name).hasMatch() && !word.match(name).hasMatch() && !QFileInfo(item).isSymLink() &&
-            QFile::remove(item))
-            ++removed;
-    }
-    return removed;
+    return TextFile::removeLeftovers(path, TextFile::LeftoverAge::Any);
 }
 
 void setWriterForTests(Writer writer)

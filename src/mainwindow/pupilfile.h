@@ -139,6 +139,8 @@ int count(int base, int ours, int theirs);
 // read, merge and write, so that two programs saving the same pupil at the same instant take
 // turns: a hidden file beside the pupil file (lockPathOf), made by exclusive create, which a
 // shared folder lets only one computer make. Reading needs no lock: every write is atomic.
+// The lock says who holds it: "host pid token boot/start" (the boot it runs in and the moment
+// its process started there).
 class SaveLock
 {
 public:
@@ -148,6 +150,10 @@ public:
     // Takes the lock, waiting while another save holds it (on a fiber it yields; on the main
     // stack events run, so the windows stay responsive). A folder where no lock can be made (a
     // read-only folder, a name too long) is saved without one: the write then fails and says why.
+    // A lock made on this computer, in this boot, by a process that no longer runs (or whose
+    // number now belongs to a process started later) was left by a crash and is taken over at
+    // once. A program found dead by the wait above is remembered: its other locks, made before
+    // it was found so, are taken over at once too, so one crash costs one wait.
     explicit SaveLock(const QString &pupilPath);
     ~SaveLock();
     SaveLock(const SaveLock &) = delete;
@@ -164,10 +170,9 @@ private:
 
 // ".Ann.qvp.lock" beside "Ann.qvp".
 QString lockPathOf(const QString &pupilPath);
-// What a save killed in its last instant left beside path: the writer's temporaries of this file
-// alone (its name, ".", and six letters of mixed case, as the writer makes them: a word such as
-// "backup" may be a copy someone made, and stays). Removed only under the save lock, when no save
-// of the file runs. Returns how many went.
+// What saves killed before their last step left beside path: the writer's marked temporaries of
+// this file alone (see TextFile::writeAll), all of them; never a name a person gives a file.
+// Called only under the save lock, when no save of the file runs. Returns how many went.
 int removeLeftoverTemporaries(const QString &path);
 
 // Tests replace the writer to simulate a failing disk; an empty function restores it.

@@ -3,14 +3,24 @@
 #include "platform/textfile.h"
 #include "platform/ticks.h"
 #include "shell/module1_pupil.h"
+#include "testeditor/testfile.h"
 #include "testenv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace PupilFileFormat;
 
@@ -22,6 +32,69 @@ const QString Check = QString(QChar(0x221A));
 QString fixture(const QString &name)
 {
     return TestEnv::sourceDir() + "/tests/mainwindow/fixtures/" + name;
+}
+
+// The number of a process that has ended (and been reaped).
+qint64 endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return qint64(child);
+}
+
+QString bootId()
+{
+    QFile file("/proc/sys/kernel/random/boot_id");
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readLine().trimmed()) : QString();
+}
+
+// The 22nd field of /proc/<pid>/stat: when the process started, in clock ticks since boot.
+QString startOf(qint64 pid)
+{
+    QFile file(QString("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray stat = file.readAll();
+    return QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19));
+}
+
+// Sets a file's modification time seconds away from now.
+void age(const QString &path, int seconds)
+{
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    times[0].tv_sec += seconds;
+    times[1].tv_sec += seconds;
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+}
+
+// A save of path with these contents killed in the middle of its write, as a crash or a full
+// disk's signal kills one: a child process writes through the program's writer and is stopped
+// by the file-size limit. Returns the names it left in the folder.
+QStringList killedSave(const QString &path)
+{
+    const QDir folder = QFileInfo(path).dir();
+    const QStringList before = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        TextFile::writeAll(path, QByteArray(4096, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFSIGNALED(status))
+        return {};
+    QStringList left = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : before)
+        left.removeAll(name);
+    return left;
 }
 
 QByteArray readBytes(const QString &path)
@@ -866,36 +939,178 @@ private Q_SLOTS:
         QCOMPARE(QDir(TestEnv::home()).entryList({"*.lock*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
-    // A save killed in its last instant leaves the writer's temporary: a whole copy named after
-    // the file, a dot and six random letters. Only those of the file being saved go, and never
-    // six letters written as a word is.
-    void leftoverTemporaries_data()
+    // Locks left on this computer: by a process that has ended, taken over at once; by one that
+    // still runs (or by another computer, or another boot, where the number says nothing here),
+    // waited for until the lock has stood unchanged for ten seconds on the lock's own clock.
+    void lockLeftHere_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("removed");
-        QTest::newRow("the file's temporary") << "Ann.qvp.kQzTrw" << true;
-        QTest::newRow("another") << "Ann.qvp.AbCDEf" << true;
-        QTest::newRow("a copy, capitals") << "Ann.qvp.BACKUP" << false;
-        QTest::newRow("a copy, capitalised") << "Ann.qvp.Backup" << false;
-        QTest::newRow("another file's") << "Ben.qvp.kQzTrw" << false;
-        QTest::newRow("a name that ends in the file's") << "xAnn.qvp.kQzTrw" << false;
-        QTest::newRow("five letters") << "Ann.qvp.kQzTr" << false;
-        QTest::newRow("seven letters") << "Ann.qvp.kQzTrwx" << false;
-        QTest::newRow("not letters") << "Ann.qvp.kQz-rw" << false;
-        QTest::newRow("the lock") << ".Ann.qvp.lock" << false;
-        QTest::newRow("a copy the teacher made") << "Ann.qvp.backup" << false;
-        QTest::newRow("the file itself") << "Ann.qvp" << false;
+        QTest::addColumn<QString>("owner"); // host pid: "<here>", "<ended>", "<running>"
+        QTest::addColumn<QString>("started"); // the fourth field: "<boot>", "<start>" filled in
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("here, ended") << "<here> <ended>" << "" << true;
+        QTest::newRow("here, this boot, ended") << "<here> <ended>" << "<boot>/99" << true;
+        QTest::newRow("here, its number now another program's") << "<here> <running>" << "<boot>/1" << true;
+        QTest::newRow("here, still running") << "<here> <running>" << "" << false;
+        QTest::newRow("here, this boot, still running") << "<here> <running>" << "<boot>/<start>" << false;
+        QTest::newRow("another boot of a computer of this name") << "<here> <ended>" << "0e1f-other/99" << false;
+        QTest::newRow("another computer") << "otherhost <ended>" << "" << false;
+        QTest::newRow("another computer, this boot's id") << "otherhost <ended>" << "<boot>/99" << false;
+        QTest::newRow("no process named") << "<here> x" << "" << false;
     }
-    void leftoverTemporaries()
+    void lockLeftHere()
     {
+        QFETCH(QString, owner);
+        QFETCH(QString, started);
+        QFETCH(bool, atOnce);
+        QProcess running;
+        running.start("sleep", {"60"});
+        QVERIFY(running.waitForStarted());
+        auto stop = qScopeGuard([&] {
+            running.kill();
+            running.waitForFinished();
+        });
+        owner.replace("<here>", QSysInfo::machineHostName());
+        owner.replace("<ended>", QString::number(endedProcess()));
+        owner.replace("<running>", QString::number(running.processId()));
+        started.replace("<boot>", bootId());
+        started.replace("<start>", startOf(running.processId()));
+        QVERIFY(!bootId().isEmpty() && !startOf(running.processId()).isEmpty());
+
+        const QString path = TestEnv::home() + "/Ann.qvp";
+        const QString lock = lockPathOf(path);
+        QVERIFY(TextFile::writeLines(lock, {owner + " c0ffee " + started}, "\n"));
+        QElapsedTimer real;
+        real.start();
+        Platform::setTicksSource([&] { return int(real.elapsed() * 60 * 20 / 1000); });
+        auto restore = qScopeGuard([] { Platform::setTicksSource(nullptr); });
+        SaveLock mine(path);
+        const qint64 waited = Platform::Ticks();
+        QVERIFY(mine.held());
+        QVERIFY(!TextFile::readAll(lock).contains("c0ffee"));
+        if (atOnce) // well within the ten seconds
+            QVERIFY2(waited < SaveLock::StaleMs * 60 / 1000 / 4, qPrintable(QString::number(waited)));
+        else
+            QVERIFY2(waited >= SaveLock::StaleMs * 60 / 1000, qPrintable(QString::number(waited)));
+    }
+
+    // A class saved after a crash that left locks beside several pupils (of another computer, so
+    // that nothing here can tell the program ended): the first lock is waited out, the others the
+    // same program left are taken at once. Another program's lock, or one that program made after
+    // its first lock was found stale (it lived after all), is waited out again.
+    void oneCrashOneWait_data()
+    {
+        QTest::addColumn<QStringList>("owners"); // of the locks beside Ann, Ben, Cat, Dan
+        QTest::addColumn<QList<int>>("later");   // seconds each lock was made after now
+        QTest::addColumn<QList<bool>>("waited");
+        const QStringList one{"farhost 5101", "farhost 5101", "farhost 5101", "farhost 5101"};
+        QTest::newRow("one program's locks") << one << QList<int>{0, 0, 0, 0} << QList<bool>{true, false, false, false};
+        QTest::newRow("two programs' locks")
+            << QStringList{"farhost 5102", "farhost 5102", "farhost 5103", "farhost 5103"} << QList<int>{0, 0, 0, 0}
+            << QList<bool>{true, false, true, false};
+        QTest::newRow("a lock made after the program was found dead")
+            << QStringList{"farhost 5104", "farhost 5104", "farhost 5104", "farhost 5104"}
+            << QList<int>{0, 0, 3600, 0} << QList<bool>{true, false, true, false};
+    }
+    void oneCrashOneWait()
+    {
+        QFETCH(QStringList, owners);
+        QFETCH(QList<int>, later);
+        QFETCH(QList<bool>, waited);
+        const QString folder = TestEnv::home() + "/Room " + QTest::currentDataTag();
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList pupils{"Ann", "Ben", "Cat", "Dan"};
+        for (int i = 0; i < pupils.size(); ++i) {
+            const QString lock = lockPathOf(folder + "/" + pupils.at(i) + ".qvp");
+            QVERIFY(TextFile::writeLines(lock, {owners.at(i) + " lock" + QString::number(i)}, "\n"));
+            if (later.at(i))
+                age(lock, later.at(i));
+        }
+        QElapsedTimer real;
+        real.start();
+        Platform::setTicksSource([&] { return int(real.elapsed() * 60 * 20 / 1000); });
+        auto restore = qScopeGuard([] { Platform::setTicksSource(nullptr); });
+        for (int i = 0; i < pupils.size(); ++i) {
+            const int from = Platform::Ticks();
+            SaveLock lock(folder + "/" + pupils.at(i) + ".qvp");
+            const qint64 took = Platform::Ticks() - from;
+            QVERIFY(lock.held());
+            if (waited.at(i))
+                QVERIFY2(took >= SaveLock::StaleMs * 60 / 1000, qPrintable(pupils.at(i) + ": " + QString::number(took)));
+            else
+                QVERIFY2(took < SaveLock::StaleMs * 60 / 1000 / 4, qPrintable(pupils.at(i) + ": " + QString::number(took)));
+        }
+    }
+
+    // What a save killed before its rename leaves carries the program's own mark, and the next
+    // save removes it: a pupil's under the lock whatever its age; a test's (saved without a lock)
+    // once no save can still be writing it. A file a person made beside either, in any letter
+    // case, stays.
+    void leftoversGoOnlyTheProgramsOwn_data()
+    {
+        QTest::addColumn<QString>("kind"); // "pupil" (Ann.qvp) or "test" (Spring.txt)
+        QTest::addColumn<QString>("name"); // "<killed>": what a killed save left
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("removed");
+        for (const QString kind : {"pupil", "test"}) {
+            const QString file = kind == "pupil" ? "Ann.qvp" : "Spring.txt";
+            const QString other = kind == "pupil" ? "Ben.qvp" : "Summer.txt";
+            const bool test = kind == "test";
+            auto row = [&](const QString &what, const QString &name, int age, bool removed) {
+                QTest::newRow(qPrintable(kind + ": " + what)) << kind << name << age << removed;
+            };
+            row("a save killed a moment ago", "<killed>", 0, !test);
+            row("a save killed an hour ago", "<killed>", -3600, true);
+            row("the mark, an hour old", "." + file + ".qvsave-a1B2c3", -3600, true);
+            row("the mark, just made", "." + file + ".qvsave-ZZ99zz", 0, !test);
+            row("a copy in capitals", file + ".OLDONE", -3600, false);
+            row("a copy named by a person", file + ".myCopy", -3600, false);
+            row("six capitals", file + ".ABCDEF", -3600, false);
+            row("six letters of mixed case", file + ".kQzTrw", -3600, false);
+            row("a word", file + ".backup", -3600, false);
+            row("capitalised", file + ".Backup", -3600, false);
+            row("the mark without the dot", file + ".qvsave-a1B2c3", -3600, false);
+            row("the mark, seven after it", "." + file + ".qvsave-a1B2c3d", -3600, false);
+            row("the mark, another file's", "." + other + ".qvsave-a1B2c3", -3600, false);
+            row("the mark, capitals", "." + file + ".QVSAVE-a1B2c3", -3600, false);
+        }
+    }
+    void leftoversGoOnlyTheProgramsOwn()
+    {
+        QFETCH(QString, kind);
         QFETCH(QString, name);
+        QFETCH(int, ageSeconds);
         QFETCH(bool, removed);
         const QString folder = TestEnv::home() + "/Room";
-        QDir().mkpath(folder);
-        QVERIFY(TextFile::writeLines(folder + "/" + name, {"a whole copy"}));
-        QCOMPARE(removeLeftoverTemporaries(folder + "/Ann.qvp"), removed ? 1 : 0);
-        QCOMPARE(QFileInfo::exists(folder + "/" + name), !removed);
-        QDir(folder).removeRecursively();
+        QVERIFY(QDir(folder).removeRecursively() || !QFileInfo::exists(folder));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + (kind == "pupil" ? "/Ann.qvp" : "/Spring.txt");
+        QStringList left;
+        if (name == "<killed>") {
+            left = killedSave(path);
+            QCOMPARE(left.size(), 1);
+            name = left.first();
+        } else {
+            QVERIFY(TextFile::writeLines(folder + "/" + name, {"a whole copy"}));
+        }
+        if (ageSeconds)
+            age(folder + "/" + name, ageSeconds);
+
+        if (kind == "pupil") {
+            SaveLock lock(path);
+            QVERIFY(lock.held());
+            removeLeftoverTemporaries(path);
+            QVERIFY(writeFile(path, fullRecord()));
+        } else {
+            TestFileFormat::TestWords words;
+            words.FullWord << "cat";
+            words.Saying << "a pet";
+            QVERIFY(TestFileFormat::write(path, words));
+        }
+        QStringList expected{QFileInfo(path).fileName()};
+        if (!removed)
+            expected << name;
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
     }
 
     void failedWriteLeavesTheOldFile()
