@@ -67,7 +67,7 @@ bool readPupilLines(const QString &path, QStringList *lines)
     int failures = 0;
     for (;;) {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
+        if (TextFile::openForReading(file)) {
             // A file too large to be a pupil file is refused at once, like one that cannot be read.
             QByteArray bytes;
             if (!TextFile::readCapped(file, &bytes))

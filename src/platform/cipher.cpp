@@ -1,6 +1,7 @@
 #include "platform/cipher.h"
 
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -68,7 +69,11 @@ QString securitySetting(const QString &name, const QString &builtIn)
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          QStringLiteral("/Quorvel/Quorvel Security.ini");
-    // Read only: a missing file keeps the built-in values and is not created.
+    // Read only: a missing file keeps the built-in values and is not created. Anything but a
+    // regular file (a named pipe would stop the reading for ever) counts as missing.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return builtIn;
     const QSettings settings(path, QSettings::IniFormat);
     return settings.value(name, builtIn).toString();
 }

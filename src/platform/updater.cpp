@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -17,14 +18,26 @@ QString Updater::settingsFile()
            + QStringLiteral("/Quorvel/Quorvel Update.ini");
 }
 
+// Anything but a regular file in the settings' place (a named pipe would stop the reading for
+// ever) reads as no settings.
+static bool settingsReadable()
+{
+    const QFileInfo info(Updater::settingsFile());
+    return !info.exists() || info.isFile();
+}
+
 QUrl Updater::configuredFeed()
 {
+    if (!settingsReadable())
+        return QUrl();
     QSettings settings(settingsFile(), QSettings::IniFormat);
     return QUrl(settings.value(QStringLiteral("feed/url")).toString().trimmed());
 }
 
 QUrl Updater::configuredPage(const QString &key)
 {
+    if (!settingsReadable())
+        return QUrl();
     QSettings settings(settingsFile(), QSettings::IniFormat);
     const QUrl page(settings.value(QStringLiteral("web/") + key).toString().trimmed(), QUrl::StrictMode);
     // Only web pages are opened; a file or program address from the settings is not.

@@ -101,6 +101,14 @@ void rewritePasswordLine(const QString &path)
     TextFile::writeLines(path, lines, QStringLiteral("\r"));
 }
 
+// A preferences file is there when anything but a folder stands in its place: one that is not
+// a regular file (a named pipe) is then read, and refused, as an unreadable file is.
+bool prefsItemAt(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
 void readOrFail(const QString &path)
 {
     if (!Module1::ReadPreferences(path))
@@ -222,9 +230,9 @@ void Module1::CheckRegistration()
         // shared preferences come first, so the local ones only stand in when the network has none.
         QString local;
         const QString appFolder = ui.applicationFolder();
-        if (!appFolder.isEmpty() && QFileInfo(appFolder + u'/' + DataFolders::kPrefsName).isFile())
+        if (!appFolder.isEmpty() && prefsItemAt(appFolder + u'/' + DataFolders::kPrefsName))
             local = appFolder + u'/' + DataFolders::kPrefsName;
-        else if (QFileInfo(DataFolders::supportFolderPath() + u'/' + DataFolders::kPrefsName).isFile())
+        else if (prefsItemAt(DataFolders::supportFolderPath() + u'/' + DataFolders::kPrefsName))
             local = DataFolders::supportFolderPath() + u'/' + DataFolders::kPrefsName;
         if (!local.isEmpty() && !NetworkActive)
             readOrFail(local);
@@ -236,7 +244,7 @@ void Module1::CheckRegistration()
         const QString inUsePrefs = inUse + u'/' + DataFolders::kPrefsName;
 
         if (!PrefsRead) {
-            if (QFileInfo(inUsePrefs).isFile())
+            if (prefsItemAt(inUsePrefs))
                 readOrFail(inUsePrefs);
             else if (!local.isEmpty())
                 readOrFail(local);

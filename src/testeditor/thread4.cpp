@@ -63,7 +63,7 @@ void Thread4::Event_Run()
     const auto shown = [&window] { return !window.isNull() && !stopmerge; };
 
     QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    if (!TextFile::openForReading(file)) {
         tell(kReadError);
         return;
     }

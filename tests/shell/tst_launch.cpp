@@ -2,6 +2,7 @@
 // start-up in a process of its own, on a home written by hand, and reads back what the user
 // sees a moment later (the chooser, the pupil label, the welcome).
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilfile.h"
 #include "platform/cipher.h"
 #include "platform/speechengine.h"
 #include "platform/userlogin.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace
 {
@@ -119,7 +121,7 @@ QString pupilFile(const QString &password)
     return lines.join(u'\r') + u'\r';
 }
 
-QMap<QString, QString> launch(const QString &home, const QString &typed)
+QMap<QString, QString> launch(const QString &home, const QString &typed, int timeoutMs = 60000)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildVar, "1");
@@ -133,7 +135,7 @@ QMap<QString, QString> launch(const QString &home, const QString &typed)
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {});
     QMap<QString, QString> report;
-    if (!child.waitForFinished(60000)) {
+    if (!child.waitForFinished(timeoutMs)) {
         child.kill();
         child.waitForFinished();
         return report;
@@ -154,6 +156,8 @@ private Q_SLOTS:
     void pupilAtLaunch();
     void olderPasswordLineGoesAtLaunch_data();
     void olderPasswordLineGoesAtLaunch();
+    void namedPipeInPlaceOfADataFile_data();
+    void namedPipeInPlaceOfADataFile();
 };
 
 void TestLaunch::pupilAtLaunch_data()
@@ -267,6 +271,65 @@ void TestLaunch::olderPasswordLineGoesAtLaunch()
     read.setLine(QString::fromUtf8(stored));
     QVERIFY(read.matches("owl42"));
     QVERIFY(!read.matches("lanterns"));
+}
+
+// A named pipe where a data file should be is read as an unreadable file: the start-up and the
+// log-on of the remembered pupil go on (within a time-out far beyond a normal start), as they do
+// for a file that cannot be read.
+void TestLaunch::namedPipeInPlaceOfADataFile_data()
+{
+    QTest::addColumn<QString>("pipe"); // below the home
+    QTest::addColumn<QString>("pupil");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("messages");
+    const QString support = ".local/share/Quorvel";
+    QTest::newRow("user options") << support + "/Quorvel User Options" << "" << "" << "";
+    QTest::newRow("preferences") << support + "/Quorvel Preferences" << "" << ""
+                                 << "Unable to save preferences.";
+    QTest::newRow("the pupil's file") << support + "/Pupils/Room 4/Ann.qvp" << "" << "" << "";
+    QTest::newRow("the pupil's test") << support + "/Tests/Spring.txt" << "Ann" << "Room 4" << "";
+    QTest::newRow("security settings") << ".config/Quorvel/Quorvel Security.ini" << "Ann" << "Room 4" << "";
+    QTest::newRow("update settings") << ".config/Quorvel/Quorvel Update.ini" << "Ann" << "Room 4" << "";
+}
+
+void TestLaunch::namedPipeInPlaceOfADataFile()
+{
+    QFETCH(QString, pipe);
+    QFETCH(QString, pupil);
+    QFETCH(QString, className);
+    QFETCH(QString, messages);
+    QTemporaryDir home(QDir::tempPath() + "/quorvel-launch-XXXXXX");
+    QVERIFY(home.isValid());
+    const QString support = home.path() + "/.local/share/Quorvel";
+    writeFile(support + "/Quorvel Preferences",
+              preferences({{3, "False"},
+                           {4, "True"},
+                           {5, "False"},
+                           {7, "False"},
+                           {9, "True"},
+                           {19, "False"},
+                           {22, "True"},
+                           {25, "NoAccountMode"},
+                           {26, "NoVoiceRecording"},
+                           {27, "NoPreview"}}));
+    // A sealed password is opened with the key of the security settings.
+    QString ann = pupilFile(PupilFileFormat::passwordLine("Secret"));
+    ann.replace("\rNone\r", "\rSpring\r");
+    writeFile(support + "/Pupils/Room 4/Ann.qvp", ann);
+    writeFile(support + "/Tests/Spring.txt", QStringLiteral("cat\x11\rdog\x11\r"));
+    writeFile(support + "/Quorvel User Options", QStringLiteral("Room 4\rAnn.qvp\r"));
+    const QString fifo = home.path() + "/" + pipe;
+    QDir().mkpath(QFileInfo(fifo).path());
+    QFile::remove(fifo);
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+
+    const QMap<QString, QString> seen = launch(home.path(), "Secret", 30000);
+    QVERIFY2(seen.contains("chooser"), "the start-up did not report: it waits on the pipe");
+    QCOMPARE(seen.value("main"), QStringLiteral("shown"));
+    QCOMPARE(seen.value("pupil"), pupil);
+    QCOMPARE(seen.value("class"), className);
+    QCOMPARE(seen.value("messages"), messages);
+    QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()); // left as it was
 }
 
 int main(int argc, char *argv[])
