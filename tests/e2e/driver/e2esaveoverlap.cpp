@@ -7,8 +7,9 @@
 //   3. she changes the words per drill at A; A's Logoff starts its save, and while it is held,
 //      B's Logoff starts B's (which changes nothing, and must not undo A's change);
 //   4. Ada logs on at both again and sets 20 words per drill at B; A is killed in the middle of
-//      its Logoff's save (its lock and its temporary file stay behind); B's Logoff waits out the
-//      lock left behind, takes it over, and its save removes the temporary file.
+//      its Logoff's save (its lock and its temporary file stay behind); B's Logoff takes over the
+//      lock left behind (at once: both launches run on this computer, and A's process is gone),
+//      and its save removes the temporary file.
 // The pupil file then holds every drill and every change of both, and no lock or temporary file
 // is left beside it.
 #include "launchkit.h"
@@ -18,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -153,14 +153,7 @@ void waitForDrills(int drills)
 void checkNothingBeside()
 {
     const QFileInfo file(pupilFile());
-    QStringList beside = file.dir().entryList(QDir::Files | QDir::Hidden | QDir::System);
-    // A leftover whose six letters read as a word ("NQCQLB", "backup") is kept on purpose: it may
-    // be a copy someone made.
-    beside.removeIf([&](const QString &name) {
-        static const QRegularExpression word(QStringLiteral("\\.([a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5})$"));
-        return name.startsWith(file.fileName() + u'.') && name.size() == file.fileName().size() + 7 &&
-               word.match(name).hasMatch();
-    });
+    const QStringList beside = file.dir().entryList(QDir::Files | QDir::Hidden | QDir::System);
     checkEqual(beside, QStringList{file.fileName()}, QStringLiteral("the files in the class folder"));
 }
 
@@ -211,7 +204,7 @@ int main(int argc, char *argv[])
         checkNothingBeside();
         note(QStringLiteral("the changes of both Logoffs are in the pupil file"));
 
-        // A dies in the middle of a save; B's save waits out the lock it left and then takes it.
+        // A dies in the middle of a save; B's save takes over the lock it left.
         logOn(a, kClass, kPupil, QStringLiteral("Maple7"), QStringLiteral("Week 1"), QStringLiteral("15"));
         logOn(b, kClass, kPupil, QStringLiteral("Maple7"), QStringLiteral("Week 1"), QStringLiteral("15"));
         b.agent.call({{"cmd", "pick"}, {"path", kMain + QStringLiteral("/NumberWords")}, {"text", "20"}});
