@@ -587,8 +587,8 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
             continue; // it went just now
         const LockOwner owner = now.regular ? ownerOf(now.content) : LockOwner();
         // Left by a crash here, or by a program already found dead: taken over at once.
-        if (madeHereByTheDead(owner) || leftInAKnownCrash(owner, now)) {
-            takeOverStale(path, now, path + '.' + token);
+        if ((madeHereByTheDead(owner) || leftInAKnownCrash(owner, now)) &&
+            takeOverStale(path, now, path + '.' + token)) {
             seen = LockState();
             continue;
         }

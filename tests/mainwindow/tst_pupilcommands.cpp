@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -25,10 +26,17 @@
 #include <QLocalServer>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <deque>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace PupilFileFormat;
 
@@ -495,32 +503,60 @@ private Q_SLOTS:
 
     // An item that exists but cannot be opened (a socket, which even root cannot open) is
     // retried, then reported; the clock runs fast so the pauses cost nothing.
-    // A file far larger than any pupil file is refused the same way, unread.
+    // A file far larger than any pupil file is refused the same way, unread; so is a named pipe,
+    // without waiting for a writer (one that waits is let go after twenty seconds, and fails).
     void unopenableFile_data()
     {
         QTest::addColumn<bool>("check");
         QTest::addColumn<bool>("network");
         QTest::addColumn<bool>("oversized");
-        QTest::newRow("check") << true << false << false;
-        QTest::newRow("load") << false << false << false;
-        QTest::newRow("load, network mode") << false << true << false;
-        QTest::newRow("check, oversized file") << true << false << true;
-        QTest::newRow("load, oversized file") << false << false << true;
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("check") << true << false << false << false;
+        QTest::newRow("load") << false << false << false << false;
+        QTest::newRow("load, network mode") << false << true << false << false;
+        QTest::newRow("check, oversized file") << true << false << true << false;
+        QTest::newRow("load, oversized file") << false << false << true << false;
+        QTest::newRow("check, named pipe") << true << false << false << true;
+        QTest::newRow("load, named pipe") << false << false << false << true;
     }
     void unopenableFile()
     {
         QFETCH(bool, check);
         QFETCH(bool, network);
         QFETCH(bool, oversized);
+        QFETCH(bool, pipe);
         MainWindow *w = MainWindow::shared();
         QLocalServer server;
+        const QByteArray pipePath = QFile::encodeName(pupilsFolder() + "/Tom.qvp");
+        std::atomic<bool> done{false}, hung{false};
+        std::thread watchdog;
+        if (pipe) {
+            QVERIFY(::mkfifo(pipePath.constData(), 0600) == 0);
+            watchdog = std::thread([&] {
+                QDeadlineTimer deadline(20000);
+                while (!done && !deadline.hasExpired())
+                    QThread::msleep(10);
+                while (!done) { // a writer comes and goes: the waiting reader reads an empty file
+                    hung = true;
+                    const int fd = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        ::close(fd);
+                    QThread::msleep(10);
+                }
+            });
+        }
+        auto joined = qScopeGuard([&] {
+            done = true;
+            if (watchdog.joinable())
+                watchdog.join();
+        });
         if (oversized) {
             // A sound pupil file, then a mastered word that runs past the size limit.
             QByteArray bytes = "Quorvel 3.5 Pupil File Format2|\rMastery\r0\r0\rLanterns\r0/0\r0\rFalse\rNone\r";
             bytes += QByteArray(50, '\r') + "EndHistoryStartLastTest\r0\rStartMastered\r";
             bytes += QByteArray(TextFile::MaxDataFileBytes + 1 - bytes.size(), 'w');
             QVERIFY(TextFile::writeAll(pupilsFolder() + "/Tom.qvp", bytes));
-        } else {
+        } else if (!pipe) {
             QVERIFY(server.listen(pupilsFolder() + "/Tom.qvp"));
         }
         int now = 0;
@@ -536,6 +572,8 @@ private Q_SLOTS:
             w->LoadThePupil();
         Platform::setTicksSource(nullptr);
         Module1::NetworkActive = false;
+        done = true;
+        QVERIFY2(!hung, "the log-on waited on the pipe");
         QCOMPARE(driver.seen.size(), 1);
         QVERIFY2(driver.seen[0].contains("Unable to open Pupil file") &&
                      driver.seen[0].contains("Please check that access permissions are read/write"),
@@ -585,7 +623,12 @@ private Q_SLOTS:
         // while the pupil file itself exists.
         const QString name = QString(250, 'n');
         const QString path = pupilsFolder() + "/Blue/" + name + ".qvp";
-        writePupil(path, {"old contents"});
+        QDir().mkpath(pupilsFolder() + "/Blue");
+        {
+            QFile old(path); // the writer itself could not make it either
+            QVERIFY2(old.open(QIODevice::WriteOnly), qPrintable(old.errorString()));
+            old.write("old contents\r");
+        }
         Module1::PupilFolSel = pupilsFolder() + "/Blue";
         Module1::PupilFile = path;
         w->LoadPupilLabel->setText(name);
@@ -664,7 +707,8 @@ private Q_SLOTS:
     }
 
     // What a save killed in its last instant left beside the file (the writer's temporary, a
-    // whole copy) goes at the next save of that file; other files' temporaries stay.
+    // whole copy, hidden and marked as the program's own) goes at the next save of that file;
+    // other files' temporaries and files a person made beside it stay.
     void saveRemovesItsOwnLeftoverTemporaries()
     {
         MainWindow *w = MainWindow::shared();
@@ -672,8 +716,10 @@ private Q_SLOTS:
         writePupil(path, samplePupil(passwordLine("pw")));
         Module1::PupilFile = path;
         w->LoadThePupil();
-        const QStringList own{"Ann.qvp.kQzTrw", "Ann.qvp.ABCdeF"};
-        const QStringList others{"Ben.qvp.kQzTrw", "Ann.qvp.kQzTr", "Ann.qvp.kQzTrwx", "Ann.qvp.lock", "xAnn.qvp.kQzTrw"};
+        const QStringList own{".Ann.qvp.qvsave-kQzTrw", ".Ann.qvp.qvsave-ABCde9"};
+        const QStringList others{".Ben.qvp.qvsave-kQzTrw", ".xAnn.qvp.qvsave-kQzTrw", ".Ann.qvp.qvsave-kQzTr",
+                                 "Ann.qvp.kQzTrw", "Ann.qvp.ABCdeF", "Ann.qvp.OLDONE", "Ann.qvp.myCopy",
+                                 "Ann.qvp.lock"};
         for (const QString &name : own + others)
             writePupil(pupilsFolder() + "/" + name, samplePupil(passwordLine("pw")));
         PupilRecords::bookDrill("Spring", "10", "90", "14 Dec 2026", "09:00");
