@@ -351,11 +351,14 @@ bool TextFile::writeAll(const QString &path, const QByteArray &data, QString *er
             *error = why;
         return false;
     };
-    // A link is written through: what it leads to gets the new contents, the link stays.
+    // A link is written through: what it leads to (at the end of a chain of links) gets the new
+    // contents, the link stays.
     QString target = path;
-    const QFileInfo asGiven(path);
-    if (asGiven.isSymLink())
-        target = asGiven.symLinkTarget();
+    QFileInfo link(path);
+    for (int depth = 0; link.isSymLink() && depth < 40; ++depth) {
+        target = link.symLinkTarget();
+        link.setFile(target);
+    }
     const QFileInfo existing(target);
     if (existing.isDir())
         return fail(QStringLiteral("Filename refers to a directory"));

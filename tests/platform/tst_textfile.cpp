@@ -169,33 +169,36 @@ private Q_SLOTS:
     void rewriteKeepsTheFile_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<bool>("throughLink");
-        QTest::newRow("0640") << 0640 << false;
-        QTest::newRow("0604") << 0604 << false;
-        QTest::newRow("0600 through a link") << 0600 << true;
+        QTest::addColumn<int>("links");
+        QTest::newRow("0640") << 0640 << 0;
+        QTest::newRow("0604") << 0604 << 0;
+        QTest::newRow("0600 through a link") << 0600 << 1;
+        QTest::newRow("0644 through a link to a link") << 0644 << 2;
     }
     void rewriteKeepsTheFile()
     {
         QFETCH(int, mode);
-        QFETCH(bool, throughLink);
+        QFETCH(int, links);
         const QString folder = TestEnv::home() + "/rewrite";
         QDir(folder).removeRecursively();
         QVERIFY(QDir().mkpath(folder));
         const QString file = folder + "/data.txt";
         QVERIFY(TextFile::writeLines(file, {"old"}));
         QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
-        const QString written = throughLink ? folder + "/link.txt" : file;
-        if (throughLink)
-            QVERIFY(QFile::link("data.txt", written));
+        QStringList expected{"data.txt"};
+        QString written = file;
+        for (int i = 1; i <= links; ++i) {
+            const QString link = QString("link%1.txt").arg(i);
+            QVERIFY(QFile::link(QFileInfo(written).fileName(), folder + "/" + link));
+            written = folder + "/" + link;
+            expected << link;
+        }
         QVERIFY(TextFile::writeLines(written, {"new"}));
         QCOMPARE(TextFile::readLines(file), QStringList{"new"});
-        QCOMPARE(QFileInfo(written).isSymLink(), throughLink);
+        QCOMPARE(QFileInfo(written).isSymLink(), links > 0);
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0);
         QCOMPARE(int(st.st_mode & 07777), mode);
-        QStringList expected{"data.txt"};
-        if (throughLink)
-            expected << "link.txt";
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
     }
 
