@@ -6,7 +6,13 @@
 //   merge(base, ours, base) is ours: nothing done elsewhere, what is held here is written (where
 //   base repeats an entry, the same entries as often, maybe in another order);
 //   nothing of theirs goes unless ours dropped it (while the 50 troublers and 200 drill rows
-//   are not full).
+//   are not full);
+//   nothing ours added goes when both changed the record: every drill booked here is in the
+//   result, however many rows the file gained elsewhere (within the 200), and so is every
+//   troubler and mastered word added here;
+//   a single value (or a value kept as one, such as the mastery message with its counts) is
+//   ours where ours changed it, else the file's;
+//   the merged record writes to a file and reads back the same.
 #include "fuzzinput.h"
 #include "mainwindow/pupilfile.h"
 
@@ -193,6 +199,87 @@ QStringList keysOf(const QVector<HistoryRow> &rows)
     return keys;
 }
 
+// Every item ours added (more of it than base had) is in merged as often as theirs kept it plus
+// as often as ours added it.
+bool keepsOurs(const QStringList &base, const QStringList &ours, const QStringList &theirs,
+               const QStringList &merged)
+{
+    const QHash<QString, int> inBase = counted(base), inOurs = counted(ours), inMerged = counted(merged);
+    const QHash<QString, int> inTheirs = counted(theirs);
+    for (auto it = inOurs.cbegin(); it != inOurs.cend(); ++it) {
+        const int added = it.value() - inBase.value(it.key());
+        if (added <= 0)
+            continue;
+        const int dropped = std::max(0, inBase.value(it.key()) - inOurs.value(it.key()));
+        const int kept = std::max(0, inTheirs.value(it.key()) - dropped);
+        if (inMerged.value(it.key()) < kept + added)
+            return false;
+    }
+    return true;
+}
+
+int addedCount(const QStringList &base, const QStringList &ours)
+{
+    const QHash<QString, int> inBase = counted(base), inOurs = counted(ours);
+    int added = 0;
+    for (auto it = inOurs.cbegin(); it != inOurs.cend(); ++it)
+        added += std::max(0, it.value() - inBase.value(it.key()));
+    return added;
+}
+
+// The value merged takes: ours where ours changed it from base, else theirs.
+template <typename T> bool oneSideWins(const T &base, const T &ours, const T &theirs, const T &merged)
+{
+    return merged == (ours != base ? ours : theirs);
+}
+
+struct Mastery {
+    QString message;
+    int progress, quota;
+    bool operator==(const Mastery &) const = default;
+};
+Mastery masteryOf(const PupilData &d)
+{
+    return Mastery{d.mastery, d.masteryProgress, d.masteryQuota};
+}
+
+struct LastDrill {
+    int percent;
+    QVector<LastDrillRow> rows;
+    bool operator==(const LastDrill &) const = default;
+};
+LastDrill lastDrillOf(const PupilData &d)
+{
+    return LastDrill{d.ltPercent, d.lastDrill};
+}
+
+struct Password {
+    QString password, unreadLine;
+    bool operator==(const Password &) const = default;
+};
+Password passwordOf(const PupilData &d)
+{
+    return Password{d.password, d.unreadPasswordLine};
+}
+
+// Writes the record through the program's writer and reads it back: every line the same but the
+// password's, which is sealed afresh, and the same password in it. (An empty password reads back
+// as a sealed line kept as it was, which writes the same empty password again.)
+bool writesAndReadsBack(const PupilData &d)
+{
+    const QString path = FuzzInput::scratch().filePath(QStringLiteral("merged.qvp"));
+    if (!writeFile(path, d))
+        return false;
+    PupilData back;
+    if (readFile(path, back) != ReadResult::Ok)
+        return false;
+    QStringList written = compose(d), read = compose(back);
+    const QString password = passwordFromLine(read.value(4));
+    written.removeAt(4);
+    read.removeAt(4);
+    return written == read && back.password == d.password && password == d.password;
+}
+
 bool distinct(const QStringList &items)
 {
     return QSet<QString>(items.cbegin(), items.cend()).size() == items.size();
@@ -241,6 +328,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_REQUIRE(keepsTheirs(keysOf(base.history), keysOf(ours.history), keysOf(theirs.history),
                                  keysOf(m.history)));
     FUZZ_REQUIRE(keepsTheirs(base.mastered, ours.mastered, theirs.mastered, m.mastered));
+
+    // Both changed: what ours added stays.
+    const QStringList oursRows = keysOf(ours.history), baseRows = keysOf(base.history);
+    if (m.history.size() < HistoryRows)
+        FUZZ_REQUIRE(keepsOurs(baseRows, oursRows, keysOf(theirs.history), keysOf(m.history)));
+    else if (addedCount(baseRows, oursRows) <= HistoryRows) // the newest rows are ours' new ones
+        FUZZ_REQUIRE(keepsOurs(baseRows, oursRows, QStringList(), keysOf(m.history)));
+    const QStringList oursTroublers = filled(ours.troublers), baseTroublers = filled(base.troublers);
+    if (mergedTroublers.size() < TroublerSlots)
+        FUZZ_REQUIRE(keepsOurs(baseTroublers, oursTroublers, filled(theirs.troublers), mergedTroublers));
+    else if (addedCount(baseTroublers, oursTroublers) <= TroublerSlots) // new ones come first
+        FUZZ_REQUIRE(keepsOurs(baseTroublers, oursTroublers, QStringList(), mergedTroublers));
+    for (const QString &word : ours.mastered)
+        if (!base.mastered.contains(word))
+            FUZZ_REQUIRE(m.mastered.contains(word));
+
+    // Single values: one side wins.
+    FUZZ_REQUIRE(oneSideWins(base.namePronounce, ours.namePronounce, theirs.namePronounce, m.namePronounce));
+    FUZZ_REQUIRE(
+        oneSideWins(base.numberWordsIndex, ours.numberWordsIndex, theirs.numberWordsIndex, m.numberWordsIndex));
+    FUZZ_REQUIRE(oneSideWins(base.integrate, ours.integrate, theirs.integrate, m.integrate));
+    FUZZ_REQUIRE(oneSideWins(base.testReference, ours.testReference, theirs.testReference, m.testReference));
+    FUZZ_REQUIRE(oneSideWins(passwordOf(base), passwordOf(ours), passwordOf(theirs), passwordOf(m)));
+    FUZZ_REQUIRE(oneSideWins(masteryOf(base), masteryOf(ours), masteryOf(theirs), masteryOf(m)));
+    FUZZ_REQUIRE(oneSideWins(lastDrillOf(base), lastDrillOf(ours), lastDrillOf(theirs), lastDrillOf(m)));
+
+    FUZZ_REQUIRE(writesAndReadsBack(m));
     // Hangman games played on both computers all count.
     FUZZ_REQUIRE(m.hangManWins == std::max(0, theirs.hangManWins + ours.hangManWins - base.hangManWins));
     return 0;
