@@ -403,7 +403,7 @@ bool TextFile::writeAll(const QString &path, const QByteArray &data, QString *er
     }
     const bool written = writeWhole(fd, data);
     int code = written ? 0 : (errno ? errno : EIO);
-    if (written && ::fsync(fd) != 0)
+    if (written && ::fdatasync(fd) != 0)
         code = errno;
     if (::close(fd) != 0 && code == 0)
         code = errno;
