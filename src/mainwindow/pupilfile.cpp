@@ -482,15 +482,16 @@ QByteArray thisHost()
 }
 
 // A lock made here by a process that has ended (a crash, a kill): nobody will ever give it back.
-// Judged only for locks that name this computer and, when they say it, this boot; a process of
-// that number that runs now but started at another moment is another program.
+// Judged only for locks that name this computer and this boot (computers installed from one image
+// may share a name; a lock that does not say its boot is waited out); a process of that number
+// that runs now but started at another moment is another program.
 bool madeHereByTheDead(const LockOwner &owner)
 {
     if (!owner.valid || owner.host != thisHost() || owner.pid == qint64(::getpid()))
         return false;
     const qsizetype slash = owner.started.indexOf('/');
     const QByteArray boot = owner.started.left(slash);
-    if (!owner.started.isEmpty() && (bootId().isEmpty() || boot != bootId()))
+    if (owner.started.isEmpty() || bootId().isEmpty() || boot != bootId())
         return false; // another boot, or another computer that goes by the same name
     if (owner.pid > std::numeric_limits<pid_t>::max())
         return false;

@@ -939,18 +939,19 @@ private Q_SLOTS:
         QCOMPARE(QDir(TestEnv::home()).entryList({"*.lock*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
-    // Locks left on this computer: by a process that has ended, taken over at once; by one that
-    // still runs (or by another computer, or another boot, where the number says nothing here),
-    // waited for until the lock has stood unchanged for ten seconds on the lock's own clock.
+    // Locks left on this computer in this boot: by a process that has ended, taken over at once;
+    // by one that still runs (or by another computer, or another boot, or with no boot said, as
+    // a computer installed from the same image and name may leave, where the number says nothing
+    // here), waited for until the lock has stood unchanged for ten seconds on the lock's own clock.
     void lockLeftHere_data()
     {
         QTest::addColumn<QString>("owner"); // host pid: "<here>", "<ended>", "<running>"
         QTest::addColumn<QString>("started"); // the fourth field: "<boot>", "<start>" filled in
         QTest::addColumn<bool>("atOnce");
-        QTest::newRow("here, ended") << "<here> <ended>" << "" << true;
+        QTest::newRow("here, no boot said, ended") << "<here> <ended>" << "" << false;
         QTest::newRow("here, this boot, ended") << "<here> <ended>" << "<boot>/99" << true;
         QTest::newRow("here, its number now another program's") << "<here> <running>" << "<boot>/1" << true;
-        QTest::newRow("here, still running") << "<here> <running>" << "" << false;
+        QTest::newRow("here, no boot said, still running") << "<here> <running>" << "" << false;
         QTest::newRow("here, this boot, still running") << "<here> <running>" << "<boot>/<start>" << false;
         QTest::newRow("another boot of a computer of this name") << "<here> <ended>" << "0e1f-other/99" << false;
         QTest::newRow("another computer") << "otherhost <ended>" << "" << false;
