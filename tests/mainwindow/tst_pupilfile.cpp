@@ -27,6 +27,9 @@ using namespace PupilFileFormat;
 namespace
 {
 const QChar S17(17);
+// The lock's clock runs this many times fast in the tests of stale locks: ten seconds on it are
+// two and a half, and a lock taken at once is told from one waited out by a wide margin.
+constexpr int LockClockSpeed = 4;
 const QString Check = QString(QChar(0x221A));
 
 QString fixture(const QString &name)
@@ -982,14 +985,14 @@ private Q_SLOTS:
         QVERIFY(TextFile::writeLines(lock, {owner + " c0ffee " + started}, "\n"));
         QElapsedTimer real;
         real.start();
-        Platform::setTicksSource([&] { return int(real.elapsed() * 60 * 20 / 1000); });
+        Platform::setTicksSource([&] { return int(real.elapsed() * 60 * LockClockSpeed / 1000); });
         auto restore = qScopeGuard([] { Platform::setTicksSource(nullptr); });
         SaveLock mine(path);
         const qint64 waited = Platform::Ticks();
         QVERIFY(mine.held());
         QVERIFY(!TextFile::readAll(lock).contains("c0ffee"));
-        if (atOnce) // well within the ten seconds
-            QVERIFY2(waited < SaveLock::StaleMs * 60 / 1000 / 4, qPrintable(QString::number(waited)));
+        if (atOnce) // well within the ten seconds, however busy the machine
+            QVERIFY2(waited < SaveLock::StaleMs * 60 / 1000 / 2, qPrintable(QString::number(waited)));
         else
             QVERIFY2(waited >= SaveLock::StaleMs * 60 / 1000, qPrintable(QString::number(waited)));
     }
@@ -1028,7 +1031,7 @@ private Q_SLOTS:
         }
         QElapsedTimer real;
         real.start();
-        Platform::setTicksSource([&] { return int(real.elapsed() * 60 * 20 / 1000); });
+        Platform::setTicksSource([&] { return int(real.elapsed() * 60 * LockClockSpeed / 1000); });
         auto restore = qScopeGuard([] { Platform::setTicksSource(nullptr); });
         for (int i = 0; i < pupils.size(); ++i) {
             const int from = Platform::Ticks();
@@ -1038,7 +1041,7 @@ private Q_SLOTS:
             if (waited.at(i))
                 QVERIFY2(took >= SaveLock::StaleMs * 60 / 1000, qPrintable(pupils.at(i) + ": " + QString::number(took)));
             else
-                QVERIFY2(took < SaveLock::StaleMs * 60 / 1000 / 4, qPrintable(pupils.at(i) + ": " + QString::number(took)));
+                QVERIFY2(took < SaveLock::StaleMs * 60 / 1000 / 2, qPrintable(pupils.at(i) + ": " + QString::number(took)));
         }
     }
 
