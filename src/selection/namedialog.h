@@ -52,14 +52,27 @@ private:
 
 namespace NameChecks
 {
-// The message for a typed or pasted name that cannot name a file or folder.
+// The longest file or folder name the file systems take, in bytes of UTF-8.
+constexpr int MaxNameBytes = 255;
+// The message for a typed or pasted name that cannot name a file or folder (a "/", a control or
+// format character, "." or "..").
 extern const QString UnusableNameMessage;
 // The message for a name that would make a hidden item.
 extern const QString LeadingDotMessage;
+// The message for a name with nothing in it that can be seen (blanks, zero-width spaces).
+extern const QString EmptyNameMessage;
+// The message for a name whose file name would be longer than MaxNameBytes.
+extern const QString TooLongNameMessage;
+// Whether name has a character that shows: not a blank, nor a zero-width or format character,
+// nor a mark on its own.
+bool hasVisible(const QString &name);
 // Why name (and name with extension added, when one is given) cannot name an item of a folder:
 // the message to show, or empty text when it can.
 QString problem(const QString &name, const QString &extension = QString());
-// Long enough for OK: two characters or more, not all of them blanks (a blank name is an empty one).
+// The same for a file name chosen in a save dialog: the extension, when the name ends in it, is
+// checked as the extension, so "   .txt" is an empty name.
+QString fileNameProblem(const QString &fileName, const QString &extension);
+// Long enough for OK: two characters or more, some of them visible (a blank name is an empty one).
 bool longEnough(const QString &name);
 // Beeps and shows message modally, over the dialog that refuses (when given).
 void refuse(const QString &message, QWidget *over = nullptr);
