@@ -15,6 +15,7 @@
 #include "selection/subgroup.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "nametable.h"
 #include "testenv.h"
 
 using DialogDriver::whenShown;
@@ -362,6 +363,55 @@ private Q_SLOTS:
             QCOMPARE(shownMessage, message);
             QCOMPARE(Fixtures::tree(Fixtures::pupils()), before);
             QCOMPARE(rows(c->ClassListBox), (QStringList{"None", "Blue", "Red"}));
+        }
+    }
+
+    // The name rules of every dialog that takes a name, as New Class keeps them: what is refused,
+    // with which message, and which folder is made.
+    void newClassNameRules_data() { NameTable::addRows(NameTable::Dialog::NewClass); }
+    void newClassNameRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(bool, okOff);
+        QFETCH(QString, made);
+        const QStringList before = Fixtures::tree(Fixtures::pupils());
+        SubGroup *c = open(4);
+        QStringList shown;
+        bool okWasOn = false;
+        bool stayedOpen = false;
+        whenShown<NewClass>([&](NewClass *d) {
+            d->NameEditField->setText(name); // as pasted
+            okWasOn = d->OKButton->isEnabled();
+            if (okOff) {
+                QTest::keyClick(d->NameEditField, Qt::Key_Return);
+                d->OKButton_Action(); // even when reached without the button
+                stayedOpen = NewClass::exists();
+                d->CancelButton->click();
+                return;
+            }
+            if (!message.isEmpty())
+                whenShown<MessageDialog1>([&](MessageDialog1 *box) {
+                    shown << box->StaticText1->text();
+                    box->PushButton1->click();
+                    QTimer::singleShot(0, d, [&, d] {
+                        stayedOpen = NewClass::exists() && d->isVisible();
+                        d->CancelButton->click();
+                    });
+                });
+            d->OKButton->click();
+        });
+        c->NewClassButton->click();
+        QVERIFY(!NewClass::exists());
+        QCOMPARE(okWasOn, !okOff);
+        QCOMPARE(shown, message.isEmpty() ? QStringList() : QStringList{message});
+        if (made.isEmpty()) {
+            QVERIFY(stayedOpen);
+            QCOMPARE(Fixtures::tree(Fixtures::pupils()), before);
+            QCOMPARE(rows(c->ClassListBox), (QStringList{"None", "Blue", "Red"}));
+        } else {
+            QVERIFY(QFileInfo(Fixtures::pupils() + "/" + made).isDir());
+            QVERIFY(rows(c->ClassListBox).contains(made));
         }
     }
 
