@@ -233,16 +233,17 @@ private Q_SLOTS:
         const QStringList before = QDir(testsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         answer = testsFolder() + "/" + name;
         ResultsWindow *w = openWindow();
-        QStringList shown;
+        // Held by the poll too: one still waiting when the case ends writes nowhere it should not.
+        auto shown = std::make_shared<QStringList>();
         DialogDriver::whenShown<MessageDialog1>(
-            [&shown](MessageDialog1 *m) {
-                shown << m->StaticText1->text();
+            [shown](MessageDialog1 *m) {
+                *shown << m->StaticText1->text();
                 m->PushButton1_Action();
             },
-            nullptr, QString(), message.isEmpty() ? 300 : 5000);
+            nullptr, QString(), 1000);
         w->SaveAsTestButton_Action();
-        QTest::qWait(message.isEmpty() ? 350 : 0); // a message, had one come, is answered
-        QCOMPARE(shown, message.isEmpty() ? QStringList() : QStringList{message});
+        QTest::qWait(1100); // a message, had one come, is answered
+        QCOMPARE(*shown, message.isEmpty() ? QStringList() : QStringList{message});
         const QStringList after = QDir(testsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         if (made.isEmpty()) {
             QCOMPARE(after, before);

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -377,36 +378,46 @@ private Q_SLOTS:
         QFETCH(QString, made);
         const QStringList before = Fixtures::tree(Fixtures::pupils());
         SubGroup *c = open(4);
-        QStringList shown;
-        bool okWasOn = false;
-        bool stayedOpen = false;
-        whenShown<NewClass>([&](NewClass *d) {
+        // Held by the polls too: one still waiting when the case ends writes nowhere it should not.
+        struct Seen {
+            QStringList shown;
+            bool okWasOn = false;
+            bool stayedOpen = false;
+        };
+        auto seen = std::make_shared<Seen>();
+        whenShown<NewClass>([seen, name, okOff, message](NewClass *d) {
             d->NameEditField->setText(name); // as pasted
-            okWasOn = d->OKButton->isEnabled();
+            seen->okWasOn = d->OKButton->isEnabled();
             if (okOff) {
                 QTest::keyClick(d->NameEditField, Qt::Key_Return);
                 d->OKButton_Action(); // even when reached without the button
-                stayedOpen = NewClass::exists();
+                seen->stayedOpen = NewClass::exists();
                 d->CancelButton->click();
                 return;
             }
-            if (!message.isEmpty())
-                whenShown<MessageDialog1>([&](MessageDialog1 *box) {
-                    shown << box->StaticText1->text();
-                    box->PushButton1->click();
-                    QTimer::singleShot(0, d, [&, d] {
-                        stayedOpen = NewClass::exists() && d->isVisible();
-                        d->CancelButton->click();
-                    });
-                });
+            if (!message.isEmpty()) {
+                QPointer<NewClass> dialog(d);
+                whenShown<MessageDialog1>(
+                    [seen, dialog](MessageDialog1 *box) {
+                        seen->shown << box->StaticText1->text();
+                        box->PushButton1->click();
+                        QTimer::singleShot(0, [seen, dialog] {
+                            seen->stayedOpen = dialog && NewClass::exists() && dialog->isVisible();
+                            if (dialog)
+                                dialog->CancelButton->click();
+                        });
+                    },
+                    nullptr, QString(), 1000);
+            }
             d->OKButton->click();
         });
         c->NewClassButton->click();
         QVERIFY(!NewClass::exists());
-        QCOMPARE(okWasOn, !okOff);
-        QCOMPARE(shown, message.isEmpty() ? QStringList() : QStringList{message});
+        QTest::qWait(message.isEmpty() ? 0 : 1100); // the message poll is over
+        QCOMPARE(seen->okWasOn, !okOff);
+        QCOMPARE(seen->shown, message.isEmpty() ? QStringList() : QStringList{message});
         if (made.isEmpty()) {
-            QVERIFY(stayedOpen);
+            QVERIFY(seen->stayedOpen);
             QCOMPARE(Fixtures::tree(Fixtures::pupils()), before);
             QCOMPARE(rows(c->ClassListBox), (QStringList{"None", "Blue", "Red"}));
         } else {

@@ -191,16 +191,17 @@ private Q_SLOTS:
         const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         EditorKit::typeInto(e->Word1Field, "ants");
         answerSaveWith(folder + "/" + name);
-        QStringList said;
+        // Held by the poll too: one still waiting when the case ends writes nowhere it should not.
+        auto said = std::make_shared<QStringList>();
         DrillKit::whenShown<MessageDialog1>(
-            [&](MessageDialog1 *box) {
-                said << box->StaticText1->text();
+            [said](MessageDialog1 *box) {
+                *said << box->StaticText1->text();
                 box->PushButton1->click();
             },
-            nullptr, message.isEmpty() ? 300 : 10000);
+            nullptr, 1000);
         e->SaveTestAsMethod();
-        QTest::qWait(message.isEmpty() ? 350 : 0); // a message, had one come, is answered
-        QCOMPARE(said, message.isEmpty() ? QStringList() : QStringList{message});
+        QTest::qWait(message.isEmpty() ? 1100 : 0); // a message, had one come, is answered
+        QCOMPARE(*said, message.isEmpty() ? QStringList() : QStringList{message});
         const QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         if (made.isEmpty()) {
             QCOMPARE(after, before);
