@@ -72,8 +72,11 @@ bool NameChecks::hasVisible(const QString &name)
     return std::any_of(characters.begin(), characters.end(), [](uint c) { return shows(char32_t(c)); });
 }
 
-QString NameChecks::problem(const QString &name, const QString &extension)
+namespace
 {
+QString check(const QString &name, const QString &extension, int maxBytes)
+{
+    using namespace NameChecks;
     if (!hasVisible(name))
         return EmptyNameMessage;
     // A pasted name passes no key filter: the whole name must stay inside its folder.
@@ -84,16 +87,23 @@ QString NameChecks::problem(const QString &name, const QString &extension)
         return UnusableNameMessage;
     if (name.startsWith(u'.')) // a hidden item: no list would show it
         return LeadingDotMessage;
-    if ((name + extension).toUtf8().size() > MaxNameBytes)
+    if ((name + extension).toUtf8().size() > maxBytes)
         return TooLongNameMessage;
     return QString();
+}
+} // namespace
+
+QString NameChecks::problem(const QString &name, const QString &extension)
+{
+    return check(name, extension, extension.isEmpty() ? MaxNameBytes : MaxFileNameBytes);
 }
 
 QString NameChecks::fileNameProblem(const QString &fileName, const QString &extension)
 {
     if (!extension.isEmpty() && fileName.endsWith(extension, Qt::CaseInsensitive))
-        return problem(fileName.left(fileName.size() - extension.size()), fileName.right(extension.size()));
-    return problem(fileName);
+        return check(fileName.left(fileName.size() - extension.size()), fileName.right(extension.size()),
+                     MaxFileNameBytes);
+    return check(fileName, QString(), MaxFileNameBytes);
 }
 
 bool NameChecks::longEnough(const QString &name)

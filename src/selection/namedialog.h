@@ -52,8 +52,11 @@ private:
 
 namespace NameChecks
 {
-// The longest file or folder name the file systems take, in bytes of UTF-8.
+// The longest folder name the file systems take, in bytes of UTF-8.
 constexpr int MaxNameBytes = 255;
+// The longest file name: a file is written under its name and seven characters first (the
+// writer's temporary, ".Ab12Cd"), which must fit too.
+constexpr int MaxFileNameBytes = MaxNameBytes - 7;
 // The message for a typed or pasted name that cannot name a file or folder (a "/", a control or
 // format character, "." or "..").
 extern const QString UnusableNameMessage;
@@ -67,10 +70,11 @@ extern const QString TooLongNameMessage;
 // nor a mark on its own.
 bool hasVisible(const QString &name);
 // Why name (and name with extension added, when one is given) cannot name an item of a folder:
-// the message to show, or empty text when it can.
+// the message to show, or empty text when it can. A name with an extension names a file, one
+// without a folder.
 QString problem(const QString &name, const QString &extension = QString());
-// The same for a file name chosen in a save dialog: the extension, when the name ends in it, is
-// checked as the extension, so "   .txt" is an empty name.
+// The same for a file name chosen in a save dialog (always a file): the extension, when the name
+// ends in it, is checked as the extension, so "   .txt" is an empty name.
 QString fileNameProblem(const QString &fileName, const QString &extension);
 // Long enough for OK: two characters or more, some of them visible (a blank name is an empty one).
 bool longEnough(const QString &name);

@@ -73,6 +73,16 @@ inline void addRows(Dialog dialog)
         refused("128 accented letters", accented128, TooLong);
     // Three bytes each: too long for a file even in a field of 100.
     refused("100 CJK letters", times(QStringLiteral(u"\u6F22"), 100), TooLong);
+    // At the limit and one byte over it: 255 bytes for a folder; 248 for a file, extension
+    // included, so that the writer's temporary (seven more) fits.
+    const QString cjk = QStringLiteral(u"\u6F22");
+    if (dialog == Dialog::NewClass) {
+        made("255 bytes", times(cjk, 85), times(cjk, 85));
+        refused("256 bytes", times(cjk, 85) + "a", TooLong);
+    } else {
+        made("248 bytes with the extension", times(cjk, 81) + "a", times(cjk, 81) + "a");
+        refused("249 bytes with the extension", times(cjk, 81) + "ab", TooLong);
+    }
     made("a good name", QStringLiteral("Anna"), QStringLiteral("Anna"));
     made("100 accented letters", times(QStringLiteral(u"\u00E9"), 100), times(QStringLiteral(u"\u00E9"), 100));
 }

@@ -51,6 +51,36 @@ class TestExportClear : public QObject
         return w;
     }
 
+    void nameRules(bool asTest)
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(QString, made);
+        const QString folder = asTest ? testsFolder() : out.path();
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        answer = folder + "/" + name;
+        ResultsWindow *w = openWindow();
+        // Held by the poll too: one still waiting when the case ends writes nowhere it should not.
+        auto shown = std::make_shared<QStringList>();
+        DialogDriver::whenShown<MessageDialog1>(
+            [shown](MessageDialog1 *m) {
+                *shown << m->StaticText1->text();
+                m->PushButton1_Action();
+            },
+            nullptr, QString(), 1000);
+        asTest ? w->SaveAsTestButton_Action() : w->SaveTestLogButton_Action();
+        QTest::qWait(1100); // a message, had one come, is answered
+        QCOMPARE(*shown, message.isEmpty() ? QStringList() : QStringList{message});
+        const QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (made.isEmpty()) {
+            QCOMPARE(after, before);
+        } else if (asTest) {
+            QCOMPARE(fileBytes(folder + "/" + made), QByteArray("color/colour\x11\rdog\x11My dog barks.\rcat\x11The cat sat.\r"));
+        } else {
+            QVERIFY(fileBytes(folder + "/" + made).startsWith("Test History Log for Ann Smith\r"));
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -222,36 +252,12 @@ private Q_SLOTS:
         QCOMPARE(Module1::History(1, 1), QStringLiteral("Short A Words"));
     }
 
-    // Save As Test keeps the name rules of every dialog that takes a name: the file's name is the
-    // test's name in every list.
+    // Save As Test and the drill log's export keep the name rules of every dialog that takes a
+    // name: a test's file name is its name in every list.
     void saveAsTestNameRules_data() { NameTable::addRows(NameTable::Dialog::SaveDialog); }
-    void saveAsTestNameRules()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, message);
-        QFETCH(QString, made);
-        const QStringList before = QDir(testsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        answer = testsFolder() + "/" + name;
-        ResultsWindow *w = openWindow();
-        // Held by the poll too: one still waiting when the case ends writes nowhere it should not.
-        auto shown = std::make_shared<QStringList>();
-        DialogDriver::whenShown<MessageDialog1>(
-            [shown](MessageDialog1 *m) {
-                *shown << m->StaticText1->text();
-                m->PushButton1_Action();
-            },
-            nullptr, QString(), 1000);
-        w->SaveAsTestButton_Action();
-        QTest::qWait(1100); // a message, had one come, is answered
-        QCOMPARE(*shown, message.isEmpty() ? QStringList() : QStringList{message});
-        const QStringList after = QDir(testsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        if (made.isEmpty()) {
-            QCOMPARE(after, before);
-        } else {
-            QCOMPARE(fileBytes(testsFolder() + "/" + made), QByteArray("color/colour\x11\rdog\x11My dog barks.\rcat\x11The cat sat.\r"));
-            QVERIFY(QFile::remove(testsFolder() + "/" + made));
-        }
-    }
+    void saveAsTestNameRules() { nameRules(true); }
+    void drillLogExportNameRules_data() { NameTable::addRows(NameTable::Dialog::SaveDialog); }
+    void drillLogExportNameRules() { nameRules(false); }
 
     // The drill log's export and Save As Test on a full disk and into a folder that may not be
     // written: the message names the file by its name and says why.
