@@ -7,6 +7,7 @@
 #include "platform/cipher.h"
 #include "platform/textfile.h"
 #include "selection/chooserlists.h"
+#include "shell/savefailure.h"
 
 namespace ClassRoster
 {
@@ -205,22 +206,7 @@ ClassPupilEntry withChanges(const ClassPupilEntry &asRead, const ClassPupilEntry
 
 QString saveFailureCause(const QString &path, const QString &error)
 {
-    const QFileInfo info(path);
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.isDir())
-        return QStringLiteral("the folder \"") + folder.fileName() + QStringLiteral("\" is gone.");
-    if (info.isDir())
-        return QStringLiteral("a folder stands in its place.");
-    if (info.isSymLink() && !info.exists())
-        return QStringLiteral("a link to nothing stands in its place.");
-    if (!folder.isWritable() || (info.exists() && !info.isWritable()))
-        return QString();
-    if (info.exists() && !info.isReadable())
-        return QStringLiteral("it could not be read.");
-    QString cause = error.isEmpty() ? QStringLiteral("it could not be written") : error;
-    if (!cause.endsWith(u'.'))
-        cause += u'.';
-    return cause;
+    return SaveFailure::cause(path, error);
 }
 
 QString storablePronunciation(const QString &text)

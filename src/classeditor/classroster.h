@@ -80,7 +80,7 @@ QStringList newPupilLines(const QString &password);
 // What reading a new pupil's file gives.
 ClassPupilEntry newPupilEntry(const QString &file, const QString &password);
 
-// Why a pupil file could not be saved (error: what the write said, if it got that far), in
+// Why a pupil file could not be saved (SaveFailure::cause; error: what the write said), in
 // words for the teacher and ending in a full stop; empty when the file or its folder may not be
 // written, which the usual message ("… is not locked.") names.
 QString saveFailureCause(const QString &path, const QString &error);

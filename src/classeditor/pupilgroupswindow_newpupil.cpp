@@ -12,6 +12,7 @@
 #include "mainwindow/pupilfile.h"
 #include "platform/coopthread.h"
 #include "platform/textfile.h"
+#include "selection/namedialog.h"
 #include "shell/datafolders.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
@@ -29,17 +30,19 @@ void PupilGroupsWindow::NewPupilMethod()
     Fibers::execModal(NewPupilNoClass::shared(this));
     const QString name = TempPassword;
     TempPassword.clear();
-    if (!self || name.isEmpty() || !DataFolders::isSafeName(name))
+    // The dialog refused every name these rules refuse; none of them is ever written.
+    if (!self || !NameChecks::problem(name, PupilFileFormat::Extension).isEmpty())
         return;
 
     const QString fileName = name + PupilFileFormat::Extension;
     const QString file = QDir(ClassPupilFolSel).filePath(fileName);
     const QString password = ClassRoster::newPupilPassword();
     // A pupil whose file could not be made gets no row: the roster holds only pupils on disk.
-    if (!TextFile::writeLines(file, ClassRoster::newPupilLines(password), QStringLiteral("\r"))) {
+    QString error;
+    if (!TextFile::writeLines(file, ClassRoster::newPupilLines(password), QStringLiteral("\r"), &error)) {
         QApplication::beep();
         MessageDialog1 *box = MessageDialog1::shared();
-        box->StaticText1->setText(saveFailureMessage({fileName}));
+        box->StaticText1->setText(saveFailureMessage({fileName}, ClassRoster::saveFailureCause(file, error)));
         box->showModal();
         return;
     }

@@ -17,6 +17,7 @@
 #include "shell/filetypes.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "shell/savefailure.h"
 #include "shell/useroptionsfile.h"
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
@@ -332,10 +333,14 @@ void MainWindow::SaveThePupil()
         }
         written = !unreadable && writeFile(Module1::PupilFile, data, &error);
     }
-    if (written)
+    if (written) {
         PupilRecords::setBase(Module1::PupilFile, ours);
-    if (written && Module1::SaveUserPrefs())
+        // The pupil is saved: a failure now is the options file's, and the message names that one.
+        QString optionsError;
+        if (!Module1::SaveUserPrefs(&optionsError))
+            showMessage(QStringLiteral("Sorry. ") + SaveFailure::message(UserOptionsFile::path(), optionsError));
         return;
+    }
 
     const QString folder = quoted(QFileInfo(Module1::PupilFolSel).fileName());
     QString message = QStringLiteral("Sorry. The file ") + quoted(label);
@@ -346,7 +351,7 @@ void MainWindow::SaveThePupil()
         message += QStringLiteral(" couldn't be saved. Make sure the folder ") + folder +
                    QStringLiteral(" is not locked.");
     // Then what really went wrong, when it is not a locked folder or file (a full disk).
-    QString cause = written ? QString() : ClassRoster::saveFailureCause(Module1::PupilFile, error);
+    QString cause = ClassRoster::saveFailureCause(Module1::PupilFile, error);
     if (!cause.isEmpty()) {
         cause[0] = cause.at(0).toUpper();
         message += u' ' + cause;
@@ -399,12 +404,12 @@ void MainWindow::NewPupilMethod()
         return;
     const QDir folder(Module1::PupilFolSel);
     // Never write outside the class folder, nor over a pupil.
-    const bool usable = isSafeName(name);
-    if (!usable || nameTaken(folder, name)) {
+    const QString problem = NameChecks::problem(name, Extension);
+    if (!problem.isEmpty() || nameTaken(folder, name)) {
         restore();
         Module1::TempPassword.clear();
-        showMessage(usable ? QStringLiteral("That name is already taken. Please choose a different name.")
-                           : NameChecks::UnusableNameMessage);
+        showMessage(problem.isEmpty() ? QStringLiteral("That name is already taken. Please choose a different name.")
+                                      : problem);
         return;
     }
 

@@ -296,8 +296,10 @@ namespace
 {
 // A save's temporary: hidden, beside its file, named after it with the program's mark and six
 // random letters or digits. No person names a file so; only these are ever removed as leftovers.
-const QByteArray kTemporaryMark = QByteArrayLiteral(".qvsave-");
+constexpr char kMark[] = ".qvsave-";
+const QByteArray kTemporaryMark(kMark);
 constexpr int kTemporaryRandom = 6;
+static_assert(1 + int(sizeof(kMark)) - 1 + kTemporaryRandom == TextFile::TemporaryNameExtraBytes);
 
 QByteArray temporaryPrefix(const QByteArray &fileName)
 {

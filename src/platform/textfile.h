@@ -38,6 +38,8 @@ bool writeLines(const QString &path, const QStringList &lines, const QString &li
 // The file keeps its permissions (see the folders below for the modes of new and rewritten
 // files); a link is written through.
 bool writeAll(const QString &path, const QByteArray &data, QString *error = nullptr);
+// How many bytes the temporary's name has beyond the file's own: the dot, the mark, six letters.
+inline constexpr int TemporaryNameExtraBytes = 15;
 
 // What a write killed before its rename left beside path: this file's marked temporaries, never
 // another name. All of them (call it only where no other save of the file can run, as under the

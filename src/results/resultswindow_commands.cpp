@@ -13,9 +13,11 @@
 #include "results/resultsexport.h"
 #include "results/resultsprint.h"
 #include "results/resultswindow.h"
+#include "selection/namedialog.h"
 #include "shell/datafolders.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "shell/savefailure.h"
 #include "shell/suremodal.h"
 #include "testeditor/testfile.h"
 
@@ -48,12 +50,20 @@ void refuse(const QString &message)
 }
 
 // A file that could not be written: the old one is still whole.
-void reportSaveFailure(const QString &path)
+void reportSaveFailure(const QString &path, const QString &error)
 {
-    Module1::DoMessageDialog(QStringLiteral("Sorry. The file \"") + QFileInfo(path).fileName() +
-                             QStringLiteral("\" couldn't be saved. Make sure the folder \"") +
-                             QFileInfo(QFileInfo(path).absolutePath()).fileName() +
-                             QStringLiteral("\" is not locked."));
+    Module1::DoMessageDialog(QStringLiteral("Sorry. ") + SaveFailure::message(path, error));
+}
+
+// A chosen file whose name no list would show, or that no folder can hold: refused with the
+// rules of every name typed. True when the name may be used.
+bool nameUsable(QWidget *over, const QString &path)
+{
+    const QString problem = NameChecks::fileNameProblem(QFileInfo(path).fileName(), TestFileFormat::Extension);
+    if (problem.isEmpty())
+        return true;
+    NameChecks::refuse(problem, over);
+    return false;
 }
 
 } // namespace
@@ -67,10 +77,12 @@ void ResultsWindow::SaveTestLogButton_Action()
     request.suggestedName = ResultsExport::drillLogFileName(pupil);
     request.typeName = QStringLiteral("text/plain");
     const QString path = ResultsExport::chooseSaveFile(this, request);
-    if (path.isEmpty())
+    if (path.isEmpty() || !nameUsable(this, path))
         return;
-    if (!TextFile::writeLines(path, ResultsExport::drillLogLines(Module1::History, pupil)))
-        reportSaveFailure(path);
+    QString error;
+    if (!TextFile::writeLines(path, ResultsExport::drillLogLines(Module1::History, pupil), QStringLiteral("\r"),
+                              &error))
+        reportSaveFailure(path, error);
 }
 
 void ResultsWindow::SaveAsTestButton_Action()
@@ -88,18 +100,12 @@ void ResultsWindow::SaveAsTestButton_Action()
     request.folder = Module1::NetActiveFol(false);
     request.typeName = QStringLiteral("QuorvelTest");
     const QString path = ResultsExport::chooseSaveFile(this, request);
-    if (path.isEmpty())
-        return;
     // The file's name becomes the test's name.
-    const QString name = QFileInfo(path).fileName();
-    if (!DataFolders::isSafeName(name)) {
-        Module1::DoMessageDialog(
-            QStringLiteral("Sorry, \"") + name +
-            QStringLiteral("\" can't be used as the name of a test. Please choose another name."));
+    if (path.isEmpty() || !nameUsable(this, path))
         return;
-    }
-    if (!TestFileFormat::write(path, ResultsExport::troublersAsTest(Module1::TFullWord, Module1::TSaying)))
-        reportSaveFailure(path);
+    QString error;
+    if (!TestFileFormat::write(path, ResultsExport::troublersAsTest(Module1::TFullWord, Module1::TSaying), &error))
+        reportSaveFailure(path, error);
 }
 
 // ---- Clearing ----

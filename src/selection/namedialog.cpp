@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "shell/datafolders.h"
 #include "shell/formfont.h"
 #include "shell/messagedialog.h"
@@ -22,19 +24,91 @@ const QString NameChecks::UnusableNameMessage = QStringLiteral(
 const QString NameChecks::LeadingDotMessage =
     QStringLiteral("That name cannot be used. A name may not begin with \".\".");
 
-QString NameChecks::problem(const QString &name, const QString &extension)
+const QString NameChecks::EmptyNameMessage =
+    QStringLiteral("That name cannot be used. A name may not be empty or made only of blanks.");
+
+const QString NameChecks::TooLongNameMessage =
+    QStringLiteral("That name cannot be used. It is too long: please choose a shorter name.");
+
+namespace
 {
+// Letters and signs that draw nothing although they are neither blanks nor format characters.
+bool blankLooking(char32_t c)
+{
+    return c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || c == 0x2800 ||
+           c == 0x3164 || c == 0xFFA0 || (c >= 0x180B && c <= 0x180F) || (c >= 0xFE00 && c <= 0xFE0F) ||
+           (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool shows(char32_t c)
+{
+    if (QChar::isSpace(c) || blankLooking(c))
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Characters a name may not hold: they cannot be typed and are not seen, yet one of them (a
+// direction override) can turn the rest of a name around.
+bool hiddenCharacter(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Format || category == QChar::Other_Surrogate;
+}
+} // namespace
+
+bool NameChecks::hasVisible(const QString &name)
+{
+    const QList<uint> characters = name.toUcs4();
+    return std::any_of(characters.begin(), characters.end(), [](uint c) { return shows(char32_t(c)); });
+}
+
+namespace
+{
+QString check(const QString &name, const QString &extension, int maxBytes)
+{
+    using namespace NameChecks;
+    if (!hasVisible(name))
+        return EmptyNameMessage;
     // A pasted name passes no key filter: the whole name must stay inside its folder.
     if (!DataFolders::isSafeName(name) || (!extension.isEmpty() && !DataFolders::isSafeName(name + extension)))
         return UnusableNameMessage;
+    const QList<uint> characters = name.toUcs4();
+    if (std::any_of(characters.begin(), characters.end(), [](uint c) { return hiddenCharacter(char32_t(c)); }))
+        return UnusableNameMessage;
     if (name.startsWith(u'.')) // a hidden item: no list would show it
         return LeadingDotMessage;
+    if ((name + extension).toUtf8().size() > maxBytes)
+        return TooLongNameMessage;
     return QString();
+}
+} // namespace
+
+QString NameChecks::problem(const QString &name, const QString &extension)
+{
+    return check(name, extension, extension.isEmpty() ? MaxNameBytes : MaxFileNameBytes);
+}
+
+QString NameChecks::fileNameProblem(const QString &fileName, const QString &extension)
+{
+    if (!extension.isEmpty() && fileName.endsWith(extension, Qt::CaseInsensitive))
+        return check(fileName.left(fileName.size() - extension.size()), fileName.right(extension.size()),
+                     MaxFileNameBytes);
+    return check(fileName, QString(), MaxFileNameBytes);
 }
 
 bool NameChecks::longEnough(const QString &name)
 {
-    return name.size() >= 2 && !name.trimmed().isEmpty();
+    return name.size() >= 2 && hasVisible(name);
 }
 
 void NameChecks::refuse(const QString &message, QWidget *over)

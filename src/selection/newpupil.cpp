@@ -208,7 +208,7 @@ void NewPupil::OKButton_Action()
         return;
     KillSpeechQueue();
     const QString name = NameEditField->text();
-    const QString problem = NameChecks::problem(name);
+    const QString problem = NameChecks::problem(name, PupilExtension);
     if (!problem.isEmpty()) {
         NameChecks::refuse(problem, this);
         return;

@@ -643,8 +643,10 @@ void NetworkFolderThread::Event_Run()
         removeRecord();
         NetworkActive = true;
         NetworkFolder = nf;
-        if (!SavePreferences())
-            SettingsForm::reportSaveFailure();
+        QString error;
+        if (!SavePreferences(&error))
+            SettingsForm::reportSaveFailure(QStringLiteral("Unable to save preferences."),
+                                            PreferencesFile::savePath(), error);
         // The whole configuration again, the shared preferences included.
         PrefsRead = false;
         CheckRegistration();

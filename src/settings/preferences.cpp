@@ -446,8 +446,14 @@ void Preferences::okbutton_Action()
 
     useVoiceRecording = RecordingsCheckbox->isChecked();
 
-    if (!SavePreferences())
-        SettingsForm::reportSaveFailure(); // the settings stay in force for this run
+    // A failed save keeps the window open with what was chosen (in force for this run meanwhile),
+    // so that the teacher may try OK again or Cancel.
+    QString error;
+    if (!SavePreferences(&error)) {
+        SettingsForm::reportSaveFailure(QStringLiteral("Unable to save preferences."), PreferencesFile::savePath(),
+                                        error);
+        return;
+    }
     accept();
 }
 

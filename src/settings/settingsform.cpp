@@ -5,6 +5,7 @@
 #include "platform/coopthread.h"
 #include "shell/backwindow.h"
 #include "shell/module1.h"
+#include "shell/savefailure.h"
 #include "shell/startupconfig.h"
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
@@ -149,9 +150,9 @@ void silence()
         Module1::sc->Stop();
 }
 
-void reportSaveFailure()
+void reportSaveFailure(const QString &opening, const QString &path, const QString &error)
 {
-    SettingsUi::hooks().notice(QStringLiteral("Unable to save preferences."));
+    SettingsUi::hooks().notice(opening + u' ' + SaveFailure::message(path, error));
 }
 
 } // namespace SettingsForm

@@ -52,6 +52,7 @@ void applyBackdrop(bool checked);
 // Silences speech: the queue is emptied and the sentence being spoken cut off.
 void silence();
 
-// Beeps and says that the settings file could not be written; the caller goes on.
-void reportSaveFailure();
+// Beeps and says that the settings file at path could not be written and why (error: what the
+// writer said), after opening ("Unable to save preferences."); the caller goes on.
+void reportSaveFailure(const QString &opening, const QString &path, const QString &error);
 } // namespace SettingsForm

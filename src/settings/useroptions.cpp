@@ -161,8 +161,13 @@ void UserOptions::okbutton_Action()
     bcolor = pbcolor;
     SettingsForm::applyBackdrop(DesktopCheckbox->isChecked());
     useVoiceRecording = RecordingsCheckbox->isChecked();
-    if (!SaveUserPrefs())
-        SettingsForm::reportSaveFailure(); // the options stay in force for this run
+    // A failed save keeps the window open with what was chosen (in force for this run meanwhile).
+    QString error;
+    if (!SaveUserPrefs(&error)) {
+        SettingsForm::reportSaveFailure(QStringLiteral("Unable to save your options."), UserOptionsFile::path(),
+                                        error);
+        return;
+    }
     accept();
 }
 

@@ -84,11 +84,17 @@ QStringList PreferencesFile::preferenceLines()
     return l;
 }
 
-bool Module1::SavePreferences()
+QString PreferencesFile::savePath()
 {
+    using namespace Module1;
     const QString folder = NetworkActive ? NetworkFolder : QVPrefsFolder();
-    return TextFile::writeLines(folder + u'/' + DataFolders::kPrefsName, PreferencesFile::preferenceLines(),
-                                QStringLiteral("\r"));
+    return folder + u'/' + DataFolders::kPrefsName;
+}
+
+bool Module1::SavePreferences(QString *error)
+{
+    return TextFile::writeLines(PreferencesFile::savePath(), PreferencesFile::preferenceLines(),
+                                QStringLiteral("\r"), error);
 }
 
 bool Module1::ReadPreferences(const QString &path)

@@ -7,8 +7,8 @@
 namespace Module1
 {
 // Writes all 30 lines into the network folder in network mode, else into the support folder.
-// False (the old file whole) when the file cannot be written.
-bool SavePreferences();
+// False (the old file whole, error saying why) when the file cannot be written.
+bool SavePreferences(QString *error = nullptr);
 // Reads the file at path into the settings, applies the voice, sets the main window's title,
 // PrefsRead and PupilFolSel. False, with nothing changed, when the file cannot be opened.
 bool ReadPreferences(const QString &path);
@@ -18,6 +18,8 @@ void InitSpeech();
 
 namespace PreferencesFile
 {
+// Where SavePreferences() writes: the network folder's file in network mode, else the support folder's.
+QString savePath();
 // The default background colour: hue 0.66, saturation 0.9, value 0.48.
 QColor defaultColor();
 // "h,s,v" with a point as decimal separator.

@@ -40,9 +40,14 @@ QStringList UserOptionsFile::userOptionLines()
     return l;
 }
 
-bool Module1::SaveUserPrefs()
+QString UserOptionsFile::path()
 {
-    return TextFile::writeLines(optionsPath(), UserOptionsFile::userOptionLines(), QStringLiteral("\r"));
+    return optionsPath();
+}
+
+bool Module1::SaveUserPrefs(QString *error)
+{
+    return TextFile::writeLines(optionsPath(), UserOptionsFile::userOptionLines(), QStringLiteral("\r"), error);
 }
 
 bool Module1::FindUserOption()

@@ -5,8 +5,8 @@
 
 namespace Module1
 {
-// Writes the 10 lines. False (the old file whole) when the file cannot be written.
-bool SaveUserPrefs();
+// Writes the 10 lines. False (the old file whole, error saying why) when the file cannot be written.
+bool SaveUserPrefs(QString *error = nullptr);
 // Finds the remembered pupil (into PupilFile) and, when pupils may keep their own options, lays
 // them over the teacher's. True when the remembered pupil should be loaded now.
 bool FindUserOption();
@@ -14,5 +14,7 @@ bool FindUserOption();
 
 namespace UserOptionsFile
 {
+// The file's path in the support folder.
+QString path();
 QStringList userOptionLines();
 } // namespace UserOptionsFile

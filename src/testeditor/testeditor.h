@@ -205,9 +205,6 @@ public:
     // ---- Saving (testeditor_save.cpp). ----
     void SaveTestMethod();
     void SaveTestAsMethod();
-    // The system's reason for a failed write, as the closing sentence of a message: capital
-    // first letter and a full stop.
-    static QString reasonSentence(const QString &error);
     // Replaces the save dialog for tests: returns the chosen path, empty for cancel.
     using SaveChooser = std::function<QString(QWidget *parent, const QString &folder, const QString &name)>;
     static void setSaveChooserForTests(SaveChooser chooser);

@@ -20,6 +20,7 @@
 #include "platform/coopthread.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "shell/savefailure.h"
 #include "shell/suremodal.h"
 #include "speech/recordedword.h"
 #include "testeditor/recordingplayer.h"
@@ -211,7 +212,7 @@ void TestEditor::SaveSoundMethod()
         MessageDialog1 *box = MessageDialog1::shared();
         box->StaticText1->setText(QStringLiteral("The recording could not be saved as \"") +
                                   QFileInfo(DestinationFile).fileName() + QStringLiteral("\". ") +
-                                  reasonSentence(error));
+                                  SaveFailure::reason(DestinationFile, error));
         return;
     }
     TempMovie.reset();

@@ -7,9 +7,11 @@
 #include <QLabel>
 
 #include "platform/coopthread.h"
+#include "selection/namedialog.h"
 #include "shell/datafolders.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "shell/savefailure.h"
 #include "testeditor/testfile.h"
 
 using namespace Module1;
@@ -62,21 +64,10 @@ bool writeOpenTest(const QString &path)
     if (TestFileFormat::write(path, words, &error))
         return true;
     tell(QStringLiteral("The test could not be saved as \"") + QFileInfo(path).fileName() +
-         QStringLiteral("\". ") + TestEditor::reasonSentence(error));
+         QStringLiteral("\". ") + SaveFailure::reason(path, error));
     return false;
 }
 } // namespace
-
-QString TestEditor::reasonSentence(const QString &error)
-{
-    QString text = error.trimmed();
-    if (text.isEmpty())
-        return QString();
-    text[0] = text.at(0).toUpper();
-    if (!text.endsWith(u'.') && !text.endsWith(u'!') && !text.endsWith(u'?'))
-        text += u'.';
-    return text;
-}
 
 void TestEditor::setSaveChooserForTests(SaveChooser chooser)
 {
@@ -113,9 +104,11 @@ void TestEditor::SaveTestAsMethod()
             TemporaryTestFile = TestFile;
         return;
     }
+    // The file's name is the test's name in every list: the rules of every name typed.
     const QString name = QFileInfo(chosen).fileName();
-    if (!DataFolders::isSafeName(name)) {
-        tell(QStringLiteral("\"") + name + QStringLiteral("\" cannot be used as the name of a test."));
+    const QString problem = NameChecks::fileNameProblem(name, TestFileFormat::Extension);
+    if (!problem.isEmpty()) {
+        NameChecks::refuse(problem, this);
         TemporaryTestFile = before;
         return;
     }

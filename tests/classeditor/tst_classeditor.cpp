@@ -28,6 +28,8 @@
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "speech/speechchannel.h"
+#include "nametable.h"
+#include "smallvolume.h"
 #include "testenv.h"
 
 using namespace PupilFileFormat;
@@ -1245,6 +1247,81 @@ private Q_SLOTS:
         QCOMPARE(Module1::TempPassword, QString());
     }
 
+    // The name rules of every dialog that takes a name, as the class editor's New Pupil keeps
+    // them: what is refused, with which message, and which pupil is made.
+    void newPupilNameRules_data() { NameTable::addRows(NameTable::Dialog::NewPupil); }
+    void newPupilNameRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(QString, made);
+        PupilGroupsWindow *w = open(room);
+        const QStringList before = Fixtures::tree(Fixtures::pupils());
+        QStringList messages;
+        addPupil(w, name, &messages);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
+        if (made.isEmpty()) {
+            QCOMPARE(w->PupilListBox->count(), 3);
+            QCOMPARE(Fixtures::tree(Fixtures::pupils()), before);
+        } else {
+            QVERIFY(QFileInfo(room + "/" + made + ".qvp").isFile());
+            QCOMPARE(w->PupilListBox->count(), 4);
+            QCOMPARE(w->PupilListBox->item(3)->text(), made);
+        }
+    }
+
+    // A class on a full disk or on one that may not be written: New Pupil and Save name each
+    // file and say why it was not written.
+    void saveFailuresNameFileAndCause_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("New Pupil, disk full")
+            << "new pupil" << true << "Sorry. The file \"Gus.qvp\" couldn't be saved: the disk is full.";
+        QTest::newRow("New Pupil, read-only folder")
+            << "new pupil" << false
+            << "Sorry. The file \"Gus.qvp\" couldn't be saved. Make sure the folder \"Blue\" is not locked.";
+        QTest::newRow("Save, disk full")
+            << "save" << true << "Sorry. The files \"Ann.qvp\", \"Ben.qvp\" couldn't be saved: the disk is full.";
+        QTest::newRow("Save, read-only folder")
+            << "save" << false
+            << "Sorry. The files \"Ann.qvp\", \"Ben.qvp\" couldn't be saved. Make sure the folder \"Blue\" is not "
+               "locked.";
+    }
+    void saveFailuresNameFileAndCause()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, full);
+        QFETCH(QString, message);
+        SmallVolume volume(Fixtures::pupils() + "/Blue");
+        QV_NEED_VOLUME(volume);
+        const QString blue = volume.folder();
+        writePupil(blue, "Ann.qvp", pupil("apple", "Annie", 1, "Unit 1:Week 1"));
+        writePupil(blue, "Ben.qvp", pupil("Banana", "", 1, "Loose"));
+        const QByteArray ann = fileBytes(blue + "/Ann.qvp");
+        PupilGroupsWindow *w = open(blue);
+        QVERIFY(full ? volume.fill() : volume.setReadOnly(true));
+        QStringList messages;
+        if (command == "new pupil") {
+            addPupil(w, "Gus", &messages);
+            QVERIFY(!QTest::currentTestFailed());
+            QCOMPARE(w->PupilListBox->count(), 2);
+        } else {
+            select(w, {0, 1});
+            w->SayField->setText("Pat");
+            messages = answeringMessages([w] { w->OKButton->click(); });
+            QVERIFY(PupilGroupsWindow::exists());
+            QCOMPARE(w->ClassPronounce.at(1), QString("Pat"));
+        }
+        QCOMPARE(messages, QStringList{message});
+        QCOMPARE(fileBytes(blue + "/Ann.qvp"), ann);
+        QVERIFY(!QFileInfo::exists(blue + "/Gus.qvp"));
+        w->CancelButton->click();
+        QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }));
+    }
+
     void newPupilNameField()
     {
         NewPupilNoClass *d = NewPupilNoClass::shared();
@@ -1275,10 +1352,8 @@ private Q_SLOTS:
         });
         const QStringList messages = answeringMessages([w] { w->NewPupilButton->click(); });
         QVERIFY(shown);
-        QCOMPARE(
-            messages,
-            QStringList{"Sorry. The file \"Gus.qvp\" couldn't be saved. Make sure the folder \"Room 4\" is "
-                        "not locked."});
+        QCOMPARE(messages,
+                 QStringList{"Sorry. The file \"Gus.qvp\" couldn't be saved: the folder \"Room 4\" is gone."});
         QCOMPARE(w->PupilListBox->count(), 3);
         QCOMPARE(w->rosterBound(), 3);
     }

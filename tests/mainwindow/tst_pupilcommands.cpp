@@ -13,6 +13,7 @@
 #include "shell/datafolders.h"
 #include "shell/module1.h"
 #include "speech/speechchannel.h"
+#include "smallvolume.h"
 #include "testenv.h"
 
 #include <QCheckBox>
@@ -658,11 +659,11 @@ private Q_SLOTS:
         w->SaveThePupil();
         QDir(options).removeRecursively();
         QCOMPARE(driver.seen.size(), 1);
-        QVERIFY2(driver.seen[0].contains(
-                     "Sorry. The file \"Ann\" couldn't be saved. Make sure the folder \"Pupils\" "
-                     "is not locked."),
-                 qPrintable(driver.seen[0]));
-        QVERIFY(QFile::exists(pupilsFolder() + "/Ann.qvp")); // the pupil file itself was written
+        // The pupil file itself was written: the message names the file that was not.
+        QCOMPARE(driver.seen[0],
+                 QString("Message | Sorry. The file \"Quorvel User Options\" couldn't be saved: a folder stands in "
+                         "its place."));
+        QVERIFY(QFile::exists(pupilsFolder() + "/Ann.qvp"));
     }
 
     // A write that fails on a full disk says so after the usual sentence, which names only what
@@ -673,10 +674,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("local") << false
                                << "Sorry. The file \"Ann\" couldn't be saved. Make sure the folder \"Pupils\" is not "
-                                  "locked. No space left on device.";
+                                  "locked. The disk is full.";
         QTest::newRow("network") << true
                                  << "Sorry. The file \"Ann\" couldn't be saved. Make sure Access Privileges are set "
-                                    "correctly for the folder \"Pupils\". No space left on device.";
+                                    "correctly for the folder \"Pupils\". The disk is full.";
     }
     void failedSaveNamesTheCause()
     {
@@ -704,6 +705,44 @@ private Q_SLOTS:
         QVERIFY2(driver.seen[0].endsWith(message), qPrintable(driver.seen[0]));
         QCOMPARE(fileLines(path), before);
         QVERIFY(!QFile::exists(pupilsFolder() + "/.Ann.qvp.lock")); // the lock went with the failed save
+    }
+
+    // The pupil's class on a full disk, or on one that may not be written: the message names the
+    // pupil and the class folder, and on the full disk says so.
+    void saveOnFullOrReadOnlyDisk_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("disk full") << true
+                                   << "Sorry. The file \"Ann\" couldn't be saved. Make sure the folder \"Blue\" is not "
+                                      "locked. The disk is full.";
+        QTest::newRow("read-only folder")
+            << false << "Sorry. The file \"Ann\" couldn't be saved. Make sure the folder \"Blue\" is not locked.";
+    }
+    void saveOnFullOrReadOnlyDisk()
+    {
+        QFETCH(bool, full);
+        QFETCH(QString, message);
+        SmallVolume volume(pupilsFolder() + "/Blue");
+        QV_NEED_VOLUME(volume);
+        MainWindow *w = MainWindow::shared();
+        const QString path = volume.folder() + "/Ann.qvp";
+        writePupil(path, samplePupil(passwordLine("pw")));
+        Module1::PupilFolSel = volume.folder();
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Ann"));
+        const QStringList before = fileLines(path);
+        PupilRecords::bookDrill("Spring", "10", "90", "14 Dec 2026", "09:00");
+        QVERIFY(full ? volume.fill() : volume.setReadOnly(true));
+        ModalDriver driver;
+        driver.thenOk();
+        w->SaveThePupil();
+        QCOMPARE(driver.seen, QStringList{"Message | " + message});
+        QCOMPARE(fileLines(path), before);
+        QVERIFY(volume.setReadOnly(false));
+        QFile::remove(volume.folder() + "/.filler");
+        w->UnloadMethod();
     }
 
     // What a save killed in its last instant left beside the file (the writer's temporary, a

@@ -2,6 +2,8 @@
 // log and the troublers, with the save dialog and the questions answered by the test.
 #include "../shell/dialogdriver.h"
 #include "resultsfixture.h"
+#include "nametable.h"
+#include "smallvolume.h"
 #include "testenv.h"
 
 #include "platform/textfile.h"
@@ -47,6 +49,36 @@ class TestExportClear : public QObject
         ResultsWindow *w = ResultsWindow::shared();
         main->window.hide();
         return w;
+    }
+
+    void nameRules(bool asTest)
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(QString, made);
+        const QString folder = asTest ? testsFolder() : out.path();
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        answer = folder + "/" + name;
+        ResultsWindow *w = openWindow();
+        // Held by the poll too: one still waiting when the case ends writes nowhere it should not.
+        auto shown = std::make_shared<QStringList>();
+        DialogDriver::whenShown<MessageDialog1>(
+            [shown](MessageDialog1 *m) {
+                *shown << m->StaticText1->text();
+                m->PushButton1_Action();
+            },
+            nullptr, QString(), 1000);
+        asTest ? w->SaveAsTestButton_Action() : w->SaveTestLogButton_Action();
+        QTest::qWait(1100); // a message, had one come, is answered
+        QCOMPARE(*shown, message.isEmpty() ? QStringList() : QStringList{message});
+        const QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (made.isEmpty()) {
+            QCOMPARE(after, before);
+        } else if (asTest) {
+            QCOMPARE(fileBytes(folder + "/" + made), QByteArray("color/colour\x11\rdog\x11My dog barks.\rcat\x11The cat sat.\r"));
+        } else {
+            QVERIFY(fileBytes(folder + "/" + made).startsWith("Test History Log for Ann Smith\r"));
+        }
     }
 
 private Q_SLOTS:
@@ -194,16 +226,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("asTest");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("log into a missing folder") << false << "missing/log.txt"
-                                                   << "Sorry. The file \"log.txt\" couldn't be saved. Make "
-                                                      "sure the folder \"missing\" is not locked.";
+        QTest::newRow("log into a missing folder")
+            << false << "missing/log.txt" << "Sorry. The file \"log.txt\" couldn't be saved: the folder \"missing\" is gone.";
         QTest::newRow("test into a missing folder")
-            << true << "missing/t.txt"
-            << "Sorry. The file \"t.txt\" couldn't be saved. Make sure the folder \"missing\" is not locked.";
+            << true << "missing/t.txt" << "Sorry. The file \"t.txt\" couldn't be saved: the folder \"missing\" is gone.";
         QTest::newRow("test name with a control character")
-            << true << QString("bad") + QChar(7) + "name.txt"
-            << QString("Sorry, \"bad") + QChar(7) +
-                   "name.txt\" can't be used as the name of a test. Please choose another name.";
+            << true << QString("bad") + QChar(7) + "name.txt" << NameTable::Unusable;
     }
     void failedWrites()
     {
@@ -222,6 +250,54 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(answer));
         QCOMPARE(Module1::TWord[1], QStringLiteral("color"));
         QCOMPARE(Module1::History(1, 1), QStringLiteral("Short A Words"));
+    }
+
+    // Save As Test and the drill log's export keep the name rules of every dialog that takes a
+    // name: a test's file name is its name in every list.
+    void saveAsTestNameRules_data() { NameTable::addRows(NameTable::Dialog::SaveDialog); }
+    void saveAsTestNameRules() { nameRules(true); }
+    void drillLogExportNameRules_data() { NameTable::addRows(NameTable::Dialog::SaveDialog); }
+    void drillLogExportNameRules() { nameRules(false); }
+
+    // The drill log's export and Save As Test on a full disk and into a folder that may not be
+    // written: the message names the file by its name and says why.
+    void saveFailuresNameFileAndCause_data()
+    {
+        QTest::addColumn<bool>("asTest");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("drill log, disk full")
+            << false << true << "Sorry. The file \"Ann's Drill Log.txt\" couldn't be saved: the disk is full.";
+        QTest::newRow("drill log, read-only folder")
+            << false << false
+            << "Sorry. The file \"Ann's Drill Log.txt\" couldn't be saved. Make sure the folder \"Reports\" is not "
+               "locked.";
+        QTest::newRow("Save As Test, disk full")
+            << true << true << "Sorry. The file \"Ann's Troublers.txt\" couldn't be saved: the disk is full.";
+        QTest::newRow("Save As Test, read-only folder")
+            << true << false
+            << "Sorry. The file \"Ann's Troublers.txt\" couldn't be saved. Make sure the folder \"Reports\" is not "
+               "locked.";
+    }
+    void saveFailuresNameFileAndCause()
+    {
+        QFETCH(bool, asTest);
+        QFETCH(bool, full);
+        QFETCH(QString, message);
+        SmallVolume volume(out.filePath("Reports"));
+        QV_NEED_VOLUME(volume);
+        QVERIFY(full ? volume.fill() : volume.setReadOnly(true));
+        answer = volume.folder() + (asTest ? "/Ann's Troublers.txt" : "/Ann's Drill Log.txt");
+        ResultsWindow *w = openWindow();
+        QString shown;
+        DialogDriver::whenShown<MessageDialog1>([&shown](MessageDialog1 *m) {
+            shown = m->StaticText1->text();
+            m->PushButton1_Action();
+        });
+        asTest ? w->SaveAsTestButton_Action() : w->SaveTestLogButton_Action();
+        QVERIFY(TestEnv::waitFor([&shown] { return !shown.isEmpty(); }));
+        QCOMPARE(shown, message);
+        QVERIFY(!QFileInfo::exists(answer));
     }
 
     // ---- Clearing ----

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -15,6 +16,7 @@
 #include "selection/subgroup.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "nametable.h"
 #include "testenv.h"
 
 using DialogDriver::whenShown;
@@ -362,6 +364,65 @@ private Q_SLOTS:
             QCOMPARE(shownMessage, message);
             QCOMPARE(Fixtures::tree(Fixtures::pupils()), before);
             QCOMPARE(rows(c->ClassListBox), (QStringList{"None", "Blue", "Red"}));
+        }
+    }
+
+    // The name rules of every dialog that takes a name, as New Class keeps them: what is refused,
+    // with which message, and which folder is made.
+    void newClassNameRules_data() { NameTable::addRows(NameTable::Dialog::NewClass); }
+    void newClassNameRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(bool, okOff);
+        QFETCH(QString, made);
+        const QStringList before = Fixtures::tree(Fixtures::pupils());
+        SubGroup *c = open(4);
+        // Held by the polls too: one still waiting when the case ends writes nowhere it should not.
+        struct Seen {
+            QStringList shown;
+            bool okWasOn = false;
+            bool stayedOpen = false;
+        };
+        auto seen = std::make_shared<Seen>();
+        whenShown<NewClass>([seen, name, okOff, message](NewClass *d) {
+            d->NameEditField->setText(name); // as pasted
+            seen->okWasOn = d->OKButton->isEnabled();
+            if (okOff) {
+                QTest::keyClick(d->NameEditField, Qt::Key_Return);
+                d->OKButton_Action(); // even when reached without the button
+                seen->stayedOpen = NewClass::exists();
+                d->CancelButton->click();
+                return;
+            }
+            if (!message.isEmpty()) {
+                QPointer<NewClass> dialog(d);
+                whenShown<MessageDialog1>(
+                    [seen, dialog](MessageDialog1 *box) {
+                        seen->shown << box->StaticText1->text();
+                        box->PushButton1->click();
+                        QTimer::singleShot(0, [seen, dialog] {
+                            seen->stayedOpen = dialog && NewClass::exists() && dialog->isVisible();
+                            if (dialog)
+                                dialog->CancelButton->click();
+                        });
+                    },
+                    nullptr, QString(), 1000);
+            }
+            d->OKButton->click();
+        });
+        c->NewClassButton->click();
+        QVERIFY(!NewClass::exists());
+        QTest::qWait(message.isEmpty() ? 0 : 1100); // the message poll is over
+        QCOMPARE(seen->okWasOn, !okOff);
+        QCOMPARE(seen->shown, message.isEmpty() ? QStringList() : QStringList{message});
+        if (made.isEmpty()) {
+            QVERIFY(seen->stayedOpen);
+            QCOMPARE(Fixtures::tree(Fixtures::pupils()), before);
+            QCOMPARE(rows(c->ClassListBox), (QStringList{"None", "Blue", "Red"}));
+        } else {
+            QVERIFY(QFileInfo(Fixtures::pupils() + "/" + made).isDir());
+            QVERIFY(rows(c->ClassListBox).contains(made));
         }
     }
 

@@ -18,6 +18,7 @@
 #include "shell/module1.h"
 #include "speech/speechchannel.h"
 #include "labelfit.h"
+#include "nametable.h"
 #include "testenv.h"
 
 using DialogDriver::whenShown;
@@ -234,6 +235,34 @@ private Q_SLOTS:
         QCOMPARE(Module1::TempPassword, QString());
         QCOMPARE(Module1::PupilFolSel, folSel);
         QCOMPARE(Fixtures::tree(Fixtures::pupils()), before);
+    }
+
+    // The name rules of every dialog that takes a name, as New Pupil keeps them: what is refused,
+    // with which message, and which name is handed back for the pupil's file.
+    void nameRules_data() { NameTable::addRows(NameTable::Dialog::NewPupil); }
+    void nameRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(bool, okOff);
+        QFETCH(QString, made);
+        NewPupil *d = NewPupil::shared();
+        selectRow(d->NewPupilClassListBox, "Blue");
+        d->NameEditField->setText(name); // as pasted
+        QCOMPARE(d->OKButton->isEnabled(), !okOff);
+        if (okOff) {
+            QTest::keyClick(d->NameEditField, Qt::Key_Return);
+            d->OKButton_Action(); // even when reached without the button
+            QVERIFY(NewPupil::exists());
+            QCOMPARE(Module1::TempPassword, QString());
+            d->CancelButton->click();
+            return;
+        }
+        QCOMPARE(pressOk(d), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(NewPupil::exists(), made.isEmpty());
+        QCOMPARE(Module1::TempPassword, made);
+        if (NewPupil::exists())
+            d->CancelButton->click();
     }
 
     void tooShortNamesCannotBeAccepted_data()

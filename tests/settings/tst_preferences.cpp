@@ -18,6 +18,7 @@
 #include "shell/startupconfig.h"
 #include "shell/useroptionsfile.h"
 #include "speech/speechchannel.h"
+#include "smallvolume.h"
 #include "testenv.h"
 
 #include <QCheckBox>
@@ -748,17 +749,88 @@ private Q_SLOTS:
 
     // ---- Saving ----
 
-    void unsavablePreferencesAreReported()
+    // A save that fails keeps its window open with what was chosen there, and says which file
+    // could not be written and why; OK once the file can be written saves it and closes.
+    void failedSaveKeepsTheWindowOpen_data()
     {
-        // A folder where the file should be: the write fails, the old contents stay.
-        QVERIFY(QDir().mkpath(prefsPath(supportFolder())));
-        Preferences *p = Preferences::shared();
-        p->TalkativeCheck->setChecked(true);
-        p->okbutton_Action();
-        QVERIFY(!Preferences::exists());
-        QVERIFY(Module1::Talkative); // in force for the run
-        QCOMPARE(notices, QStringList{"Unable to save preferences."});
-        QVERIFY(QFileInfo(prefsPath(supportFolder())).isDir());
+        QTest::addColumn<QString>("window");
+        QTest::newRow("preferences") << "preferences";
+        QTest::newRow("pupil options") << "pupil options";
+    }
+    void failedSaveKeepsTheWindowOpen()
+    {
+        QFETCH(QString, window);
+        const bool prefs = window == "preferences";
+        const QString file = prefs ? prefsPath(supportFolder()) : supportFolder() + "/Quorvel User Options";
+        // A folder where the file should be: the write fails, also for root.
+        QVERIFY(QDir().mkpath(file));
+        QDialog *d = prefs ? static_cast<QDialog *>(Preferences::shared()) : UserOptions::shared();
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        box(d, "TalkativeCheck")->click();
+        box(d, "CaseCheckbox")->click();
+        button(d, "okbutton")->click();
+        QTest::qWait(0);
+        QVERIFY(prefs ? Preferences::exists() : UserOptions::exists());
+        QVERIFY(d->isVisible());
+        QVERIFY(box(d, "TalkativeCheck")->isChecked());
+        QVERIFY(box(d, "CaseCheckbox")->isChecked());
+        QCOMPARE(notices, QStringList{prefs ? "Unable to save preferences. The file \"Quorvel Preferences\" couldn't "
+                                              "be saved: a folder stands in its place."
+                                            : "Unable to save your options. The file \"Quorvel User Options\" "
+                                              "couldn't be saved: a folder stands in its place."});
+        QVERIFY(QFileInfo(file).isDir());
+
+        QVERIFY(QDir(file).removeRecursively());
+        button(d, "okbutton")->click();
+        QVERIFY(TestEnv::waitFor([prefs] { return !(prefs ? Preferences::exists() : UserOptions::exists()); }));
+        QCOMPARE(notices.size(), 1);
+        const QStringList lines = TextFile::readLines(file);
+        QCOMPARE(lines.value(3), QString("True")); // Talkative
+        QCOMPARE(lines.value(4), QString("True")); // CaseSensitive
+    }
+
+    // On a full disk and in a folder that may not be written, the message names the file by its
+    // name and says why, in the user's words.
+    void failedSaveNamesFileAndCause_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("preferences, disk full")
+            << "preferences" << true
+            << "Unable to save preferences. The file \"Quorvel Preferences\" couldn't be saved: the disk is full.";
+        QTest::newRow("preferences, read-only folder")
+            << "preferences" << false
+            << "Unable to save preferences. The file \"Quorvel Preferences\" couldn't be saved. Make sure the "
+               "folder \"Quorvel\" is not locked.";
+        QTest::newRow("pupil options, disk full")
+            << "pupil options" << true
+            << "Unable to save your options. The file \"Quorvel User Options\" couldn't be saved: the disk is full.";
+        QTest::newRow("pupil options, read-only folder")
+            << "pupil options" << false
+            << "Unable to save your options. The file \"Quorvel User Options\" couldn't be saved. Make sure the "
+               "folder \"Quorvel\" is not locked.";
+    }
+    void failedSaveNamesFileAndCause()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, full);
+        QFETCH(QString, message);
+        const bool prefs = window == "preferences";
+        SmallVolume volume(supportFolder());
+        QV_NEED_VOLUME(volume);
+        const QString file = prefs ? prefsPath(supportFolder()) : supportFolder() + "/Quorvel User Options";
+        QVERIFY(TextFile::writeLines(file, {"old"}));
+        QVERIFY(full ? volume.fill() : volume.setReadOnly(true));
+        QDialog *d = prefs ? static_cast<QDialog *>(Preferences::shared()) : UserOptions::shared();
+        box(d, "TalkativeCheck")->click();
+        button(d, "okbutton")->click();
+        QTest::qWait(0);
+        QCOMPARE(notices, QStringList{message});
+        QVERIFY(prefs ? Preferences::exists() : UserOptions::exists());
+        QCOMPARE(TextFile::readLines(file), QStringList{"old"});
+        d->reject();
     }
 
     // ---- The pupil's options ----
@@ -888,15 +960,6 @@ private Q_SLOTS:
         QDir(server).removeRecursively();
     }
 
-    void unsavableOptionsAreReported()
-    {
-        QVERIFY(QDir().mkpath(supportFolder() + "/Quorvel User Options"));
-        UserOptions *o = UserOptions::shared();
-        o->CaseCheckbox->setChecked(true);
-        o->okbutton_Action();
-        QVERIFY(Module1::CaseSensitive);
-        QCOMPARE(notices, QStringList{"Unable to save preferences."});
-    }
 };
 
 QV_TEST_MAIN(TestPreferences)

@@ -8,6 +8,7 @@
 #include "../shell/settingsfixture.h"
 #include "craftedsounds.h"
 #include "editorkit.h"
+#include "smallvolume.h"
 #include "shell/messagedialog.h"
 #include "shell/resources.h"
 #include "shell/suremodal.h"
@@ -201,6 +202,50 @@ private Q_SLOTS:
         QCOMPARE(e->Word1Field->text(), QStringLiteral("dog"));
         QCOMPARE(buttons(), QStringLiteral("0001000")); // dog's own state
         QVERIFY(e->Word1Field->isEnabled());
+    }
+
+    // A take saved on a full disk or into a folder that may not be written: the message names the
+    // recording by its file name and says why; the take stays.
+    void takeSaveFailureNamesCause_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("disk full") << true << "The recording could not be saved as \"grey.wav\". The disk is full.";
+        QTest::newRow("read-only folder")
+            << false << "The recording could not be saved as \"grey.wav\". Make sure the folder \"G\" is not locked.";
+    }
+    void takeSaveFailureNamesCause()
+    {
+        QFETCH(bool, full);
+        QFETCH(QString, message);
+        SmallVolume volume(QFileInfo(RecordedWord::recordingPath("grey")).absolutePath(), 1024 * 1024);
+        QV_NEED_VOLUME(volume);
+        const QString grey = EditorKit::writeRecording("grey", 2.0);
+        const QByteArray greyBefore = EditorKit::fileBytes(grey);
+        e = EditorKit::openOn({"apple", "grey"});
+        e->selectRow(1);
+        QCOMPARE(e->Word1Field->text(), QStringLiteral("grey"));
+        e->EditButton->click();
+        e->TrimEdgesButton->click();
+        e->TrimButton->click();
+        QVERIFY(e->recordingPending());
+        QVERIFY(full ? volume.fill() : volume.setReadOnly(true));
+        e->SaveButton->click();
+        QVERIFY(TestEnv::waitFor([] { return MessageDialog1::exists() && MessageDialog1::shared()->isVisible(); }));
+        const QString said = MessageDialog1::shared()->StaticText1->text();
+        MessageDialog1::shared()->PushButton1->click();
+        QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
+        QCOMPARE(said, message);
+        QVERIFY(e->recordingPending());
+        QCOMPARE(EditorKit::fileBytes(grey), greyBefore);
+        // No drops the take, so that the editor closes without a question.
+        QString question;
+        bool timedOut = false;
+        answerQuestion(false, &question, &timedOut);
+        e->selectRow(0);
+        QVERIFY(!timedOut);
+        QVERIFY(!e->recordingPending());
+        QVERIFY(EditorKit::closeQuietly());
     }
 
     // A take whose save fails stays with its word: a click on another word asks about it by

@@ -6,6 +6,8 @@
 
 #include "../shell/settingsfixture.h"
 #include "editorkit.h"
+#include "nametable.h"
+#include "smallvolume.h"
 #include "shell/messagedialog.h"
 #include "testeditor/savechangesdialog.h"
 #include "testeditor/testfile.h"
@@ -144,7 +146,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("message");
         QTest::newRow("control character") << "/Bad\x01name.txt"
-                                           << "cannot be used as the name of a test";
+                                           << "That name cannot be used.";
         QTest::newRow("folder missing") << "/no such folder/x.txt"
                                         << "could not be saved";
     }
@@ -173,6 +175,105 @@ private Q_SLOTS:
         QVERIFY(changed);
         QCOMPARE(e->editorTitle(), QStringLiteral("Test Editor : Animals.txt"));
         QVERIFY(!QFileInfo::exists(NetActiveFol(false) + target));
+    }
+
+    // Save As keeps the name rules of every dialog that takes a name: the file's name is the
+    // test's name in every list.
+    void saveAsNameRules_data() { NameTable::addRows(NameTable::Dialog::SaveDialog); }
+    void saveAsNameRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(QString, made);
+        e = EditorKit::openOn({"ant"});
+        const QString file = TestFile;
+        const QString folder = NetActiveFol(false);
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EditorKit::typeInto(e->Word1Field, "ants");
+        answerSaveWith(folder + "/" + name);
+        // Held by the poll too: one still waiting when the case ends writes nowhere it should not.
+        auto said = std::make_shared<QStringList>();
+        DrillKit::whenShown<MessageDialog1>(
+            [said](MessageDialog1 *box) {
+                *said << box->StaticText1->text();
+                box->PushButton1->click();
+            },
+            nullptr, 1000);
+        e->SaveTestAsMethod();
+        QTest::qWait(message.isEmpty() ? 1100 : 0); // a message, had one come, is answered
+        QCOMPARE(*said, message.isEmpty() ? QStringList() : QStringList{message});
+        const QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (made.isEmpty()) {
+            QCOMPARE(after, before);
+            QCOMPARE(TestFile, file);
+            QCOMPARE(e->TemporaryTestFile, file);
+            QVERIFY(changed);
+            QCOMPARE(e->editorTitle(), QStringLiteral("Test Editor : Animals.txt"));
+        } else {
+            QCOMPARE(EditorKit::fileBytes(folder + "/" + made), QByteArray("ants\x11\r"));
+            QCOMPARE(TestFile, folder + "/" + made);
+            QCOMPARE(e->editorTitle(), "Test Editor : " + made);
+            QVERIFY(!changed);
+            QVERIFY(QFile::remove(folder + "/" + made));
+        }
+    }
+
+    // Save and Save As on a full disk and into a folder that may not be written: the message
+    // names the test's file by its name and says why, and the editor keeps the words.
+    void saveFailuresNameFileAndCause_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Save, disk full")
+            << "save" << true << "The test could not be saved as \"Animals.txt\". The disk is full.";
+        QTest::newRow("Save, read-only folder")
+            << "save" << false
+            << "The test could not be saved as \"Animals.txt\". Make sure the folder \"Week 1\" is not locked.";
+        QTest::newRow("Save As, disk full")
+            << "save as" << true << "The test could not be saved as \"Fresh.txt\". The disk is full.";
+        QTest::newRow("Save As, read-only folder")
+            << "save as" << false
+            << "The test could not be saved as \"Fresh.txt\". Make sure the folder \"Week 1\" is not locked.";
+    }
+    void saveFailuresNameFileAndCause()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, full);
+        QFETCH(QString, message);
+        SmallVolume volume(NetActiveFol(false) + "/Week 1");
+        QV_NEED_VOLUME(volume);
+        TestFile = DrillKit::writeTest("Week 1", "Animals", {"ant", "bee"});
+        const QString file = TestFile;
+        const QByteArray before = EditorKit::fileBytes(file);
+        MainWindow *main = DrillKit::program();
+        main->ParseLoadTest();
+        main->EditTestMethod();
+        EditorKit::dismissNoDevice();
+        e = TestEditor::shared();
+        EditorKit::typeInto(e->Word1Field, "walrus");
+        QVERIFY(full ? volume.fill() : volume.setReadOnly(true));
+        answerSaveWith(volume.folder() + "/Fresh.txt");
+        QString said;
+        bool timedOut = false;
+        DrillKit::whenShown<MessageDialog1>(
+            [&](MessageDialog1 *box) {
+                said = box->StaticText1->text();
+                box->PushButton1->click();
+            },
+            &timedOut);
+        if (command == "save")
+            e->SaveTestMethod();
+        else
+            e->SaveTestAsMethod();
+        QVERIFY(!timedOut);
+        QCOMPARE(said, message);
+        QCOMPARE(EditorKit::fileBytes(file), before);
+        QVERIFY(!QFileInfo::exists(volume.folder() + "/Fresh.txt"));
+        QCOMPARE(TestFile, file);
+        QVERIFY(changed);
+        QCOMPARE(e->Word1Field->text(), QStringLiteral("walrus"));
+        QVERIFY(EditorKit::closeQuietly());
     }
 
     // Closing: unchanged closes at once and shows the main window again; with changes the
