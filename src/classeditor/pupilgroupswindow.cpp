@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <optional>
 #include <type_traits>
 
 #include "classeditor/pupilprogress.h"
@@ -32,6 +33,7 @@
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/textutils.h"
+#include "shell/waitguard.h"
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
 
@@ -488,7 +490,9 @@ void PupilGroupsWindow::OKButton_Action()
     // the main window's pupil first.
     QPointer<PupilProgress> sheet = PupilProgress::shared(this);
     sheet->setWorking(true);
-    const auto settle = [&self, &sheet] {
+    std::optional<WaitGuard> busy;
+    const auto settle = [&self, &sheet, &busy] {
+        busy.reset();
         if (sheet)
             sheet->finish();
         if (self)
@@ -500,6 +504,10 @@ void PupilGroupsWindow::OKButton_Action()
         settle();
         return;
     }
+    busy.emplace(QStringLiteral("Saving the pupil files of ") + quoted(QFileInfo(Module1::ClassPupilFolSel).fileName()) +
+                 QStringLiteral("…"));
+    busy->keepOpen(this);
+    busy->keepOpen(sheet);
 
     // What the save writes is settled now; the roster rows are not read again while it waits.
     struct Job {
@@ -529,6 +537,8 @@ void PupilGroupsWindow::OKButton_Action()
         QString error;
         bool saved = false;
         {
+            WaitGuard lockWait(QStringLiteral("Waiting for another computer to finish saving ") +
+                               info.completeBaseName() + QStringLiteral("…"));
             // The read, the merge and the write are one step for every program saving this pupil.
             PupilFileFormat::SaveLock lock(file);
             if (lock.held())

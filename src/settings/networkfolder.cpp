@@ -10,6 +10,7 @@
 #include "shell/module1.h"
 #include "shell/preferencesfile.h"
 #include "shell/startupconfig.h"
+#include "shell/waitguard.h"
 #include "platform/textfile.h"
 
 #include <QCloseEvent>
@@ -607,6 +608,8 @@ void NetworkFolderThread::Event_Run()
             return;
         }
         nf = chosen;
+        // From here on the run moves data: busy, and nothing that loads or changes a pupil or class.
+        WaitGuard busy(QStringLiteral("Moving the data to the network folder…"));
         setStatus(QStringLiteral("Creating folder."));
 
         // A run cut off earlier that the last start could not finish or undo keeps its record:

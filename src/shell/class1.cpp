@@ -4,6 +4,7 @@
 #include "drill/thread5.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/updater.h"
+#include "shell/waitguard.h"
 #include "platform/userlogin.h"
 #include "platform/coopthread.h"
 #include "platform/windowstack.h"
@@ -346,6 +347,8 @@ bool Class1::_PupilOptions_Action()
 
 bool Class1::_HelpCheckforUpdate_Action()
 {
+    if (supdater && supdater->checking())
+        return true; // the check under way answers
     if (Module1::TeacherGate())
         CheckForUpdate();
     return true;
@@ -380,9 +383,16 @@ void Class1::OpenPupilOptions()
 
 void Class1::CheckForUpdate()
 {
-    if (!supdater)
+    // Asked again while the feed is still being read: the first check answers.
+    if (!supdater || supdater->checking())
         return;
-    const Updater::Result result = supdater->checkForUpdates();
+    Updater::Result result;
+    {
+        WaitGuard busy(QStringLiteral("Checking for a newer version of Quorvel…"));
+        result = supdater->checkForUpdates();
+    }
+    if (result.refused)
+        return;
     // The boxes belong to the main window: centred over it, and above it.
     const auto ask = [](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
         QWidget *main = WindowPlace::mainWindow();
