@@ -90,6 +90,7 @@ private Q_SLOTS:
 
         // Answers what comes up: a message (none should) and the quit question (Don't Quit).
         QStringList messages;
+        bool saveRunning = false;
         int questionsDuringSave = 0;
         int questions = 0;
         QTimer answer;
@@ -101,7 +102,7 @@ private Q_SLOTS:
             }
             if (ReallyQuit::exists() && ReallyQuit::shared()->isVisible()) {
                 ++questions;
-                if (editor && editor->saving())
+                if (saveRunning)
                     ++questionsDuringSave;
                 ReallyQuit::shared()->PushButton1_Action();
             }
@@ -150,7 +151,9 @@ private Q_SLOTS:
             }
         });
         script.start();
-        w->OKButton->click();
+        saveRunning = true;
+        w->OKButton->click(); // returns once the Save has ended
+        saveRunning = false;
         script.stop();
         QTest::qWait(300); // a held-back command that would still come
         answer.stop();

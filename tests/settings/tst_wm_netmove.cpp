@@ -53,6 +53,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(main));
     }
 
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                d->reject();
+        QTest::qWait(0);
+    }
+
     void closingWhileTheDataMoves_data()
     {
         QTest::addColumn<QString>("action");

@@ -23,6 +23,7 @@ class LateFeedServer : public QTcpServer
 {
 public:
     int requests = 0;
+    int answers = 0;
     explicit LateFeedServer(int delayMs)
     {
         listen(QHostAddress::LocalHost);
@@ -31,7 +32,8 @@ public:
             connect(s, &QTcpSocket::readyRead, s, [this, s, delayMs] {
                 s->readAll();
                 ++requests;
-                QTimer::singleShot(delayMs, s, [s] {
+                QTimer::singleShot(delayMs, s, [this, s] {
+                    ++answers;
                     const QByteArray body = "{\"version\":\"0.1\",\"url\":\"https://example.org/get\"}";
                     s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
@@ -92,7 +94,7 @@ private Q_SLOTS:
                     box->reject();
                 } else if (auto *question = qobject_cast<ReallyQuit *>(w)) {
                     ++questions;
-                    if (Class1::App()->supdater && Class1::App()->supdater->checking())
+                    if (server.answers == 0)
                         ++questionsDuringFetch;
                     question->PushButton1_Action(); // Don't Quit
                 }
