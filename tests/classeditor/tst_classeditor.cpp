@@ -29,6 +29,7 @@
 #include "shell/menubar1.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "shell/waitguard.h"
 #include "speech/speechchannel.h"
 #include "testenv.h"
 
@@ -1242,6 +1243,8 @@ private Q_SLOTS:
         int polls = 0;
         bool sheetStayed = true;
         bool editorStayed = true;
+        Qt::CursorShape pointer = Qt::ArrowCursor;
+        QString line;
         Poller script([&] {
             if (phase == 0 && PupilProgress::exists() && TextFile::readLines(lock).value(0) == "otherhost 999 deadbeef") {
                 phase = 1;
@@ -1260,9 +1263,13 @@ private Q_SLOTS:
                     w->OKButton->click();
                 else if (command == "new pupil")
                     w->NewPupilButton->click();
-            } else if (phase == 1 && ++polls == 20) {
+            } else if (phase == 1 && ++polls == 130) {
+                // Past a second of waiting: the busy pointer and the line saying why.
                 sheetStayed = PupilProgress::exists();
                 editorStayed = editor && editor->isVisible();
+                if (QApplication::overrideCursor())
+                    pointer = QApplication::overrideCursor()->shape();
+                line = WaitGuard::shownLine();
                 phase = 2;
                 ticks += 11 * 60; // eleven seconds on the lock's clock
             }
@@ -1278,6 +1285,9 @@ private Q_SLOTS:
             QVERIFY2(readBack(room + u'/' + name + ".qvp").numberWordsIndex == 3, name);
         QVERIFY(!QFileInfo::exists(room + "/Zed.qvp"));
         QCOMPARE(QDir(room).entryList({"*.lock*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(pointer, Qt::WaitCursor);
+        QCOMPARE(line, QString("Waiting for another computer to finish saving Ann…"));
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void newPupilSurvivesCancel()
