@@ -6,6 +6,7 @@
 #include "platform/updater.h"
 #include "platform/userlogin.h"
 #include "platform/coopthread.h"
+#include "platform/processexit.h"
 #include "platform/windowstack.h"
 #include "settings/networkfolder.h"
 #include "settings/passwordmodal.h"
@@ -40,6 +41,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -522,6 +524,14 @@ bool Class1::_FileQuit_Action()
         Module1::QuitWindowClose = savedQuitWindowClose;
         keepAWindowShown();
         return true;
+    }
+    // Every thread body ends now, while the application still runs.
+    Fibers::endAll();
+    if (QThread::currentThread()->loopLevel() > 1) {
+        // Quit was given inside another command's wait (a question of the drill): that command
+        // would go on waiting for windows and speech that are gone. Everything is saved and closed,
+        // so the program ends here, as main() ends it after the event loop.
+        Platform::leaveProcess(0);
     }
     quit();
     return true;
