@@ -261,6 +261,7 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(fixture(name), m_blue + u'/' + name));
         QFile::remove(Module1::QVPrefsFolder() + u'/' + DataFolders::kHistoryName);
         w->show();
+        w->StartTestButton->setText(QStringLiteral("Start Drill"));
         w->StartTestButton->setEnabled(true);
         w->NewPupilButton->setEnabled(true);
         w->ChoosePupilButton->setEnabled(true);
