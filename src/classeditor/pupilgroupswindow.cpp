@@ -32,6 +32,7 @@
 #include "selection/subgroup.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "shell/waitguard.h"
 #include "shell/textutils.h"
 #include "shell/waitguard.h"
 #include "speech/speechchannel.h"
@@ -304,7 +305,12 @@ void PupilGroupsWindow::Event_Open()
 {
     using namespace Module1;
     KillSpeechQueue();
-    MainWindow::shared()->SaveThePupil();
+    {
+        // The pupil's save may wait for another computer: this window stays until it is done.
+        WaitGuard opening;
+        opening.keepOpen(this);
+        MainWindow::shared()->SaveThePupil();
+    }
     if (sc)
         sc->Stop();
     if (QScreen *screen = QGuiApplication::primaryScreen())
