@@ -34,7 +34,6 @@
 #include "shell/module1.h"
 #include "shell/waitguard.h"
 #include "shell/textutils.h"
-#include "shell/waitguard.h"
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
 

@@ -4,7 +4,6 @@
 #include "drill/thread5.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/updater.h"
-#include "shell/waitguard.h"
 #include "platform/userlogin.h"
 #include "platform/coopthread.h"
 #include "platform/processexit.h"
