@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -599,6 +600,8 @@ void NetworkFolderThread::Event_Run()
     });
     RunRecord run;
     bool started = false; // the record is written: from here a failure takes the run back
+    // Held from the chosen folder on, also while a failed run is taken back.
+    std::optional<WaitGuard> busy;
     try {
         MainWindow::shared()->UnloadMethod();
         const QString chosen = chooseFolder();
@@ -609,7 +612,7 @@ void NetworkFolderThread::Event_Run()
         }
         nf = chosen;
         // From here on the run moves data: busy, and nothing that loads or changes a pupil or class.
-        WaitGuard busy(QStringLiteral("Moving the data to the network folder…"));
+        busy.emplace(QStringLiteral("Moving the data to the network folder…"));
         setStatus(QStringLiteral("Creating folder."));
 
         // A run cut off earlier that the last start could not finish or undo keeps its record:
