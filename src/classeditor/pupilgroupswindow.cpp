@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <optional>
 #include <type_traits>
 
 #include "classeditor/pupilprogress.h"
@@ -31,6 +32,7 @@
 #include "selection/subgroup.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "shell/waitguard.h"
 #include "shell/textutils.h"
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
@@ -302,7 +304,12 @@ void PupilGroupsWindow::Event_Open()
 {
     using namespace Module1;
     KillSpeechQueue();
-    MainWindow::shared()->SaveThePupil();
+    {
+        // The pupil's save may wait for another computer: this window stays until it is done.
+        WaitGuard opening;
+        opening.keepOpen(this);
+        MainWindow::shared()->SaveThePupil();
+    }
     if (sc)
         sc->Stop();
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -328,7 +335,9 @@ void PupilGroupsWindow::reject()
 
 void PupilGroupsWindow::done(int result)
 {
-    if (m_closed)
+    // A Save under way ends on its own: part of the class is written already, and stopping it
+    // would leave some pupils changed and others not, with nothing to tell which.
+    if (m_closed || m_saving)
         return;
     m_closed = true;
     QDialog::done(result);
@@ -338,6 +347,10 @@ void PupilGroupsWindow::done(int result)
 void PupilGroupsWindow::closeEvent(QCloseEvent *event)
 {
     // There is no close box: any other way of closing the window is Cancel.
+    if (m_saving) {
+        event->ignore();
+        return;
+    }
     if (!m_closed) {
         m_closed = true;
         QDialog::done(QDialog::Rejected);
@@ -356,7 +369,8 @@ void PupilGroupsWindow::AddMenuHandlers()
 
 void PupilGroupsWindow::Event_EnableMenuItems()
 {
-    MenuBar1::shared()->enable(QStringLiteral("NewPupilMenu"));
+    if (!m_saving)
+        MenuBar1::shared()->enable(QStringLiteral("NewPupilMenu"));
 }
 
 bool PupilGroupsWindow::MenuItemAction(const QString &name)
@@ -473,39 +487,71 @@ QString PupilGroupsWindow::saveFailureMessage(const QStringList &names, const QS
 
 void PupilGroupsWindow::OKButton_Action()
 {
+    if (m_saving || m_closed)
+        return;
+    m_saving = true;
     QPointer<PupilGroupsWindow> self(this);
+    // The sheet goes up first: it keeps the editor from being used while a save waits for a lock,
+    // the main window's pupil first.
+    QPointer<PupilProgress> sheet = PupilProgress::shared(this);
+    sheet->setWorking(true);
+    std::optional<WaitGuard> busy;
+    const auto settle = [&self, &sheet, &busy] {
+        busy.reset();
+        if (sheet)
+            sheet->finish();
+        if (self)
+            self->m_saving = false;
+    };
     // The main window must hold no copy of a pupil that it could later write over this class.
     MainWindow::shared()->UnloadMethod();
-    if (!self)
+    if (!self) {
+        settle();
         return;
+    }
+    busy.emplace(QStringLiteral("Saving the pupil files of ") + quoted(QFileInfo(Module1::ClassPupilFolSel).fileName()) +
+                 QStringLiteral("…"));
+    busy->keepOpen(this);
+    busy->keepOpen(sheet);
 
-    PupilProgress *sheet = PupilProgress::shared(this);
+    // What the save writes is settled now; the roster rows are not read again while it waits.
+    struct Job {
+        int row;
+        QString file;
+        ClassRoster::ClassPupilEntry asRead;
+        ClassRoster::ClassPupilEntry held;
+    };
+    QList<Job> jobs;
     const int rows = PupilListBox->count();
-    sheet->ProgressBar1->setMaximum(rows);
+    for (int i = 1; i <= rows && i <= rosterBound(); ++i) {
+        if (!f.at(i).isEmpty())
+            jobs << Job{i, f.at(i), ClassAsRead.at(i), entry(i)};
+    }
+    if (sheet)
+        sheet->ProgressBar1->setMaximum(rows);
     // The files that failed, by cause; an empty cause is a locked folder or file.
     QStringList causes;
     QHash<QString, QStringList> failed;
-    for (int i = 1; i <= rows && i <= rosterBound(); ++i) {
-        if (f.at(i).isEmpty())
-            continue;
+    for (const Job &job : std::as_const(jobs)) {
         // The file as it is now (a pupil may have drilled on another computer meanwhile) with
         // the teacher's changes. A file removed meanwhile is made again from what is held here;
         // one that is there but cannot be read now is left as it is.
-        const QString file = f.at(i);
+        const QString &file = job.file;
         const QFileInfo info(file);
         ClassRoster::ClassPupilEntry merged;
         QString error;
         bool saved = false;
         {
+            WaitGuard lockWait(QStringLiteral("Waiting for another computer to finish saving ") +
+                               info.completeBaseName() + QStringLiteral("…"));
             // The read, the merge and the write are one step for every program saving this pupil.
             PupilFileFormat::SaveLock lock(file);
             if (lock.held())
                 PupilFileFormat::removeLeftoverTemporaries(file);
-            const bool missing = !info.exists() && !info.isSymLink();
+            const bool missing = !QFileInfo::exists(file) && !QFileInfo(file).isSymLink();
             ClassRoster::ClassPupilEntry now;
             if (missing || ClassRoster::readEntry(file, now)) {
-                const ClassRoster::ClassPupilEntry &asRead = ClassAsRead.at(i);
-                merged = ClassRoster::withChanges(asRead, missing ? asRead : now, entry(i));
+                merged = ClassRoster::withChanges(job.asRead, missing ? job.asRead : now, job.held);
                 saved = TextFile::writeLines(file, ClassRoster::linesOf(merged), QStringLiteral("\r"), &error);
             }
         }
@@ -514,18 +560,24 @@ void PupilGroupsWindow::OKButton_Action()
             // failed applies nothing twice, and keeps what was done on another computer meanwhile.
             ClassRoster::ClassPupilEntry written = ClassRoster::entryFromLines(ClassRoster::linesOf(merged));
             written.f = file;
-            ClassAsRead[i] = written;
-            setEntry(i, written);
+            if (self && job.row <= self->rosterBound() && self->f.at(job.row) == file) {
+                self->ClassAsRead[job.row] = written;
+                self->setEntry(job.row, written);
+            }
         } else {
             const QString cause = ClassRoster::saveFailureCause(file, error);
             if (!failed.contains(cause))
                 causes << cause;
             failed[cause] << info.fileName();
         }
-        sheet->ProgressBar1->setValue(i);
-        sheet->ProgressBar1->repaint();
+        if (sheet) {
+            sheet->ProgressBar1->setValue(job.row);
+            sheet->ProgressBar1->repaint();
+        }
     }
-    sheet->close();
+    settle();
+    if (!self)
+        return;
 
     if (!causes.isEmpty()) {
         // The window stays open with every change, so nothing the teacher did is lost.
@@ -538,6 +590,5 @@ void PupilGroupsWindow::OKButton_Action()
         box->showModal();
         return;
     }
-    if (self)
-        done(QDialog::Accepted);
+    done(QDialog::Accepted);
 }

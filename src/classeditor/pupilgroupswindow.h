@@ -123,6 +123,10 @@ public:
     void setEntry(int i, const ClassRoster::ClassPupilEntry &e);
     int rosterBound() const { return int(f.size()) - 1; }
 
+    // True from Save until its last file is written. Meanwhile the window stays: Cancel, Escape
+    // and a close request are held back, and Save and New Pupil are refused.
+    bool saving() const { return m_saving; }
+
     void reject() override;
     void done(int result) override;
     // The message for pupil files of the class that could not be written.
@@ -142,4 +146,5 @@ private:
     void forEachSelected(unsigned change, const std::function<void(int)> &write);
     void setItalic(QWidget *control, bool italic);
     bool m_closed = false;
+    bool m_saving = false;
 };

@@ -25,6 +25,8 @@ void PupilGroupsWindow::NewPupilButton_Action()
 void PupilGroupsWindow::NewPupilMethod()
 {
     using namespace Module1;
+    if (m_saving)
+        return; // the class is being written
     QPointer<PupilGroupsWindow> self(this);
     TempPassword.clear();
     Fibers::execModal(NewPupilNoClass::shared(this));

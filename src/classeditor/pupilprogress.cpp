@@ -2,6 +2,7 @@
 #include "shell/windowplace.h"
 #include "shell/formfont.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProgressBar>
@@ -49,4 +50,26 @@ void PupilProgress::Event_Open()
     if (QScreen *screen = QGuiApplication::primaryScreen())
         WindowPlace::atTop(this, topEdgeFor(screen->geometry().height()),
                            parentWidget() ? parentWidget()->window() : WindowPlace::mainWindow());
+}
+
+void PupilProgress::finish()
+{
+    m_working = false;
+    close();
+}
+
+void PupilProgress::done(int result)
+{
+    if (m_working)
+        return; // Escape
+    QDialog::done(result);
+}
+
+void PupilProgress::closeEvent(QCloseEvent *event)
+{
+    if (m_working) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }

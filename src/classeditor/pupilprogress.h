@@ -20,7 +20,18 @@ public:
     QProgressBar *ProgressBar1 = nullptr;
 
     void Event_Open();
+    // While the save runs, Escape and the close box leave the sheet up: the save still uses it,
+    // and a half-saved class must not look finished. Finish() takes the sheet down.
+    void setWorking(bool working) { m_working = working; }
+    bool working() const { return m_working; }
+    void finish();
+
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     explicit PupilProgress(QWidget *parent);
+    bool m_working = false;
 };

@@ -38,10 +38,8 @@ Thread1::Thread1(QObject *parent) : CoopThread(parent)
 Thread1::~Thread1()
 {
     // The body reads this object's members: end it while they still exist.
-    if (isRunning()) {
-        Kill();
-        Fibers::waitUntil([this] { return !isRunning(); });
-    }
+    // Now, not through the scheduler: at the end of the program no event loop runs any more.
+    EndNow();
 }
 
 void Thread1::setCapsLockQuery(std::function<bool()> query)

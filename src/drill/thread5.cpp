@@ -15,10 +15,8 @@ Thread5::Thread5(QObject *parent) : CoopThread(parent) {}
 
 Thread5::~Thread5()
 {
-    if (isRunning()) {
-        Kill();
-        Fibers::waitUntil([this] { return !isRunning(); });
-    }
+    // Now, not through the scheduler: at the end of the program no event loop runs any more.
+    EndNow();
 }
 
 void Thread5::Event_Run()

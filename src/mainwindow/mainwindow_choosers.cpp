@@ -4,6 +4,7 @@
 #include "mainwindow/mainwindow.h"
 #include "selection/subgroup.h"
 #include "shell/module1.h"
+#include "shell/waitguard.h"
 
 namespace
 {
@@ -23,11 +24,15 @@ void showChooser(int selector, const QString &caption)
 
 void MainWindow::ChooseTestButton_Action()
 {
+    if (WaitGuard::busy())
+        return;
     showChooser(2, QStringLiteral("Choose a Unit and a Test"));
 }
 
 void MainWindow::ChoosePupilButton_Action()
 {
+    if (WaitGuard::busy())
+        return;
     showChooser(1, QStringLiteral("Choose a Class and a Pupil"));
 }
 

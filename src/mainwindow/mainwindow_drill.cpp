@@ -19,6 +19,7 @@
 #include "platform/ticks.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "shell/waitguard.h"
 #include "shell/resources.h"
 #include "shell/suremodal.h"
 #include "speech/speechchannel.h"
@@ -183,6 +184,9 @@ void MainWindow::PickWordsMethod()
 void MainWindow::StartTestMethod()
 {
     if (g_startStopBusy)
+        return;
+    // No drill starts while a save or quit is under way for the pupil it would drill.
+    if (!test && WaitGuard::busy())
         return;
     g_startStopBusy = true;
     QPointer<MainWindow> self(this);

@@ -92,7 +92,7 @@ void MainWindow::Event_EnableMenuItems()
     bar->enable(QStringLiteral("ImportTextTestMenu"));
     if (!LoadTestLabel->text().isEmpty())
         bar->enable(QStringLiteral("EditTestMenu"));
-    if (!NetworkActive)
+    if (!NetworkActive && !NetworkFolderThread::runInProgress())
         bar->enable(QStringLiteral("CreateNetworkMenu"));
 }
 
@@ -168,7 +168,7 @@ bool MainWindow::_HangNewGame_Action()
 
 bool MainWindow::_CreateNetworkMenu_Action()
 {
-    if (!Module1::TeacherGate())
+    if (NetworkFolderThread::runInProgress() || !Module1::TeacherGate())
         return false;
     Fibers::execModal(CreateNetInfo::shared());
     // The thread runs on by itself and goes once its run has ended.

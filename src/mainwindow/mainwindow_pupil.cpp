@@ -19,6 +19,7 @@
 #include "shell/module1.h"
 #include "shell/savefailure.h"
 #include "shell/useroptionsfile.h"
+#include "shell/waitguard.h"
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
 
@@ -30,6 +31,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+
+#include <optional>
 
 using namespace PupilFileFormat;
 
@@ -309,49 +312,62 @@ void MainWindow::SaveThePupil()
         Module1::PupilFile = QDir(folder).filePath(name);
     }
 
+    // Everything this save writes is settled here, before the lock may make it wait: while it
+    // waits, events run, and nothing read from the window or the shared records afterwards could
+    // be trusted to belong to this pupil.
+    const QString path = Module1::PupilFile;
+    const QString folder = quoted(QFileInfo(Module1::PupilFolSel).fileName());
+    const bool network = Module1::NetworkActive;
     // The file as it is now, with only what changed here since it was read or last written: the
     // same pupil may have saved on another computer, or the teacher changed it in the class
     // editor there. A file that is gone or damaged gets what is held here, so nothing is lost.
     const PupilData ours = heldPupilRecord();
+    std::optional<PupilData> base;
+    if (const PupilData *held = PupilRecords::baseFor(path))
+        base = *held;
+    const QStringList options = UserOptionsFile::userOptionLines();
+    const QString optionsFile = QDir(Module1::QVPrefsFolder()).filePath(DataFolders::kUserOptionsName);
+
     PupilData data = ours;
     bool unreadable = false;
     bool written = false;
     QString error;
     {
+        // While it waits the pupil can be neither changed nor unloaded, nor the program quit.
+        WaitGuard guard(QStringLiteral("Waiting for another computer to finish saving %1\u2026").arg(label));
         // The read, the merge and the write are one step for every program saving this pupil.
-        SaveLock lock(Module1::PupilFile);
+        SaveLock lock(path);
         if (lock.held())
-            removeLeftoverTemporaries(Module1::PupilFile);
-        if (const PupilData *base = PupilRecords::baseFor(Module1::PupilFile)) {
+            removeLeftoverTemporaries(path);
+        if (base) {
             PupilData theirs;
-            const bool exists = QFileInfo(Module1::PupilFile).isFile();
-            const ReadResult read = exists ? readFile(Module1::PupilFile, theirs) : ReadResult::CannotOpen;
+            const bool exists = QFileInfo(path).isFile();
+            const ReadResult read = exists ? readFile(path, theirs) : ReadResult::CannotOpen;
             if (read == ReadResult::Ok)
                 data = merge(*base, ours, theirs);
             // There but unreadable (access taken away): never written over blind.
             unreadable = exists && read == ReadResult::CannotOpen;
         }
-        written = !unreadable && writeFile(Module1::PupilFile, data, &error);
+        written = !unreadable && writeFile(path, data, &error);
     }
     if (written) {
-        PupilRecords::setBase(Module1::PupilFile, ours);
+        PupilRecords::setBase(path, ours);
         // The pupil is saved: a failure now is the options file's, and the message names that one.
         QString optionsError;
-        if (!Module1::SaveUserPrefs(&optionsError))
-            showMessage(QStringLiteral("Sorry. ") + SaveFailure::message(UserOptionsFile::path(), optionsError));
+        if (!TextFile::writeLines(optionsFile, options, QStringLiteral("\r"), &optionsError))
+            showMessage(QStringLiteral("Sorry. ") + SaveFailure::message(optionsFile, optionsError));
         return;
     }
 
-    const QString folder = quoted(QFileInfo(Module1::PupilFolSel).fileName());
     QString message = QStringLiteral("Sorry. The file ") + quoted(label);
-    if (Module1::NetworkActive)
+    if (network)
         message += QStringLiteral(" couldn't be saved. Make sure Access Privileges are set correctly for the folder ") +
                    folder + u'.';
     else
         message += QStringLiteral(" couldn't be saved. Make sure the folder ") + folder +
                    QStringLiteral(" is not locked.");
     // Then what really went wrong, when it is not a locked folder or file (a full disk).
-    QString cause = ClassRoster::saveFailureCause(Module1::PupilFile, error);
+    QString cause = ClassRoster::saveFailureCause(path, error);
     if (!cause.isEmpty()) {
         cause[0] = cause.at(0).toUpper();
         message += u' ' + cause;
@@ -382,7 +398,7 @@ void MainWindow::UnloadMethod()
 
 void MainWindow::NewPupilMethod()
 {
-    if (Module1::test)
+    if (Module1::test || WaitGuard::busy())
         return;
     SaveThePupil();
 
@@ -472,6 +488,8 @@ bool MainWindow::_ChangePupilPasswordMenu_Action()
 
 bool MainWindow::_Unload_Action()
 {
+    if (WaitGuard::busy())
+        return true;
     if (Module1::Talkative) {
         Module1::KillSpeechQueue();
         const QString name =

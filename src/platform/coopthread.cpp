@@ -44,6 +44,12 @@ using Impl = CoopThread::Impl;
 
 namespace {
 Impl *g_current = nullptr; // the fiber running now; null on the main stack
+
+QList<Impl *> &allThreads()
+{
+    static QList<Impl *> threads;
+    return threads;
+}
 } // namespace
 
 // Resumes waiting fibers from the main stack. Its timer is single-shot and re-armed before
@@ -254,32 +260,54 @@ void FiberScheduler::resume(Impl *d)
 CoopThread::CoopThread(QObject *parent) : QObject(parent), d(new Impl)
 {
     d->owner = this;
+    allThreads().append(d);
 }
 
 CoopThread::~CoopThread()
 {
     if (d->active)
         qFatal("CoopThread destroyed while its body is on the stack");
+    unwind(d);
+    allThreads().removeAll(d);
+    delete d;
+}
+
+// Boost resumes the fiber with forced_unwind thrown out of its wait; RAII clean-up runs on the
+// fiber's stack, then control comes back here. No event loop and no scheduler take part.
+bool CoopThread::unwind(Impl *d)
+{
     if (FiberScheduler *s = FiberScheduler::existing())
         s->removeWaiter(d);
     d->waiting = false;
-    if (d->fiber) {
-        // Boost resumes the fiber with forced_unwind thrown out of its wait; RAII clean-up
-        // runs on the fiber's stack, then control comes back here.
-        Impl *const saved = g_current;
-        g_current = d;
-        d->active = true;
-        d->killed = true;
-        d->unwinding = true;
-        {
-            ctx::fiber doomed = std::move(d->fiber);
-        }
-        d->active = false;
-        g_current = saved;
-        if (FiberScheduler *s = FiberScheduler::existing())
-            s->threadEnded();
+    if (!d->fiber)
+        return false;
+    Impl *const saved = g_current;
+    g_current = d;
+    d->active = true;
+    d->killed = true;
+    d->unwinding = true;
+    {
+        ctx::fiber doomed = std::move(d->fiber);
     }
-    delete d;
+    d->active = false;
+    g_current = saved;
+    d->running = false;
+    d->killed = false;
+    d->state = NotRunning;
+    if (FiberScheduler *s = FiberScheduler::existing())
+        s->threadEnded();
+    return true;
+}
+
+void CoopThread::EndNow()
+{
+    if (d->active) {
+        qWarning("CoopThread::EndNow: the body is on the stack; killed instead");
+        Kill();
+        return;
+    }
+    if (unwind(d))
+        Q_EMIT finished();
 }
 
 void CoopThread::Run()
@@ -466,6 +494,23 @@ int execModal(QDialog *dialog)
             break;
     }
     return dlg ? dlg->result() : watch.result();
+}
+
+void endAll()
+{
+    // A body ended here may end or delete others: take them one at a time, afresh each time.
+    for (;;) {
+        CoopThread *next = nullptr;
+        for (Impl *d : std::as_const(allThreads())) {
+            if (d->fiber && !d->active) {
+                next = d->owner;
+                break;
+            }
+        }
+        if (!next)
+            return;
+        next->EndNow();
+    }
 }
 
 bool schedulerTimerActive()

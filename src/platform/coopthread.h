@@ -40,6 +40,9 @@ public:
     void Run();
     // Unwinds the body at its next wait; its RAII clean-up runs. Harmless when not running.
     void Kill();
+    // Unwinds the body now, without waiting for the scheduler or any event loop: its RAII
+    // clean-up runs before this returns, then finished() is emitted. Not from the body itself.
+    void EndNow();
     int State() const;  // a ThreadState
     bool isRunning() const; // the body has started and not ended
 
@@ -57,6 +60,7 @@ protected:
 
 private:
     friend class FiberScheduler;
+    static bool unwind(Impl *d);
     Impl *d;
 };
 
@@ -75,6 +79,10 @@ void waitUntil(const std::function<bool()> &cond, int stepMs = 10);
 // application-modal, as exec() would. WA_DeleteOnClose is honoured after the result is read.
 // A dialog destroyed meanwhile gives QDialog::Rejected.
 int execModal(QDialog *dialog);
+
+// Ends every thread body now (EndNow), except one on the stack. For the end of the program: run
+// while the application object and its event loop still exist.
+void endAll();
 
 // For tests: whether the scheduler's single-shot timer is armed, and how many fibers wait.
 bool schedulerTimerActive();

@@ -7,6 +7,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QFileInfo>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -79,9 +81,25 @@ int Updater::compareVersions(const QString &a, const QString &b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+QString Updater::timedOutText()
+{
+    return QStringLiteral("The update server did not answer in time. Try again later.");
+}
+
 Updater::Result Updater::checkForUpdates(int timeoutMs)
 {
     Result result;
+    if (m_checking) {
+        result.refused = true;
+        return result;
+    }
+    // Events run during the wait: this object may go meanwhile (the program quitting).
+    QPointer<Updater> self(this);
+    m_checking = true;
+    const auto over = qScopeGuard([&self] {
+        if (self)
+            self->m_checking = false;
+    });
     QNetworkAccessManager manager;
     QNetworkRequest request(m_feed);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -89,14 +107,19 @@ Updater::Result Updater::checkForUpdates(int timeoutMs)
     QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, reply, &QNetworkReply::abort);
+    bool timedOut = false;
+    QObject::connect(&timeout, &QTimer::timeout, reply, [reply, &timedOut] {
+        timedOut = true;
+        reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timeout.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec();
     const QByteArray body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
-        result.error = reply->errorString();
+        // Our own time limit aborts the reply, which Qt words as a cancel nobody made.
+        result.error = timedOut ? timedOutText() : reply->errorString();
         reply->deleteLater();
         return result;
     }

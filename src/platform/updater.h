@@ -19,6 +19,7 @@ public:
         QString version;         // the feed's version
         QUrl downloadPage;       // where the newer version can be fetched by the user
         QString error;           // why the check failed
+        bool refused = false;    // another check of this updater was still under way
     };
 
     // Null when no feed address is set: the framework is not loadable.
@@ -37,12 +38,18 @@ public:
     int updateCheckInterval = 86400; // seconds between automatic checks
     QUrl feed() const { return m_feed; }
 
-    // Reads the feed now (waits in a local loop, at most timeoutMs); main stack only.
+    // Reads the feed now (waits in a local loop, at most timeoutMs); main stack only. One check
+    // at a time: a call while one waits is refused at once (Result::refused) without a fetch.
+    // A feed that does not answer in time fails with timedOutText().
     Result checkForUpdates(int timeoutMs = 10000);
+    bool checking() const { return m_checking; }
+
+    static QString timedOutText();
 
     // -1, 0 or 1 as a is older than, equal to, or newer than b ("1.10" > "1.9").
     static int compareVersions(const QString &a, const QString &b);
 
 private:
     QUrl m_feed;
+    bool m_checking = false;
 };

@@ -10,8 +10,10 @@
 #include "shell/module1.h"
 #include "shell/preferencesfile.h"
 #include "shell/startupconfig.h"
+#include "shell/waitguard.h"
 #include "platform/textfile.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -23,7 +25,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QScopeGuard>
+
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -39,6 +44,17 @@ QPointer<NetMoveModal> &moveInstance()
 {
     static QPointer<NetMoveModal> window;
     return window;
+}
+
+// Set only by closeShared(): the run is done with its window.
+bool g_moveWindowMayClose = false;
+
+bool g_runInProgress = false;
+
+std::function<void(const QString &)> &beforeMoveHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
 }
 
 // Both windows stand 40 points below the main window's top edge, centred over it.
@@ -358,23 +374,19 @@ QString undoneText(const RunRecord &record, bool whole, const QString &leftover)
     return text;
 }
 
-// The run in progress.
-RunRecord &currentRun()
-{
-    static RunRecord record;
-    return record;
-}
-
-void moveFolder(RunFolder &folder, const QString &status)
+// run: the record of this run alone, never one another run could touch.
+void moveFolder(RunRecord &run, RunFolder &folder, const QString &status)
 {
     setStatus(status);
+    if (beforeMoveHook())
+        beforeMoveHook()(folder.name);
     folder.state = FolderState::Moving;
-    if (!writeRecord(currentRun()))
+    if (!writeRecord(run))
         throw SetupFailure("record not written");
     if (!NetworkSetup::moveItem(folder.source, folder.destination))
         throw SetupFailure("copy incomplete");
     folder.state = FolderState::Moved;
-    writeRecord(currentRun()); // when it stays "Moving", the missing source tells the same
+    writeRecord(run); // when it stays "Moving", the missing source tells the same
 }
 } // namespace
 
@@ -514,8 +526,26 @@ bool NetMoveModal::exists()
 
 void NetMoveModal::closeShared()
 {
-    if (moveInstance())
-        moveInstance()->close();
+    if (!moveInstance())
+        return;
+    g_moveWindowMayClose = true;
+    moveInstance()->close();
+    g_moveWindowMayClose = false;
+}
+
+void NetMoveModal::done(int result)
+{
+    if (g_moveWindowMayClose)
+        QDialog::done(result); // Escape does nothing
+}
+
+void NetMoveModal::closeEvent(QCloseEvent *event)
+{
+    if (!g_moveWindowMayClose) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 NetMoveModal::NetMoveModal()
@@ -552,12 +582,26 @@ NetworkFolderThread::NetworkFolderThread(QObject *parent) : CoopThread(parent) {
 
 NetworkFolderThread::~NetworkFolderThread() = default;
 
+bool NetworkFolderThread::runInProgress()
+{
+    return g_runInProgress;
+}
+
 void NetworkFolderThread::Event_Run()
 {
     using namespace Module1;
-    RunRecord &run = currentRun();
-    run = RunRecord();
+    if (g_runInProgress)
+        return;
+    g_runInProgress = true;
+    // However the run ends (a kill at quit included), its window goes with it.
+    const auto over = qScopeGuard([] {
+        NetMoveModal::closeShared();
+        g_runInProgress = false;
+    });
+    RunRecord run;
     bool started = false; // the record is written: from here a failure takes the run back
+    // Held from the chosen folder on, also while a failed run is taken back.
+    std::optional<WaitGuard> busy;
     try {
         MainWindow::shared()->UnloadMethod();
         const QString chosen = chooseFolder();
@@ -567,6 +611,8 @@ void NetworkFolderThread::Event_Run()
             return;
         }
         nf = chosen;
+        // From here on the run moves data: busy, and nothing that loads or changes a pupil or class.
+        busy.emplace(QStringLiteral("Moving the data to the network folder…"));
         setStatus(QStringLiteral("Creating folder."));
 
         // A run cut off earlier that the last start could not finish or undo keeps its record:
@@ -627,9 +673,9 @@ void NetworkFolderThread::Event_Run()
         if (!QDir().mkdir(nf))
             throw SetupFailure("cannot create the network folder");
 
-        moveFolder(run.folders[0], QStringLiteral("Moving Pupils."));
-        moveFolder(run.folders[1], QStringLiteral("Moving Tests."));
-        moveFolder(run.folders[2], QStringLiteral("Moving Audio."));
+        moveFolder(run, run.folders[0], QStringLiteral("Moving Pupils."));
+        moveFolder(run, run.folders[1], QStringLiteral("Moving Tests."));
+        moveFolder(run, run.folders[2], QStringLiteral("Moving Audio."));
 
         // Without the link the next launch would not find the data: it goes back where it was.
         if (!makeAndCheckLink(nf)) {
@@ -668,6 +714,11 @@ void NetworkFolderThread::Event_Run()
 }
 
 // ---- Start-up: a run that was cut off ----
+
+void NetworkSetup::setBeforeMoveForTests(std::function<void(const QString &folder)> hold)
+{
+    beforeMoveHook() = std::move(hold);
+}
 
 QString NetworkSetup::recordPath()
 {

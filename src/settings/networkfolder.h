@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -53,6 +55,8 @@ private:
     int m_angle = 0;
 };
 
+// Stays up until the run that opened it closes it: Escape and the close box do nothing, since the
+// moves go on whatever the window does.
 class NetMoveModal : public QDialog
 {
     Q_OBJECT
@@ -67,6 +71,10 @@ public:
     QLabel *StaticText1 = nullptr;
 
     void Event_Open();
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     NetMoveModal();
@@ -80,6 +88,10 @@ class NetworkFolderThread : public CoopThread
 public:
     explicit NetworkFolderThread(QObject *parent = nullptr);
     ~NetworkFolderThread() override;
+
+    // A run is under way (from its start until its window is gone): no second one may start, as
+    // it would take the data from under the first.
+    static bool runInProgress();
 
 protected:
     void Event_Run() override;
@@ -106,6 +118,10 @@ bool moveItem(const QString &source, const QString &destination);
 //   "Moving": copy or delete under way, "Moved": only the destination is left), "<name> from"
 //   and "<name> to".
 QString recordPath();
+
+// Tests hold a run just before a folder moves ("Pupils", "Tests", "Audio"); the function runs
+// on the run's fiber and may wait there. An empty function removes it.
+void setBeforeMoveForTests(std::function<void(const QString &folder)> hold);
 
 enum class Recovery {
     None,        // no record: nothing was cut off

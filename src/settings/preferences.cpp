@@ -10,6 +10,7 @@
 #include "shell/module1.h"
 #include "shell/preferencesfile.h"
 #include "shell/resources.h"
+#include "shell/waitguard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -404,6 +405,9 @@ void Preferences::applyDrillCancellation()
 void Preferences::okbutton_Action()
 {
     using namespace Module1;
+    // A save under way keeps its pupil: the settings that unload or switch pupils wait for OK again.
+    if (WaitGuard::busy())
+        return;
     AutoUpdate = UpdateCheckbox->isChecked();
     IncorrectSound = IncorrectSoundsCheck->isChecked();
     Talkative = TalkativeCheck->isChecked();

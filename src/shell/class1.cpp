@@ -6,6 +6,7 @@
 #include "platform/updater.h"
 #include "platform/userlogin.h"
 #include "platform/coopthread.h"
+#include "platform/processexit.h"
 #include "platform/windowstack.h"
 #include "settings/networkfolder.h"
 #include "settings/passwordmodal.h"
@@ -24,6 +25,7 @@
 #include "shell/teachergate.h"
 #include "platform/ticks.h"
 #include "shell/useroptionsfile.h"
+#include "shell/waitguard.h"
 #include "shell/windowplace.h"
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
@@ -39,6 +41,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -218,10 +221,13 @@ void Class1::Event_Open()
 
 void Class1::Event_Close()
 {
+    // The event loop has ended and no scheduler tick will come again: every thread body is
+    // unwound now, while the application object still exists, so nothing waits for one later.
     if (Module1::Threader)
         Module1::Threader->Kill();
     if (Module1::Threadz)
         Module1::Threadz->Kill();
+    Fibers::endAll();
 }
 
 void Class1::Event_OpenDocument(const QString &)
@@ -346,6 +352,8 @@ bool Class1::_PupilOptions_Action()
 
 bool Class1::_HelpCheckforUpdate_Action()
 {
+    if (supdater && supdater->checking())
+        return true; // the check under way answers
     if (Module1::TeacherGate())
         CheckForUpdate();
     return true;
@@ -380,9 +388,16 @@ void Class1::OpenPupilOptions()
 
 void Class1::CheckForUpdate()
 {
-    if (!supdater)
+    // Asked again while the feed is still being read: the first check answers.
+    if (!supdater || supdater->checking())
         return;
-    const Updater::Result result = supdater->checkForUpdates();
+    Updater::Result result;
+    {
+        WaitGuard busy(QStringLiteral("Checking for a newer version of Quorvel…"));
+        result = supdater->checkForUpdates();
+    }
+    if (result.refused)
+        return;
     // The boxes belong to the main window: centred over it, and above it.
     const auto ask = [](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
         QWidget *main = WindowPlace::mainWindow();
@@ -489,24 +504,28 @@ bool Class1::_FileQuit_Action()
         keepAWindowShown();
         return true;
     }
-    if (Module1::Talkative && !Module1::TestEditorOpen) {
-        const bool pupilLoaded = MainWindow::exists() && !MainWindow::shared()->LoadPupilLabel->text().isEmpty();
-        if (pupilLoaded) {
-            const QString name = Module1::NamePronounce.isEmpty() ? MainWindow::shared()->LoadPupilLabel->text()
-                                                                  : Module1::NamePronounce;
-            Module1::sc->Say(QStringLiteral("See you next time ") + name);
-        } else {
-            Module1::sc->Say(QStringLiteral("bye bye."));
+    {
+        // The save and the farewell let events run: nothing may load, drill or unload meanwhile.
+        WaitGuard farewell(QStringLiteral("Quitting\u2026"));
+        if (Module1::Talkative && !Module1::TestEditorOpen) {
+            const bool pupilLoaded = MainWindow::exists() && !MainWindow::shared()->LoadPupilLabel->text().isEmpty();
+            if (pupilLoaded) {
+                const QString name = Module1::NamePronounce.isEmpty() ? MainWindow::shared()->LoadPupilLabel->text()
+                                                                      : Module1::NamePronounce;
+                Module1::sc->Say(QStringLiteral("See you next time ") + name);
+            } else {
+                Module1::sc->Say(QStringLiteral("bye bye."));
+            }
         }
+        if (MainWindow::exists())
+            MainWindow::shared()->SaveThePupil();
+        while (ubound(Module1::SayQueue) > 0) {
+            Module1::SayQueue.removeAt(1);
+            QCoreApplication::processEvents();
+        }
+        while (Module1::StillSpeaking())
+            Module1::idleMoment(2);
     }
-    if (MainWindow::exists())
-        MainWindow::shared()->SaveThePupil();
-    while (ubound(Module1::SayQueue) > 0) {
-        Module1::SayQueue.removeAt(1);
-        QCoreApplication::processEvents();
-    }
-    while (Module1::StillSpeaking())
-        Module1::idleMoment(2);
     Module1::QuitWindowClose = true;
     if (!closeWindowsForQuit()) {
         // A window refused to close: the program goes on as before the question.
@@ -514,6 +533,14 @@ bool Class1::_FileQuit_Action()
         Module1::QuitWindowClose = savedQuitWindowClose;
         keepAWindowShown();
         return true;
+    }
+    // Every thread body ends now, while the application still runs.
+    Fibers::endAll();
+    if (QThread::currentThread()->loopLevel() > 1) {
+        // Quit was given inside another command's wait (a question of the drill): that command
+        // would go on waiting for windows and speech that are gone. Everything is saved and closed,
+        // so the program ends here, as main() ends it after the event loop.
+        Platform::leaveProcess(0);
     }
     quit();
     return true;

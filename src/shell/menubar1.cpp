@@ -2,6 +2,8 @@
 
 #include "platform/updater.h"
 
+#include "shell/waitguard.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -258,7 +260,25 @@ void MenuBar1::updateEnabling()
         handler->Event_EnableMenuItems();
     if (m_app)
         m_app->Event_EnableMenuItems();
+    if (WaitGuard::busy()) {
+        for (const QString &name : guardedItems())
+            if (QAction *a = item(name))
+                a->setEnabled(false);
+    }
     m_updating = false;
+}
+
+// The items that load, make, unload, save or delete a pupil or a class, or start a drill: refused
+// while a wait guard is held.
+const QStringList &MenuBar1::guardedItems()
+{
+    static const QStringList items{QStringLiteral("PupilChoose"),       QStringLiteral("NewPupilMenu"),
+                                   QStringLiteral("Unload"),            QStringLiteral("StartTestMenu"),
+                                   QStringLiteral("PupilGroupsMenu"),   QStringLiteral("PreferencesMenu"),
+                                   QStringLiteral("CreateNetworkMenu"), QStringLiteral("CloseWindowMenu"),
+                                   QStringLiteral("TestChoose"),        QStringLiteral("PupilOptions"),
+                                   QStringLiteral("ChangePupilPasswordMenu")};
+    return items;
 }
 
 bool MenuBar1::dispatch(const QString &name)
@@ -266,6 +286,15 @@ bool MenuBar1::dispatch(const QString &name)
     QAction *a = item(name);
     if (!a || a->isSeparator())
         return false;
+    if (WaitGuard::busy()) {
+        // Work under way: what would change the pupil or class it works on waits or is refused.
+        if (name == QLatin1String("FileQuit")) {
+            WaitGuard::whenFree(name, [this, name] { dispatch(name); });
+            return true;
+        }
+        if (guardedItems().contains(name))
+            return true;
+    }
     QPointer<QWidget> front = frontWindow();
     if (auto *handler = dynamic_cast<MenuHandler *>(front.data())) {
         if (handler->MenuItemAction(name))

@@ -59,6 +59,8 @@ public:
 
     // Carries out an item as if it was chosen (used by the actions and by tests).
     bool dispatch(const QString &name);
+    // The items refused while a wait guard is held (Quit is held back instead).
+    static const QStringList &guardedItems();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -40,7 +40,8 @@ void SpeechTimerClass::Event_Action()
     try {
         if (ubound(Module1::SayQueue) <= 0)
             return;
-        if (Module1::StillSpeaking())
+        // The tick never waits: a wait here would let every command run inside a timer's slot.
+        if (Module1::spk)
             return;
         if (Module1::test) {
             emptyQueue();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -22,11 +23,13 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pupilfile.h"
 #include "platform/speechengine.h"
+#include "platform/ticks.h"
 #include "platform/textfile.h"
 #include "selection/subgroup.h"
 #include "shell/menubar1.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "shell/waitguard.h"
 #include "speech/speechchannel.h"
 #include "nametable.h"
 #include "smallvolume.h"
@@ -1196,6 +1199,97 @@ private Q_SLOTS:
         QCOMPARE(PupilProgress::topEdgeFor(768), 244);
         sheet->close();
         QVERIFY(!PupilProgress::exists());
+    }
+
+    // A Save that waits for a lock another computer left beside Ann's file is still one Save:
+    // whatever the teacher does meanwhile, the sheet and the editor stay until every file is
+    // written, each with the teacher's change, and nothing else is written or said.
+    void commandsDuringAWaitingSave_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Escape on the sheet") << "sheet escape";
+        QTest::newRow("closing the sheet") << "sheet close";
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("Escape on the editor") << "editor escape";
+        QTest::newRow("closing the editor") << "editor close";
+        QTest::newRow("Save again") << "save";
+        QTest::newRow("New Pupil") << "new pupil";
+    }
+    void commandsDuringAWaitingSave()
+    {
+        QFETCH(QString, command);
+        static int ticks = 0;
+        ticks = 1000;
+        Platform::setTicksSource([] { return ticks; });
+        const auto restore = qScopeGuard([] { Platform::setTicksSource(nullptr); });
+        const QString lock = room + "/.Ann.qvp.lock";
+        QVERIFY(TextFile::writeLines(lock, {"otherhost 999 deadbeef"}));
+
+        PupilGroupsWindow *w = open(room);
+        QPointer<PupilGroupsWindow> editor(w);
+        int result = -1;
+        connect(w, &QDialog::finished, this, [&result](int r) { result = r; });
+        select(w, {0, 1, 2});
+        w->NumberWordsPop->setCurrentIndex(3); // "25"
+
+        // A New Pupil dialog, should one open, gets a name.
+        Poller namer([] {
+            if (auto *d = DialogDriver::visibleWindow<NewPupilNoClass>()) {
+                d->NameEditField->setText("Zed");
+                d->OKButton->click();
+            }
+        });
+        // Once the Save waits at Ann's lock: the command; a little later the lock has stood
+        // unchanged long enough to be taken over.
+        int phase = 0;
+        int polls = 0;
+        bool sheetStayed = true;
+        bool editorStayed = true;
+        Qt::CursorShape pointer = Qt::ArrowCursor;
+        QString line;
+        Poller script([&] {
+            if (phase == 0 && PupilProgress::exists() && TextFile::readLines(lock).value(0) == "otherhost 999 deadbeef") {
+                phase = 1;
+                PupilProgress *sheet = PupilProgress::shared(w);
+                if (command == "sheet escape")
+                    QTest::keyClick(sheet, Qt::Key_Escape);
+                else if (command == "sheet close")
+                    sheet->close();
+                else if (command == "cancel")
+                    w->CancelButton->click();
+                else if (command == "editor escape")
+                    QTest::keyClick(w, Qt::Key_Escape);
+                else if (command == "editor close")
+                    w->close();
+                else if (command == "save")
+                    w->OKButton->click();
+                else if (command == "new pupil")
+                    w->NewPupilButton->click();
+            } else if (phase == 1 && ++polls == 130) {
+                // Past a second of waiting: the busy pointer and the line saying why.
+                sheetStayed = PupilProgress::exists();
+                editorStayed = editor && editor->isVisible();
+                if (QApplication::overrideCursor())
+                    pointer = QApplication::overrideCursor()->shape();
+                line = WaitGuard::shownLine();
+                phase = 2;
+                ticks += 11 * 60; // eleven seconds on the lock's clock
+            }
+        });
+        const QStringList messages = answeringMessages([&] { w->OKButton->click(); });
+        QCOMPARE(phase, 2);
+        QVERIFY2(sheetStayed, "the sheet went while the Save waited");
+        QVERIFY2(editorStayed, "the editor went while the Save waited");
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists() && !PupilProgress::exists(); }));
+        for (const char *name : {"Ann", "Ben", "Cy"})
+            QVERIFY2(readBack(room + u'/' + name + ".qvp").numberWordsIndex == 3, name);
+        QVERIFY(!QFileInfo::exists(room + "/Zed.qvp"));
+        QCOMPARE(QDir(room).entryList({"*.lock*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(pointer, Qt::WaitCursor);
+        QCOMPARE(line, QString("Waiting for another computer to finish saving Ann…"));
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void newPupilSurvivesCancel()

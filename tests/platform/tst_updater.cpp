@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 // Serves one fixed HTTP body to every request.
@@ -24,6 +25,34 @@ public:
                 s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
                          + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                 s->disconnectFromHost();
+            });
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(serverPort())); }
+};
+
+// Answers each request after delayMs (never, when negative) and counts the requests it saw.
+class LateFeedServer : public QTcpServer
+{
+public:
+    QByteArray body = "{\"version\":\"1.2.0\",\"url\":\"https://example.org/get\"}";
+    int delayMs;
+    int requests = 0;
+    explicit LateFeedServer(int delay) : delayMs(delay)
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *s = nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                s->readAll();
+                ++requests;
+                if (delayMs < 0)
+                    return;
+                QTimer::singleShot(delayMs, s, [this, s] {
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    s->disconnectFromHost();
+                });
             });
         });
     }
@@ -103,6 +132,47 @@ private Q_SLOTS:
         QCOMPARE(r.ok, ok);
         QCOMPARE(r.newer, newer);
         QCOMPARE(r.downloadPage.toString(), page);
+    }
+
+    // A feed that answers late: while the first check waits, a second one is refused at once
+    // without a fetch of its own, and a feed that never answers ends in plain words, not in a
+    // cancel nobody made.
+    void lateFeed_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("askAgain");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("asked again while waiting") << 1500 << true << true;
+        QTest::newRow("no answer in time") << -1 << false << false;
+        QTest::newRow("no answer, asked again") << -1 << true << false;
+    }
+    void lateFeed()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(bool, askAgain);
+        QFETCH(bool, ok);
+        LateFeedServer server(delayMs);
+        setFeed(server.url().toString());
+        std::unique_ptr<Updater> updater(Updater::LoadFramework());
+        QVERIFY(updater);
+        bool askedAgain = false;
+        Updater::Result second;
+        if (askAgain) {
+            QTimer::singleShot(300, [&] {
+                askedAgain = true;
+                second = updater->checkForUpdates(3000);
+            });
+        }
+        const Updater::Result first = updater->checkForUpdates(3000);
+        QCOMPARE(askedAgain, askAgain);
+        QCOMPARE(server.requests, 1);
+        QCOMPARE(first.ok, ok);
+        if (!ok)
+            QCOMPARE(first.error, QString("The update server did not answer in time. Try again later."));
+        if (askAgain) {
+            QVERIFY(!second.ok);
+            QVERIFY2(second.error.isEmpty(), qPrintable(second.error));
+        }
     }
 
     void unreachableFeedFails()

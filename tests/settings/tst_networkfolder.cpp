@@ -4,6 +4,7 @@
 #include "../shell/dialogdriver.h"
 #include "../shell/settingsfixture.h"
 #include "mainwindow/mainwindow.h"
+#include "platform/coopthread.h"
 #include "platform/textfile.h"
 #include "settings/networkfolder.h"
 #include "shell/datafolders.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <memory>
@@ -249,6 +251,85 @@ private Q_SLOTS:
         QCOMPARE(Module1::NetActiveFol(false), nf + "/Tests");
         QVERIFY(MainWindow::shared()->windowTitle().endsWith(" : Network"));
         QCOMPARE(notices, QStringList());
+        QDir(support()).removeRecursively();
+    }
+
+    // While the folders move, the progress window stays and the command cannot start again:
+    // the run, held before it moves Tests, ends as one whole run whatever was tried meanwhile.
+    void commandsDuringTheMoves_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close request") << "close";
+        QTest::newRow("Create Network again") << "again";
+    }
+    void commandsDuringTheMoves()
+    {
+        QFETCH(QString, command);
+        bool held = false;
+        bool released = false;
+        NetworkSetup::setBeforeMoveForTests([&](const QString &folder) {
+            if (folder != "Tests")
+                return;
+            held = true;
+            Fibers::waitUntil([&] { return released; }, 20);
+        });
+        const auto unhook = qScopeGuard([] { NetworkSetup::setBeforeMoveForTests(nullptr); });
+        QByteArray recordWhileHeld;
+        int phase = 0;
+        int polls = 0;
+        bool windowStayed = false;
+        int introductions = 0;
+        QTimer script;
+        script.setInterval(10);
+        connect(&script, &QTimer::timeout, this, [&] {
+            // A second run, should one start, is answered as the teacher would.
+            if (auto *info = DialogDriver::visibleWindow<CreateNetInfo>();
+                phase > 0 && info && labelText(info).startsWith("This creates")) {
+                ++introductions;
+                info->PushButton1_Action();
+            }
+            if (auto *dialog = DialogDriver::visibleWindow<QFileDialog>(); phase > 0 && dialog) {
+                dialog->setDirectory(target);
+                static_cast<QDialog *>(dialog)->accept();
+            }
+            if (phase == 0 && held) {
+                phase = 1;
+                recordWhileHeld = bytesOf(NetworkSetup::recordPath());
+                if (command == "escape")
+                    QTest::keyClick(NetMoveModal::shared(), Qt::Key_Escape);
+                else if (command == "close")
+                    NetMoveModal::shared()->close();
+                else
+                    MainWindow::shared()->_CreateNetworkMenu_Action();
+            } else if (phase == 1 && ++polls == 30) {
+                windowStayed = NetMoveModal::exists() && NetMoveModal::shared()->isVisible() &&
+                               NetMoveModal::shared()->StaticText1->text() == "Moving Tests.";
+                phase = 2;
+                released = true;
+            }
+        });
+        script.start();
+        runCommand(target);
+        script.stop();
+        QCOMPARE(phase, 2);
+        QVERIFY2(windowStayed, "the progress window went while the folders moved");
+        const QString nf = target + "/Quorvel Network";
+        QCOMPARE(recordWhileHeld, recordText(nf, "Create", "Moved", "Waiting", "Waiting"));
+        QCOMPARE(notices, QStringList());
+        QCOMPARE(introductions, 0);
+        QVERIFY(Module1::NetworkActive);
+        QCOMPARE(DataFolders::followNetworkLink(), nf);
+        QVERIFY(!QFileInfo::exists(NetworkSetup::recordPath()));
+        QCOMPARE(bytesOf(nf + "/Pupils/Blue/Tom.qvp"), QByteArray("pupil Tom\r"));
+        QCOMPARE(bytesOf(nf + "/Tests/Animals/Cat.txt"), QByteArray("kitten\r"));
+        QCOMPARE(bytesOf(nf + "/Audio/cat.wav"), audioBytes());
+        for (const char *name : {"Pupils", "Tests", "Audio"})
+            QVERIFY2(!QFileInfo::exists(support() + u'/' + name), name);
+        CreateNetInfo *result = nullptr;
+        QVERIFY(TestEnv::waitFor([&] { return (result = DialogDriver::visibleWindow<CreateNetInfo>()) != nullptr; }));
+        QCOMPARE(labelText(result), CreateNetInfo::resultText());
+        result->PushButton1_Action();
         QDir(support()).removeRecursively();
     }
 
