@@ -324,9 +324,14 @@ void MainWindow::CreateControls()
             w = b;
             break;
         }
-        case Kind::Push:
-            w = new QPushButton(row.text, parent);
+        case Kind::Push: {
+            // A click never takes the keyboard from the answer field: during a drill every
+            // letter typed goes there, whatever button was clicked.
+            auto *b = new QPushButton(row.text, parent);
+            b->setFocusPolicy(Qt::NoFocus);
+            w = b;
             break;
+        }
         case Kind::Popup: {
             auto *p = new QComboBox(parent);
             p->addItems({QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20"),

@@ -14,6 +14,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -120,6 +121,15 @@ bool pickColor(QWidget *parent, QColor &color)
     picker.setObjectName(QStringLiteral("ColorPicker"));
     picker.setWindowTitle(QStringLiteral("Select a Color"));
     picker.setOption(QColorDialog::DontUseNativeDialog);
+    // Return is OK's alone: a button that was clicked (Add to Custom Colors, Pick Screen Color)
+    // keeps the focus but never takes Return over.
+    QPushButton *ok = nullptr;
+    if (auto *buttons = picker.findChild<QDialogButtonBox *>())
+        ok = buttons->button(QDialogButtonBox::Ok);
+    for (QPushButton *button : picker.findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    if (ok)
+        ok->setDefault(true);
     if (Fibers::execModal(&picker) != QDialog::Accepted)
         return false;
     color = picker.selectedColor();

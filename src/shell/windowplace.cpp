@@ -1,5 +1,7 @@
 #include "shell/windowplace.h"
 
+#include "platform/titlebarfont.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
@@ -8,6 +10,7 @@
 #include <QTimer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace
@@ -86,7 +89,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if ((type != QEvent::Show && type != QEvent::Resize && type != QEvent::WindowTitleChange) ||
+        if ((type != QEvent::Show && type != QEvent::Resize && type != QEvent::WindowTitleChange &&
+             type != QEvent::ModifiedChange) ||
             !watched->isWidgetType())
             return false;
         auto *w = static_cast<QWidget *>(watched);
@@ -108,7 +112,8 @@ protected:
             });
         } else if (type == QEvent::Resize && !m_busy && m_settling.contains(w)) {
             settle(w);
-        } else if (type == QEvent::WindowTitleChange && w->isVisible() && !m_busy) {
+        } else if ((type == QEvent::WindowTitleChange || type == QEvent::ModifiedChange) && w->isVisible() &&
+                   !m_busy) {
             WindowPlace::fitTitle(w);
         }
         return false;
@@ -134,18 +139,61 @@ void watchShows()
 }
 Q_COREAPP_STARTUP_FUNCTION(watchShows)
 
-// The window manager's title font (openbox's default theme: sans, bold, 8 points) and what its
-// frame puts beside the title on either side: a centred title leaves as much room on its left as
-// the window icon and the buttons take on its right.
-QFont titleFont()
+// The window manager's title font, at the screen's real resolution, and what its frame puts
+// beside the title on either side: a centred title leaves as much room on its left as the window
+// icon and the buttons take on its right.
+const QFont &titleFont()
 {
-    QFont font(QStringLiteral("sans"));
-    font.setPointSize(8);
-    font.setBold(true);
+    static const QFont font = Platform::titleBarFont();
     return font;
 }
-constexpr int TitleSideRoom = 52; // the iconify, maximize and close buttons with their spacing
+// Measured under openbox: its icon, buttons and their spacing take 116 pixels beside the label at
+// 96 and at 120 dpi alike; the label keeps a small edge on either side of the text.
+constexpr int TitleSideRoom = 58; // each side: half of the 116
 constexpr int TitleTextRoom = 8;  // the label's own margins
+
+// The frame the window manager puts around a window: its own once it is framed, else that of
+// the main window, else as much as the thickest of the desktops' frames.
+QMargins frameOf(const QWidget *w)
+{
+    const QWidget *framed = w->isVisible() && w->frameGeometry() != w->geometry() ? w : WindowPlace::mainWindow();
+    if (framed && framed->isVisible() && framed->frameGeometry() != framed->geometry()) {
+        const QRect f = framed->frameGeometry(), g = framed->geometry();
+        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    }
+    return QMargins(6, 40, 6, 6);
+}
+
+// The largest content a window may have: its frame inside the screen's work area.
+QSize largestContent(const QWidget *w)
+{
+    const QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QMargins frame = frameOf(w);
+    return QSize(std::max(100, area.width() - frame.left() - frame.right()),
+                 std::max(100, area.height() - frame.top() - frame.bottom()));
+}
+
+// The title as the frame shows it: "[*]" stands for the modified mark.
+QString frameTitle(const QWidget *window)
+{
+    QString title = window->windowTitle();
+    title.replace(QLatin1String("[*]"), window->isWindowModified() ? QStringLiteral("*") : QString());
+    return title;
+}
+
+// Keeps a window inside the work area: a layout wider or taller than it is cut down to it.
+void limitToScreen(QWidget *window)
+{
+    const QSize most = largestContent(window);
+    const QSize now = window->size();
+    if (now.width() <= most.width() && now.height() <= most.height())
+        return;
+    const QSize wanted = now.boundedTo(most);
+    window->setMinimumSize(window->minimumSize().boundedTo(wanted));
+    window->setMaximumSize(window->maximumSize().boundedTo(most).expandedTo(wanted));
+    window->resize(wanted);
+}
 } // namespace
 
 QWidget *WindowPlace::mainWindow()
@@ -222,6 +270,14 @@ int WindowPlace::titleWidth(const QString &title)
     return QFontMetrics(titleFont()).horizontalAdvance(title) + 2 * TitleSideRoom + TitleTextRoom;
 }
 
+QString WindowPlace::titleFor(const QString &title, int contentWidth)
+{
+    if (titleWidth(title) <= contentWidth)
+        return title;
+    return QFontMetrics(titleFont()).elidedText(title, Qt::ElideRight,
+                                                std::max(0, contentWidth - 2 * TitleSideRoom - TitleTextRoom));
+}
+
 bool WindowPlace::fitTitle(QWidget *window)
 {
     if (!window || !window->isWindow())
@@ -230,20 +286,31 @@ bool WindowPlace::fitTitle(QWidget *window)
     if ((type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet) ||
         window->windowFlags().testAnyFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint))
         return false;
-    // What the frame shows: "[*]" stands for the modified mark.
-    QString title = window->windowTitle();
-    title.replace(QLatin1String("[*]"), window->isWindowModified() ? QStringLiteral("*") : QString());
-    if (title.isEmpty())
+    const QString title = frameTitle(window);
+    if (title.isEmpty()) {
+        limitToScreen(window);
         return false;
-    const int need = titleWidth(title);
-    if (window->width() >= need)
-        return false;
-    if (window->minimumWidth() == window->maximumWidth()) {
-        window->setFixedWidth(need);
-    } else {
-        window->setMaximumWidth(std::max(window->maximumWidth(), need));
-        window->setMinimumWidth(need);
-        window->resize(need, window->height());
     }
-    return true;
+    // Never wider than the work area: a title that needs more is shown shortened at its end (on
+    // the window system's window only; the program goes on knowing the window by its title).
+    const int most = largestContent(window).width();
+    const int need = std::min(titleWidth(title), most);
+    if (QWindow *handle = window->windowHandle()) {
+        const QString shown = titleFor(title, std::min(std::max(need, window->width()), most));
+        if (handle->title() != shown)
+            handle->setTitle(shown);
+    }
+    bool widened = false;
+    if (window->width() < need) {
+        if (window->minimumWidth() == window->maximumWidth()) {
+            window->setFixedWidth(need);
+        } else {
+            window->setMaximumWidth(std::max(window->maximumWidth(), need));
+            window->setMinimumWidth(need);
+            window->resize(need, window->height());
+        }
+        widened = true;
+    }
+    limitToScreen(window);
+    return widened;
 }

@@ -32,11 +32,16 @@ void centredOver(QWidget *window, QWidget *owner);
 // The general form: where() gets the window's size and gives its content's top-left corner.
 void place(QWidget *window, std::function<QPoint(const QSize &)> where);
 
-// Title bars. Every window is widened at its show (and when its title changes) where its layout
-// is narrower than its title bar needs: the whole title in the window manager's title font (bold
-// 8-point sans) with the frame's icon and buttons on both sides, as a centred title has them.
+// Title bars and the screen. Every window is widened at its show (and when its title changes)
+// where its layout is narrower than its title bar needs: the whole title in the window manager's
+// own title font at the screen's real resolution (Platform::titleBarFont) with the frame's icon
+// and buttons on both sides, as a centred title has them. No window grows past the screen's work
+// area (its frame included): a title that would need more is shortened at its end.
 // The content width a title needs.
 int titleWidth(const QString &title);
-// Widens window to titleWidth() of its title when it is narrower; true when it was widened.
+// The title as a window contentWidth wide shows it: whole, or shortened at its end to fit.
+QString titleFor(const QString &title, int contentWidth);
+// Widens window to titleWidth() of its title when it is narrower, up to the work area, and keeps
+// it inside the work area; true when it was widened.
 bool fitTitle(QWidget *window);
 } // namespace WindowPlace

@@ -45,6 +45,15 @@ void answerWithReturn(QWidget *dialog, const std::function<void()> &fill)
     QVERIFY(XView::pressKey("Return"));
 }
 
+// How many of the colour picker's custom colours are colour.
+int customCopies(const QColor &colour)
+{
+    int copies = 0;
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        copies += QColorDialog::customColor(i) == colour ? 1 : 0;
+    return copies;
+}
+
 // Whether a window of that name is on screen.
 bool shownWindow(const QString &name)
 {
@@ -140,7 +149,7 @@ private Q_SLOTS:
                 &m_timedOut, opens);
         }
         // A person's click on the button.
-        const QPoint at = XView::contentOrigin(settings) + extra->mapTo(settings, extra->rect().center());
+        const QPoint at = XView::settledContent(settings).topLeft() + extra->mapTo(settings, extra->rect().center());
         QVERIFY(XView::clickAt(at));
         QVERIFY2(TestEnv::waitFor([&] { return m_answered == 1 && !shownWindow(opens); }),
                  qPrintable(QStringLiteral("answered %1, timed out %2").arg(m_answered).arg(m_timedOut)));
@@ -173,6 +182,92 @@ private Q_SLOTS:
         QVERIFY(!m_reopened);
         QTest::qWait(3100); // the watch for the button's dialog has given up
         QVERIFY(!m_reopened);
+    }
+
+    // In the colour picker, a click on "Add to Custom Colors" leaves that button with the focus;
+    // Return then still presses OK (the colour picked is taken), and adds nothing more.
+    void pickerReturnAfterAddToCustom_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QColor>("picked");
+        QTest::newRow("Preferences: Color…") << "Preferences" << QColor(40, 160, 90);
+        QTest::newRow("Pupil Options: Color…") << "Pupil Options" << QColor(150, 30, 200);
+    }
+    void pickerReturnAfterAddToCustom()
+    {
+        QFETCH(QString, window);
+        QFETCH(QColor, picked);
+        for (int i = 0; i < QColorDialog::customCount(); ++i)
+            QColorDialog::setCustomColor(i, Qt::white);
+        QPointer<QDialog> settings = openSettings(window);
+        QVERIFY(QTest::qWaitForWindowExposed(settings));
+        settings->findChild<QTabWidget *>(QStringLiteral("TabPanel1"))->setCurrentIndex(0);
+        auto *colorButton = settings->findChild<QPushButton *>(QStringLiteral("ColorButton"));
+        QVERIFY(colorButton && colorButton->isVisible() && colorButton->isEnabled());
+        QVERIFY(TestEnv::waitFor([&] { return XView::hasKeyboard(settings); }));
+
+        m_answered = 0;
+        m_timedOut = false;
+        QString problem;
+        DialogDriver::whenShown<QColorDialog>(
+            [&](QColorDialog *d) {
+                d->setCurrentColor(picked);
+                QPushButton *add = nullptr;
+                for (QPushButton *b : d->findChildren<QPushButton *>()) {
+                    if (b->text().remove(u'&').startsWith(QLatin1String("Add to Custom Colors")))
+                        add = b;
+                }
+                if (!add || !TestEnv::waitFor([d] { return XView::hasKeyboard(d); })) {
+                    problem = add ? "the picker never had the keyboard: " + XView::keyboardOwner()
+                                  : QStringLiteral("no Add to Custom Colors button");
+                    d->reject();
+                    return;
+                }
+                // A person's click on the button, then Return.
+                // Once the window manager has put the picker where Qt believes it is, and left it there.
+                TestEnv::waitFor([d] {
+                    const QRect seen = XView::settledContent(d);
+                    return seen == d->geometry() && d->isActiveWindow();
+                });
+                const QPoint at = XView::contentOrigin(d) + add->mapTo(d, add->rect().center());
+                XView::clickAt(at);
+                if (!TestEnv::waitFor([&] { return customCopies(picked) == 1; })) {
+                    QWidget *hit = QApplication::widgetAt(at);
+                    problem = QStringLiteral("the click at %1,%2 (on %3) did not add the colour: %4 copies, current %5")
+                                  .arg(at.x())
+                                  .arg(at.y())
+                                  .arg(hit ? QString::fromLatin1(hit->metaObject()->className()) + u' ' + hit->objectName()
+                                           : QStringLiteral("nothing"))
+                                  .arg(customCopies(picked))
+                                  .arg(d->currentColor().name());
+                    d->reject();
+                    return;
+                }
+                XView::pressKey(QStringLiteral("Return"));
+                ++m_answered;
+                // Waited for here, inside the picker's own wait: a picker left open is closed.
+                if (!TestEnv::waitFor([d] { return !d->isVisible(); })) {
+                    problem = QStringLiteral("Return left the picker open; the colour is now %1 times among the "
+                                             "custom colours")
+                                  .arg(customCopies(picked));
+                    d->reject();
+                }
+            },
+            &m_timedOut, QStringLiteral("ColorPicker"));
+        QVERIFY(XView::clickAt(XView::settledContent(settings).topLeft() + colorButton->mapTo(settings, colorButton->rect().center())));
+        const bool closed = TestEnv::waitFor([&] { return m_answered == 1 && !shownWindow(QStringLiteral("ColorPicker")); });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY2(closed, qPrintable(QStringLiteral("answered %1, timed out %2").arg(m_answered).arg(m_timedOut)));
+        QCOMPARE(customCopies(picked), 1); // added once only
+        // The settings window's own OK, by Return: it keeps the colour the picker's OK took.
+        QVERIFY2(TestEnv::waitFor([&] { return settings && XView::hasKeyboard(settings); }),
+                 qPrintable("the keyboard is with " + XView::keyboardOwner()));
+        m_finished = -1;
+        connect(settings, &QDialog::finished, this, [this](int result) { m_finished = result; });
+        QVERIFY(XView::pressKey("Return"));
+        QVERIFY(TestEnv::waitFor([&] { return m_finished != -1; }));
+        QCOMPARE(m_finished, int(QDialog::Accepted));
+        QCOMPARE(Module1::bcolor, picked);
     }
 };
 

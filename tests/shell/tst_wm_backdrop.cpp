@@ -1,6 +1,7 @@
 // The backdrop under a real window manager: a click on it brings forward the window that was
 // directly behind it, and the desktop cannot close it.
 #include "shell/backwindow.h"
+#include "closerequest.h"
 #include "testenv.h"
 
 #include <QProcess>
@@ -8,11 +9,6 @@
 #include <QWidget>
 
 namespace {
-
-QString hexId(const QWidget *w)
-{
-    return QStringLiteral("0x") + QString::number(w->winId(), 16);
-}
 
 // The window manager's own stacking list, bottom to top (xprop prints it as "0x…, 0x…").
 QList<WId> wmStacking()
@@ -108,8 +104,7 @@ private Q_SLOTS:
     void closeRequestLeavesBackdrop()
     {
         BackWindow *back = BackWindow::shared();
-        QCOMPARE(QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(back)}),
-                 0);
+        QVERIFY(CloseRequest::send(uint32_t(back->winId())));
         QTest::qWait(1000);
         QVERIFY(back->isVisible());
         QVERIFY(wmStacking().contains(back->winId()));
