@@ -38,7 +38,7 @@ void PupilGroupsWindow::NewPupilMethod()
     // A pupil whose file could not be made gets no row: the roster holds only pupils on disk.
     if (!TextFile::writeLines(file, ClassRoster::newPupilLines(password), QStringLiteral("\r"))) {
         QApplication::beep();
-        MessageDialog1 *box = MessageDialog1::shared();
+        MessageDialog1 *box = MessageDialog1::shared(this);
         box->StaticText1->setText(saveFailureMessage({fileName}));
         box->showModal();
         return;
