@@ -4,7 +4,6 @@
 #include "shell/windowplace.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QDialog>
 #include <QHash>
 #include <QMenu>
@@ -117,7 +116,6 @@ void bringToFront(QWidget *w)
 {
     if (!w || !w->isVisible())
         return;
-    if (qEnvironmentVariableIsSet("QV_TRACE_WM")) qWarning() << "front" << w->objectName();
     w->raise();
     w->activateWindow();
     Platform::activate(w);
@@ -128,7 +126,7 @@ void bringToFront(QWidget *w)
     for (int delay : {250, 700}) {
         QTimer::singleShot(delay, qApp, [front, presses] {
             if (presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front))
-                { if (qEnvironmentVariableIsSet("QV_TRACE_WM")) qWarning() << "late give" << front->objectName(); Platform::giveKeyboard(front); }
+                Platform::giveKeyboard(front);
         });
     }
 }
@@ -249,7 +247,6 @@ void touched(QWidget *w, bool press)
         lastPressed = w;
         ++pressCount;
     }
-    if (qEnvironmentVariableIsSet("QV_TRACE_WM")) qWarning() << "touched" << w->objectName();
     if (!isProgramWindow(w) || !w->isVisible())
         return;
     QWidget *modal = QApplication::activeModalWidget();
@@ -296,7 +293,7 @@ void touched(QWidget *w, bool press)
                 QWidget *modal = QApplication::activeModalWidget();
                 if (clicked && box && clicked->isVisible() && lastPressed == clicked && Platform::hasKeyboard(box)
                     && !(modal && WindowModel::blockedBy(clicked, modal)))
-                    { if (qEnvironmentVariableIsSet("QV_TRACE_WM")) qWarning() << "give back" << clicked->objectName(); Platform::giveKeyboard(clicked); }
+                    Platform::giveKeyboard(clicked);
             });
         }
     }
