@@ -16,6 +16,7 @@ namespace
 using WindowModel::Role;
 
 QPointer<QWidget> lastPressed; // the window a person last pressed a mouse button in
+QPointer<QWidget> noticeShownOver; // the modal window open when the notice was shown
 int pressCount = 0; // a later press makes earlier hand-overs of the keyboard void
 
 struct Entry {
@@ -172,7 +173,7 @@ void settle(QWidget *window)
     if (role == Role::Notice && !isModal(window)) {
         // For Qt it belongs to no window, so a question within another window does not block it;
         // only a modal window open in front, which would block it, is its parent.
-        QWidget *modal = QApplication::activeModalWidget();
+        QWidget *modal = noticeShownOver.data();
         QWindow *parent = nullptr;
         if (modal && modal != window && modal->windowHandle() && !WindowModel::owns(window, modal)
             && !qtChainReaches(modal->windowHandle(), window->windowHandle()))
@@ -205,6 +206,8 @@ void settleOnceMapped(QWidget *window)
 void prepare(QWidget *window)
 {
     Entry &entry = entryFor(window);
+    if (entry.role == Role::Notice)
+        noticeShownOver = QApplication::activeModalWidget();
     const bool dialogKind = window->windowType() == Qt::Dialog || window->windowType() == Qt::Sheet;
     if (!dialogKind || window->parentWidget() || !entry.owner || !window->windowHandle())
         return;
