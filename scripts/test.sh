@@ -14,15 +14,15 @@ export PULSE_RUNTIME_PATH="$runtime/pulse"
 keepalive_pid=""
 dbus_pid=""
 xvfb_pid=""
-wm_xvfb_pid=""
-openbox_pid=""
+wm_pids=()
+wm_xvfb_pids=()
 cleanup() {
   [[ -n "$keepalive_pid" ]] && kill "$keepalive_pid" 2>/dev/null || true
   [[ -n "$dbus_pid" ]] && kill "$dbus_pid" 2>/dev/null || true
   if [[ -f "$runtime/pulse/pid" ]]; then kill "$(cat "$runtime/pulse/pid")" 2>/dev/null || true; fi
-  [[ -n "$openbox_pid" ]] && kill "$openbox_pid" 2>/dev/null || true
+  for pid in "${wm_pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  [[ -n "$wm_xvfb_pid" ]] && kill "$wm_xvfb_pid" 2>/dev/null || true
+  for pid in "${wm_xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$runtime"
 }
 trap cleanup EXIT
@@ -61,9 +61,10 @@ done
 [[ -S "$runtime/bus" ]] || { echo "dbus-daemon did not start:" >&2; cat "$runtime/dbus.log" >&2; exit 1; }
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
 
-# Two virtual displays: a bare one (no window manager: no frames, no focus until a click) and
-# one run by openbox, for the tests where close boxes, focus and stacking matter. Xvfb picks
-# free display numbers itself, so several runs can share a machine.
+# Virtual displays: a bare one (no window manager: no frames, no focus until a click) and one
+# for each desktop's window manager (openbox, xfwm4, metacity, kwin_x11), for the tests where close
+# boxes, focus and stacking matter; each such test runs once on each of them, side by side. Xvfb
+# picks free display numbers itself, so several runs can share a machine.
 start_xvfb() {
   local numfile="$runtime/display-$1"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
@@ -75,16 +76,64 @@ start_xvfb() {
 }
 start_xvfb bare
 xvfb_pid=$!
-start_xvfb wm
-wm_xvfb_pid=$!
 export DISPLAY=":$(head -n1 "$runtime/display-bare")"
-export QV_WM_DISPLAY=":$(head -n1 "$runtime/display-wm")"
-DISPLAY="$QV_WM_DISPLAY" openbox --sm-disable >/dev/null 2>&1 &
-openbox_pid=$!
-for _ in $(seq 50); do
-  DISPLAY="$QV_WM_DISPLAY" wmctrl -m >/dev/null 2>&1 && break
-  sleep 0.1
-done
+
+# A window manager on a display of its own, in a home of its own (its settings the defaults).
+# It runs in a process group of its own (setsid), ended as a whole: xfwm4 and kwin_x11 come with
+# a session bus (dbus-run-session) and what it starts.
+start_wm() {
+  local wm="$1"
+  shift
+  start_xvfb "$wm"
+  wm_xvfb_pids+=("$!")
+  local display=":$(head -n1 "$runtime/display-$wm")"
+  local home="$runtime/home-$wm"
+  mkdir -p "$home/.config" "$home/.local/share" "$home/.cache"
+  (
+    export DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/.config"
+    export XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
+    exec setsid "$@"
+  ) >"$runtime/$wm.log" 2>&1 &
+  wm_pids+=("$!")
+  local var="QV_WM_DISPLAY_${wm^^}"
+  export "$var=$display"
+}
+# Waits until the window manager on the display answers and really manages a window: a client
+# mapped there shows in its client list.
+wait_wm() {
+  local wm="$1" display="$2" probe="quorvel-wm-probe-$1"
+  for _ in $(seq 200); do
+    DISPLAY="$display" wmctrl -m >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  DISPLAY="$display" xmessage -title "$probe" "$probe" >/dev/null 2>&1 &
+  local probe_pid=$!
+  local managed=""
+  for _ in $(seq 300); do
+    if DISPLAY="$display" wmctrl -l 2>/dev/null | grep -q "$probe"; then
+      managed=1
+      break
+    fi
+    sleep 0.1
+  done
+  kill "$probe_pid" 2>/dev/null || true
+  wait "$probe_pid" 2>/dev/null || true
+  if [[ -z "$managed" ]]; then
+    echo "$wm does not manage windows on $display:" >&2
+    cat "$runtime/$wm.log" >&2
+    exit 1
+  fi
+}
+start_wm openbox openbox --sm-disable
+start_wm xfwm4 dbus-run-session -- xfwm4 --compositor=off
+start_wm metacity metacity --no-composite
+start_wm kwin_x11 env KWIN_COMPOSE=N dbus-run-session -- kwin_x11
+wait_wm openbox "$QV_WM_DISPLAY_OPENBOX"
+wait_wm xfwm4 "$QV_WM_DISPLAY_XFWM4"
+wait_wm metacity "$QV_WM_DISPLAY_METACITY"
+wait_wm kwin_x11 "$QV_WM_DISPLAY_KWIN_X11"
+# A test or script run without QV_WM (by hand) uses openbox's display.
+export QV_WM_DISPLAY="$QV_WM_DISPLAY_OPENBOX"
 
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 cmake --build "$root/build-test"

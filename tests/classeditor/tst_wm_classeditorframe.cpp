@@ -4,6 +4,7 @@
 #include "shell/datafolders.h"
 #include "shell/module1.h"
 #include "testenv.h"
+#include "xview.h"
 
 #include <QDir>
 #include <QProcess>
@@ -35,7 +36,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty(), "xprop is needed");
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty(), "wmctrl is needed");
         Module1::ClassPupilFolSel = Module1::NetActiveFol(true) + QStringLiteral("/Room 4");
         QVERIFY(QDir().mkpath(Module1::ClassPupilFolSel));
     }
@@ -67,8 +67,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         int result = -1;
         connect(w, &QDialog::finished, this, [&result](int r) { result = r; });
-        QVERIFY(QProcess::execute(QStringLiteral("wmctrl"),
-                                  {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(w->winId())}) == 0);
+        QVERIFY(XView::closeRequest(w));
         QVERIFY(TestEnv::waitFor([&] { return result != -1; }, 30000));
         QCOMPARE(result, int(QDialog::Rejected));
         QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists() || !PupilGroupsWindow::shared()->isVisible(); }));

@@ -37,11 +37,22 @@ void TestEnv::finish(int status)
     Platform::leaveProcess(status);
 }
 
+QString TestEnv::windowManager()
+{
+    const QString wm = qEnvironmentVariable("QV_WM");
+    return wm.isEmpty() ? QStringLiteral("openbox") : wm;
+}
+
 bool TestEnv::useWindowManagerDisplay()
 {
-    const QByteArray display = qgetenv("QV_WM_DISPLAY");
+    // scripts/test.sh starts one display per window manager (QV_WM_DISPLAY_XFWM4 for xfwm4, ...);
+    // a run by hand without QV_WM takes QV_WM_DISPLAY, openbox's.
+    const QByteArray wm = qgetenv("QV_WM");
+    const QByteArray variable = wm.isEmpty() ? QByteArray("QV_WM_DISPLAY") : "QV_WM_DISPLAY_" + wm.toUpper();
+    const QByteArray display = qgetenv(variable.constData());
     if (display.isEmpty()) {
-        qCritical("no QV_WM_DISPLAY: run through scripts/test.sh, which starts Xvfb with openbox");
+        qCritical("no %s: run through scripts/test.sh, which starts Xvfb with the window managers",
+                  variable.constData());
         return false;
     }
     qputenv("DISPLAY", display);

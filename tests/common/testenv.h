@@ -20,10 +20,14 @@ void prepare();
 QString home();
 // The source tree (for fixtures), from the QV_SOURCE_DIR setting CTest passes.
 QString sourceDir();
-// Moves the process onto the display that openbox manages (QV_WM_DISPLAY, started by
-// scripts/test.sh), for tests where close boxes, focus and stacking matter. Call before the
-// application object exists. False, with a message, when there is no such display.
+// Moves the process onto the display of the window manager named by QV_WM (openbox, xfwm4,
+// metacity or kwin_x11; its display in QV_WM_DISPLAY_<NAME>, started by scripts/test.sh), or,
+// without QV_WM, onto QV_WM_DISPLAY (openbox's), for tests where close boxes, focus and stacking
+// matter. Call before the application object exists. False, with a message, when there is no
+// such display.
 bool useWindowManagerDisplay();
+// The window manager the test runs under: QV_WM, else openbox.
+QString windowManager();
 // The teacher password password, hashed once per text for the whole run (a hash is slow on purpose).
 const TeacherPasswordHash &teacherPassword(const QString &password);
 // Polls cond, letting events run, until it holds or timeoutMs passes.

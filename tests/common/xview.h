@@ -5,15 +5,18 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QProcess>
 #include <QWidget>
 
+#include "closerequest.h"
 #include "testenv.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <xcb/xcb.h>
 
 namespace XView
@@ -71,6 +74,64 @@ inline QRect settledContent(const QWidget *window)
         return still;
     });
     return last;
+}
+
+namespace detail
+{
+inline QList<uint32_t> cardinals(xcb_window_t window, const char *name)
+{
+    QList<uint32_t> values;
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return values;
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    if (!atom || !atom->atom)
+        return values;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1024), nullptr),
+        &std::free);
+    if (!reply || reply->format != 32)
+        return values;
+    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)
+        values << v[i];
+    return values;
+}
+} // namespace detail
+
+// The part of the screen the window manager leaves to windows (_NET_WORKAREA of the current
+// desktop; the whole root window where it sets none).
+inline QRect workArea()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return QRect();
+    QList<uint32_t> area = detail::cardinals(root(), "_NET_WORKAREA");
+    const QList<uint32_t> desktop = detail::cardinals(root(), "_NET_CURRENT_DESKTOP");
+    const qsizetype at = 4 * (desktop.isEmpty() ? 0 : desktop.first());
+    if (area.size() >= at + 4)
+        return QRect(int(area[at]), int(area[at + 1]), int(area[at + 2]), int(area[at + 3]));
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    return QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+}
+
+// The frame the window manager drew around the window (_NET_FRAME_EXTENTS: left, right, top,
+// bottom), or nothing while it has told none.
+inline std::optional<QMargins> frameExtents(const QWidget *window)
+{
+    const QList<uint32_t> e = detail::cardinals(xcb_window_t(window->internalWinId()), "_NET_FRAME_EXTENTS");
+    if (e.size() < 4)
+        return std::nullopt;
+    return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+}
+
+// The window with its frame on the root window, once the window manager has framed it.
+inline QRect framedRect(const QWidget *window)
+{
+    std::optional<QMargins> frame;
+    TestEnv::waitFor([&] { return (frame = frameExtents(window)).has_value(); });
+    return settledContent(window).marginsAdded(frame.value_or(QMargins()));
 }
 
 // A rectangle for messages: "left,top widthxheight".
@@ -163,8 +224,7 @@ inline bool clickAt(const QPoint &p)
 // The desktop's close request, as a click on the window's close box sends it.
 inline bool closeRequest(const QWidget *window)
 {
-    const QString id = QStringLiteral("0x") + QString::number(window->winId(), 16);
-    return QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id}) == 0;
+    return CloseRequest::send(uint32_t(window->winId()));
 }
 
 // A person's key press (xdotool key names, e.g. "Return"), sent to the window with the keyboard.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A teacher's day, end to end, on the real program ($1) under the display run by openbox
-# (QV_WM_DISPLAY, from scripts/test.sh) and a sound server of its own: a null sink and a
+# A teacher's day, end to end, on the real program ($1) on the display of a window manager
+# (QV_WM; see lib/wmdisplay.sh) and a sound server of its own: a null sink and a
 # source that records it back, so the tone played while the test editor records reaches the
 # program's microphone, and what the drill plays can be recorded from the sink. Two fresh
 # homes (two machines) and a "server" folder; the driver does the steps and checks.
@@ -11,11 +11,7 @@ set -euo pipefail
 program="$1"
 : "${QV_E2E_BIN_DIR:?built by tests/CMakeLists.txt}"
 : "${QV_E2E_PLUGIN_DIR:?built by tests/CMakeLists.txt}"
-if [[ -z "${QV_WM_DISPLAY:-}" ]]; then
-  echo "no QV_WM_DISPLAY: run through scripts/test.sh, which starts Xvfb with openbox" >&2
-  exit 1
-fi
-export DISPLAY="$QV_WM_DISPLAY"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/wmdisplay.sh"
 for tool in pulseaudio pactl pacat paplay parecord sox pdftotext wmctrl; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
@@ -40,7 +36,9 @@ home2="$work/home2"
 mkdir -p "$home" "$home2" "$work/server"
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-pulseaudio -D -n --exit-idle-time=-1 --disallow-exit --system=false \
+# Off the session bus: a server there takes its D-Bus names, and the same script run at once
+# under another window manager would find them taken and not start.
+DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/quorvel-no-bus" pulseaudio -D -n --exit-idle-time=-1 --disallow-exit --system=false \
   --load=module-native-protocol-unix \
   --load="module-null-sink sink_name=test_sink" \
   --load="module-remap-source master=test_sink.monitor source_name=test_mic"
@@ -54,7 +52,7 @@ pactl set-default-source test_mic
 pacat --playback --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 /dev/zero &
 keepalive_pid=$!
 
-export QV_E2E_OUT="${QV_BINARY_DIR:-$(dirname "$program")}/e2e-output/teacherday"
+export QV_E2E_OUT="${QV_BINARY_DIR:-$(dirname "$program")}/e2e-output/teacherday$wm_suffix"
 rm -rf "$QV_E2E_OUT"
 mkdir -p "$QV_E2E_OUT"
 export QV_E2E_PLUGIN_DIR QV_E2E_HOME2="$home2" QV_E2E_SERVER="$work/server"

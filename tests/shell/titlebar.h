@@ -2,7 +2,9 @@
 // The window manager's title bar of a window, as the X server holds it: openbox frames a window
 // in windows of its own, the title bar one of them and the title's label a window inside that.
 // A title is shown whole when its text, in the title font of openbox's configuration, fits the
-// label with the small edge openbox leaves on either side of the text.
+// label with the small edge openbox leaves on either side of the text. The other window managers
+// draw the title into the frame window itself (xfwm4, metacity) or draw no title bar here at all
+// (kwin_x11 without a decoration package): there is no label to measure, and the checks skip.
 #include "testenv.h"
 #include "xview.h"
 
@@ -11,6 +13,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -20,10 +23,48 @@
 
 namespace TitleBar
 {
-// The active window's title font from openbox's configuration (the user's, else the system's).
+// Empty where the title's label can be measured (openbox); else why not, for QSKIP.
+inline QString unmeasurable()
+{
+    const QString wm = TestEnv::windowManager();
+    if (wm == QLatin1String("openbox"))
+        return QString();
+    if (wm == QLatin1String("kwin_x11"))
+        return QStringLiteral("kwin_x11 draws no title bars here (no decoration package): no title to measure");
+    return wm + QStringLiteral(" draws the title into its frame window: no label window to measure");
+}
+
+// The X server's resolution: Xft.dpi where the desktop sets it, else the screen's own size. The
+// window manager draws its title font (sized in points) at it.
+inline double serverDpi()
+{
+    xcb_connection_t *c = XView::connection();
+    if (!c)
+        return 96;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> resources(
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0,
+                                                1 << 16),
+                               nullptr),
+        &std::free);
+    if (resources) {
+        const QByteArray text(static_cast<const char *>(xcb_get_property_value(resources.get())),
+                              xcb_get_property_value_length(resources.get()));
+        for (const QByteArray &line : text.split('\n')) {
+            if (line.startsWith("Xft.dpi:") && line.mid(8).trimmed().toDouble() > 0)
+                return line.mid(8).trimmed().toDouble();
+        }
+    }
+    return screen->height_in_millimeters ? screen->height_in_pixels * 25.4 / screen->height_in_millimeters : 96;
+}
+
+// The active window's title font from openbox's configuration (the user's, else the system's),
+// in the pixels openbox draws it with at the server's resolution.
 inline QFont font()
 {
     QFont result(QStringLiteral("sans"));
+    double points = 8;
     const QStringList files = {QDir::homePath() + QStringLiteral("/.config/openbox/rc.xml"),
                                QStringLiteral("/etc/xdg/openbox/rc.xml")};
     for (const QString &path : files) {
@@ -44,15 +85,19 @@ inline QFont font()
                 if (name == QLatin1String("name"))
                     result.setFamily(value);
                 else if (name == QLatin1String("size"))
-                    result.setPointSize(value.toInt());
+                    points = value.toDouble();
                 else if (name == QLatin1String("weight"))
                     result.setBold(value == QLatin1String("bold"));
                 else if (name == QLatin1String("slant"))
                     result.setItalic(value != QLatin1String("normal"));
             }
         }
-        return result;
+        break;
     }
+    // Qt turns points into pixels at its own logical resolution.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double logical = screen ? screen->logicalDotsPerInchY() : 96.0;
+    result.setPointSizeF(points * serverDpi() / logical);
     return result;
 }
 
@@ -139,9 +184,27 @@ inline bool framedWithTitle(const QWidget *window)
     return !(flags & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint));
 }
 
-// The title as the frame shows it.
+// The title as the window manager has it (_NET_WM_NAME on the window), which may be shorter
+// than the program's windowTitle(); the program's title while the server has none.
 inline QString shownTitle(const QWidget *window)
 {
+    xcb_connection_t *c = XView::connection();
+    if (c && window->internalWinId()) {
+        auto atom = [c](const char *name) {
+            std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr), &std::free);
+            return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        };
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(c,
+                                   xcb_get_property(c, 0, xcb_window_t(window->internalWinId()), atom("_NET_WM_NAME"),
+                                                    atom("UTF8_STRING"), 0, 1 << 16),
+                                   nullptr),
+            &std::free);
+        if (reply && reply->type != XCB_ATOM_NONE)
+            return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                                     xcb_get_property_value_length(reply.get()));
+    }
     QString title = window->windowTitle();
     title.replace(QLatin1String("[*]"), window->isWindowModified() ? QStringLiteral("*") : QString());
     return title;

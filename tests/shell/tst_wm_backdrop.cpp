@@ -3,6 +3,7 @@
 // the desktop cannot close it.
 #include "shell/backwindow.h"
 #include "shell/windowmodel.h"
+#include "closerequest.h"
 #include "testenv.h"
 
 #include <QProcess>
@@ -10,11 +11,6 @@
 #include <QWidget>
 
 namespace {
-
-QString hexId(const QWidget *w)
-{
-    return QStringLiteral("0x") + QString::number(w->winId(), 16);
-}
 
 // The window manager's own stacking list, bottom to top (xprop prints it as "0x…, 0x…").
 QList<WId> wmStacking()
@@ -111,8 +107,7 @@ private Q_SLOTS:
     void closeRequestLeavesBackdrop()
     {
         BackWindow *back = BackWindow::shared();
-        QCOMPARE(QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hexId(back)}),
-                 0);
+        QVERIFY(CloseRequest::send(uint32_t(back->winId())));
         QTest::qWait(1000);
         QVERIFY(back->isVisible());
         QVERIFY(wmStacking().contains(back->winId()));

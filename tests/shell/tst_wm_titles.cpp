@@ -71,6 +71,8 @@ private Q_SLOTS:
         Module1::sc = new SpeechChannel(m_engine);
         MainWindow::shared()->show();
         QVERIFY(QTest::qWaitForWindowExposed(MainWindow::shared()));
+        if (const QString why = TitleBar::unmeasurable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY2(!TitleBar::label(MainWindow::shared()).isEmpty(), "no title bar: no window manager?");
     }
 

@@ -75,7 +75,7 @@ private Q_SLOTS:
             [this](QMessageBox *box) {
                 m_box = XView::settledContent(box);
                 m_text = box->text();
-                m_titleCut = TitleBar::cut(box);
+                m_titleCut = TitleBar::unmeasurable().isEmpty() ? TitleBar::cut(box) : QString();
                 box->reject(); // No, where it asks
             },
             &timedOut);
@@ -89,6 +89,8 @@ private Q_SLOTS:
         const QString where = QStringLiteral("main window at %1, box at %2").arg(XView::describe(over), XView::describe(m_box));
         QVERIFY2(qAbs(m_box.center().x() - over.center().x()) <= 4, qPrintable(where));
         QVERIFY2(qAbs(m_box.center().y() - over.center().y()) <= 4, qPrintable(where));
+        if (const QString why = TitleBar::unmeasurable(); !why.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("the title: ") + why));
         QVERIFY2(m_titleCut.isEmpty(), qPrintable(m_titleCut));
     }
 };

@@ -1,5 +1,7 @@
 #include "launchkit.h"
 
+#include "closerequest.h"
+
 #include <QFile>
 #include <QTextStream>
 #include <QTime>
@@ -136,11 +138,10 @@ void E2ELaunch::closeRequest(const QString &window)
 {
     const QString id = agent.call({{"cmd", "winid"}, {"path", window}}).value("id").toString();
     check(!id.isEmpty(), QStringLiteral("no window id for ") + window);
-    QProcess wmctrl;
-    wmctrl.start(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id});
-    check(wmctrl.waitForFinished(30000) && wmctrl.exitCode() == 0,
-          QStringLiteral("wmctrl could not ask window %1 (%2) to close: ").arg(window, id) +
-              QString::fromLocal8Bit(wmctrl.readAllStandardError()));
+    bool ok = false;
+    const uint32_t xid = id.toUInt(&ok, 0);
+    check(ok, QStringLiteral("not a window id for %1: %2").arg(window, id));
+    check(CloseRequest::send(xid), QStringLiteral("could not ask window %1 (%2) to close: no display").arg(window, id));
     note(QStringLiteral("close request on ") + window);
 }
 
