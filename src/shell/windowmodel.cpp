@@ -16,6 +16,7 @@ namespace
 using WindowModel::Role;
 
 QPointer<QWidget> lastPressed; // the window a person last pressed a mouse button in
+QPointer<QWidget> lastUsed; // the window other than the backdrop that last had a press or the keyboard
 QPointer<QWidget> noticeShownOver; // the modal window open when the notice was shown
 int pressCount = 0; // a later press makes earlier hand-overs of the keyboard void
 
@@ -228,6 +229,10 @@ void bringWaitingBack(int delay, bool toFrontWindow)
     QTimer::singleShot(delay, qApp, [toFrontWindow] {
         pending = false;
         QWidget *front = WindowModel::waitingWindow();
+        // The window that was in use before the backdrop was clicked (a window manager may reorder
+        // the backdrop's transients as it raises them).
+        if (!front && toFrontWindow && lastUsed && lastUsed->isVisible())
+            front = lastUsed;
         if (!front && toFrontWindow) {
             QList<QWidget *> shown;
             for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -261,6 +266,7 @@ void touched(QWidget *w, bool press)
         bringWaitingBack(50, true);
         return;
     }
+    lastUsed = w;
     QWidget *notice = openNotice();
     if (!notice || w == notice)
         return;
