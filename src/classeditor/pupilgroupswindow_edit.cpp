@@ -130,7 +130,7 @@ void PupilGroupsWindow::SetButton_Action()
     const QString password = PasswordEditField->text();
     if (password.size() < 3 || password.size() > 15) {
         QApplication::beep();
-        MessageDialog1 *box = MessageDialog1::shared();
+        MessageDialog1 *box = MessageDialog1::shared(this);
         box->StaticText1->setText(
             QStringLiteral("Passwords must be at least 3 characters and no more than 15 characters."));
         box->showModal();
@@ -180,7 +180,7 @@ void PupilGroupsWindow::SelectTestButton_Action()
     using namespace Module1;
     ClassEdFix = false;
     Selector = 3;
-    SubGroup *chooser = SubGroup::shared();
+    SubGroup *chooser = SubGroup::shared(this);
     chooser->desc->setText(QStringLiteral("Choose a Unit and a Test"));
     chooser->ShowModalWithin();
     if (!ClassEdFix)

@@ -59,13 +59,26 @@ QWidget *programWindow(xcb_window_t id)
     return nullptr;
 }
 
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 class PressAndFocusWatch : public QObject, public QAbstractNativeEventFilter
 {
 public:
-    PressAndFocusWatch(QObject *context, std::function<void(QWidget *)> pressed)
+    PressAndFocusWatch(QObject *context, std::function<void(QWidget *, bool)> pressed)
         : QObject(context), m_pressed(std::move(pressed))
     {
         qApp->installNativeEventFilter(this);
+        if (xcb_connection_t *c = x11Connection()) {
+            const char name[] = "XInputExtension";
+            XcbReply<xcb_query_extension_reply_t> input(
+                xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr), &std::free);
+            if (input && input->present)
+                m_inputOpcode = input->major_opcode;
+        }
     }
     ~PressAndFocusWatch() override
     {
@@ -79,9 +92,11 @@ public:
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         xcb_window_t id = XCB_NONE;
+        bool press = false;
         switch (event->response_type & ~0x80) {
         case XCB_BUTTON_PRESS:
             id = reinterpret_cast<const xcb_button_press_event_t *>(event)->event;
+            press = true;
             break;
         case XCB_FOCUS_IN: {
             const auto *focus = reinterpret_cast<const xcb_focus_in_event_t *>(event);
@@ -92,17 +107,34 @@ public:
             }
             break;
         }
+        case XCB_GE_GENERIC: {
+            // With the input extension (as Qt uses it) a press comes as its device event.
+            struct DeviceEvent {
+                uint8_t responseType, extension;
+                uint16_t sequence;
+                uint32_t length;
+                uint16_t eventType, deviceId;
+                uint32_t time, detail, root, event;
+            };
+            const auto *device = reinterpret_cast<const DeviceEvent *>(event);
+            if (m_inputOpcode && device->extension == m_inputOpcode && device->eventType == 4 /* XI_ButtonPress */) {
+                id = device->event;
+                press = true;
+            }
+            break;
+        }
         default:
             break;
         }
         // A press may land in a native child (a video, say): the window it belongs to counts.
         if (QWidget *w = id != XCB_NONE ? QWidget::find(WId(id)) : nullptr)
-            m_pressed(w->window());
+            m_pressed(w->window(), press);
         return false; // Qt handles the event as ever
     }
 
 private:
-    std::function<void(QWidget *)> m_pressed;
+    std::function<void(QWidget *, bool)> m_pressed;
+    uint8_t m_inputOpcode = 0;
 };
 } // namespace
 
@@ -129,40 +161,133 @@ QList<QWidget *> Platform::windowsFrontToBack(const QList<QWidget *> &windows)
     return front;
 }
 
-void Platform::setTransientFor(QWidget *window, QWidget *parent)
+namespace
 {
-    if (!window || !parent)
+// Whether the keyboard is the program's to hand on: one of its windows has it, or nobody has.
+bool keyboardIsOurs(xcb_connection_t *c, xcb_window_t root)
+{
+    XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr),
+                                                &std::free);
+    if (!focus)
+        return false;
+    if (focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == root)
+        return true;
+    if (programWindow(focus->focus))
+        return true;
+    // A window manager may hold the keyboard on a frame of one of ours.
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, focus->focus), nullptr),
+                                          &std::free);
+    if (tree) {
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            if (programWindow(children[i]))
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+void Platform::setWindowManagerParent(QWidget *window, QWidget *parent)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window || !window->internalWinId())
         return;
-    window->winId();
-    parent->winId();
-    window->windowHandle()->setTransientParent(parent->windowHandle());
-    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection() || !window->isVisible())
-        return;
-    xcb_connection_t *c = x11->connection();
-    const auto parentId = xcb_window_t(parent->internalWinId());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->internalWinId()), XCB_ATOM_WM_TRANSIENT_FOR,
-                        XCB_ATOM_WINDOW, 32, 1, &parentId);
+    const auto id = xcb_window_t(window->internalWinId());
+    if (parent && parent->internalWinId() && parent != window) {
+        const auto parentId = xcb_window_t(parent->internalWinId());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &parentId);
+    } else {
+        xcb_delete_property(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
     xcb_flush(c);
 }
 
-void Platform::keepAboveProgram(QWidget *window)
+unsigned long Platform::windowManagerParent(const QWidget *window)
 {
-    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!window || !x11 || !x11->connection() || !window->isVisible() || !window->internalWinId())
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window || !window->internalWinId())
+        return 0;
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, xcb_window_t(window->internalWinId()),
+                                                XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+}
+
+void Platform::raiseAbove(QWidget *window, QWidget *sibling)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window || !window->isVisible() || !window->internalWinId()) {
+        if (window)
+            window->raise();
         return;
-    xcb_connection_t *c = x11->connection();
+    }
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (!screen)
+    static const xcb_atom_t restack = atom(c, "_NET_RESTACK_WINDOW");
+    if (!screen || restack == XCB_ATOM_NONE) {
+        window->raise();
         return;
-    // The root window as the parent: a transient for the whole group (Qt sets the group).
-    const xcb_window_t root = screen->root;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->internalWinId()), XCB_ATOM_WM_TRANSIENT_FOR,
-                        XCB_ATOM_WINDOW, 32, 1, &root);
+    }
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->internalWinId());
+    message.type = restack;
+    message.data.data32[0] = 2; // as a pager asks
+    message.data.data32[1] = sibling && sibling->internalWinId() ? xcb_window_t(sibling->internalWinId()) : XCB_NONE;
+    message.data.data32[2] = XCB_STACK_MODE_ABOVE;
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
     xcb_flush(c);
 }
 
-void Platform::watchPressAndFocus(QObject *context, std::function<void(QWidget *)> pressed)
+bool Platform::hasKeyboard(const QWidget *window)
+{
+    if (!window)
+        return false;
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window->internalWinId())
+        return window->isActiveWindow();
+    XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr),
+                                                &std::free);
+    return focus && focus->focus == xcb_window_t(window->internalWinId());
+}
+
+void Platform::activate(QWidget *window)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!window || !c || !window->isVisible() || !window->internalWinId())
+        return;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen || !keyboardIsOurs(c, screen->root))
+        return;
+    const auto id = xcb_window_t(window->internalWinId());
+    static const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    if (active != XCB_ATOM_NONE) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = active;
+        message.data.data32[0] = 2; // as a pager asks: no focus-stealing check
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        message.data.data32[2] = XCB_NONE;
+        xcb_send_event(c, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    }
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(c);
+}
+
+void Platform::watchPressAndFocus(QObject *context, std::function<void(QWidget *, bool)> pressed)
 {
     auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!context || !x11 || !x11->connection())
@@ -176,9 +301,8 @@ void Platform::giveKeyboard(QWidget *window)
     if (!window || !x11 || !x11->connection() || !window->isVisible() || !window->internalWinId())
         return;
     xcb_connection_t *c = x11->connection();
-    XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr),
-                                                &std::free);
-    if (!focus || !programWindow(focus->focus))
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen || !keyboardIsOurs(c, screen->root))
         return;
     // Away and back: the window then sees the keyboard come in, and so does Qt.
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE, XCB_CURRENT_TIME);

@@ -13,19 +13,30 @@ namespace Platform
 // The shown windows among windows, front to back. Empty when the window system cannot tell
 // (no X11 display): callers then go by what Qt knows.
 QList<QWidget *> windowsFrontToBack(const QList<QWidget *> &windows);
-// Makes window transient for parent (kept above it by the window manager). Qt tells the window
-// system only when a window is mapped; a window already on screen is told at once.
-void setTransientFor(QWidget *window, QWidget *parent);
-// Keeps a shown window above every window of the program, also those shown after it, whichever
-// of them is clicked (X11: a transient for the whole window group). Qt rewrites the window
-// manager's hint at each show: call once the window is shown.
-void keepAboveProgram(QWidget *window);
+// Tells the window manager that a shown window stays in front of parent (X11: WM_TRANSIENT_FOR),
+// or of nothing when parent is null. Qt is not told: its own transient parents, which decide what
+// a modal window blocks, stay as they are. Qt writes its own at each show, so call once shown.
+void setWindowManagerParent(QWidget *window, QWidget *parent);
+// The window the window manager keeps window in front of; 0 when none (or not on X11).
+unsigned long windowManagerParent(const QWidget *window);
+// Raises a shown window and hands it the keyboard as a pager would ask the window manager, which
+// every window manager carries out at once (a program's own request may be refused for a window
+// the person did not just click), then sets the input focus in case none is running. Only while
+// one of the program's windows (or none) has the keyboard: another program's is never taken.
+void activate(QWidget *window);
+// Puts a shown window directly in front of sibling without handing it the keyboard (asked of the
+// window manager as a pager asks; a plain raise makes some hand the keyboard to the raised one).
+void raiseAbove(QWidget *window, QWidget *sibling);
+// Whether window has the keyboard as the window system says (X11: the input focus); elsewhere as
+// Qt says.
+bool hasKeyboard(const QWidget *window);
 // Hands the keyboard to a shown window at once, also when the window system says it has it
 // already but Qt missed that (keys then reach a window a modal window blocks). Only while one of
 // the program's windows has the keyboard: another program's is never taken. X11 only.
 void giveKeyboard(QWidget *window);
-// Calls pressed(window) when a person presses a mouse button in one of the program's windows or
-// the window system hands it the keyboard, also when a modal window blocks it (Qt passes neither
-// on for such a window). Until context is destroyed. X11 only; elsewhere nothing is called.
-void watchPressAndFocus(QObject *context, std::function<void(QWidget *)> pressed);
+// Calls touched(window, true) when a person presses a mouse button in one of the program's windows
+// and touched(window, false) when the window system hands it the keyboard, also when a modal
+// window blocks it (Qt passes neither on for such a window). Until context is destroyed. X11
+// only; elsewhere nothing is called.
+void watchPressAndFocus(QObject *context, std::function<void(QWidget *, bool)> touched);
 } // namespace Platform

@@ -20,6 +20,8 @@
 #include "platform/coopthread.h"
 #include "selection/chooserlists.h"
 #include "selection/newclass.h"
+#include "selection/subgroup.h"
+#include "shell/windowmodel.h"
 #include "shell/datafolders.h"
 #include "shell/module1.h"
 #include "shell/textutils.h"
@@ -54,10 +56,14 @@ const ControlSpec OKButtonSpec{"OKButton", 229, 403, 69, 20, "OK", 12};
 const QString PupilExtension = QStringLiteral(".qvp");
 } // namespace
 
-NewPupil *NewPupil::shared()
+NewPupil *NewPupil::shared(QWidget *owner)
 {
-    if (!sharedDialog || sharedDialog->m_closed)
+    if (!sharedDialog || sharedDialog->m_closed) {
         sharedDialog = new NewPupil;
+        if (!owner && SubGroup::exists() && SubGroup::shared()->isVisible())
+            owner = SubGroup::shared();
+        WindowModel::adopt(sharedDialog, WindowModel::Role::Question, owner ? owner : WindowModel::mainOwner());
+    }
     return sharedDialog;
 }
 

@@ -15,7 +15,9 @@ class NewPupil : public QDialog
 {
     Q_OBJECT
 public:
-    static NewPupil *shared();
+    // The open dialog, or a new one belonging to owner: by default the chooser when it is up,
+    // else the main window.
+    static NewPupil *shared(QWidget *owner = nullptr);
     static bool exists();
     // Makes the main window's new-pupil command show this dialog (done at start-up).
     static void installCommand();

@@ -73,10 +73,10 @@ static void installNewPupilCommand()
 }
 Q_COREAPP_STARTUP_FUNCTION(installNewPupilCommand)
 
-SubGroup *SubGroup::shared()
+SubGroup *SubGroup::shared(QWidget *owner)
 {
     if (!sharedChooser || sharedChooser->m_finished) {
-        sharedChooser = new SubGroup;
+        sharedChooser = new SubGroup(owner);
         sharedChooser->setWindowModality(Qt::WindowModal);
         sharedChooser->show();
     }
@@ -88,7 +88,7 @@ bool SubGroup::exists()
     return sharedChooser && !sharedChooser->m_finished;
 }
 
-SubGroup::SubGroup() : QDialog(MainWindow::shared())
+SubGroup::SubGroup(QWidget *owner) : QDialog(owner ? owner : MainWindow::shared())
 {
     CreateControls();
     Event_Open();

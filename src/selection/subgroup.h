@@ -22,8 +22,8 @@ class SubGroup : public QDialog
     Q_OBJECT
 public:
     // The open chooser, or a new one (lists built for the current Selector), shown at once
-    // window-modal over the main window.
-    static SubGroup *shared();
+    // window-modal over owner, the window it is asked from (the main window by default).
+    static SubGroup *shared(QWidget *owner = nullptr);
     static bool exists();
 
     static constexpr int FormWidth = 501;
@@ -81,7 +81,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    SubGroup();
+    explicit SubGroup(QWidget *owner);
     void CreateControls();
     void selectRow(QListWidget *list, int row);
     bool m_finished = false;

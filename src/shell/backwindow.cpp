@@ -1,6 +1,5 @@
 #include "shell/backwindow.h"
 
-#include "platform/windowstack.h"
 #include "shell/module1.h"
 
 #include <QApplication>
@@ -83,43 +82,11 @@ void BackWindow::recordWidth()
     Module1::permwidth = mainScreen().width();
 }
 
-void BackWindow::letNextWindowForward()
-{
-    QList<QWidget *> candidates;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip
-            && w->windowType() != Qt::Desktop)
-            candidates << w;
-    }
-    // The window system's stacking order where it can tell: the window directly behind comes
-    // forward, not just any shown window.
-    const QList<QWidget *> stacked = Platform::windowsFrontToBack(candidates);
-    if (!stacked.isEmpty()) {
-        if (stacked.first() != this || stacked.size() < 2)
-            return;
-        QWidget *behind = stacked.at(1);
-        behind->show();
-        behind->raise();
-        behind->activateWindow();
-        return;
-    }
-    // Without a window system's order the active window stands for the front one.
-    if (QApplication::activeWindow() != this)
-        return;
-    for (QWidget *w : std::as_const(candidates)) {
-        if (w != this && w->isVisible()) {
-            w->raise();
-            w->activateWindow();
-            return;
-        }
-    }
-}
-
 void BackWindow::Event_Open()
 {
     coverScreen();
     recordWidth();
-    letNextWindowForward();
+    // Every other window of the program stands on it (the window model tells the window manager).
     lower();
 }
 
@@ -131,7 +98,6 @@ void BackWindow::Event_Activate()
         coverScreen();
         recordWidth();
     }
-    letNextWindowForward();
 }
 
 void BackWindow::Event_Moved()
@@ -150,7 +116,9 @@ void BackWindow::Event_Minimize()
 
 void BackWindow::Timer1_Action()
 {
-    letNextWindowForward();
+    // Snaps back when something moved or resized it.
+    if (isVisible() && geometry() != mainScreen())
+        coverScreen();
 }
 
 bool BackWindow::event(QEvent *event)

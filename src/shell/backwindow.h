@@ -1,7 +1,7 @@
 #pragma once
 // A plain-coloured window over the main screen, behind the program's other windows, so that
-// pupils see neither the desktop nor other programs. It snaps back when moved or minimised and
-// lets the window behind it forward whenever it finds itself in front.
+// pupils see neither the desktop nor other programs. It snaps back when moved or minimised; the
+// window model keeps every other window of the program in front of it.
 #include <QWidget>
 
 class QTimer;
@@ -36,6 +36,5 @@ private:
     ~BackWindow() override;
     void coverScreen();
     void recordWidth();
-    void letNextWindowForward();
     QColor m_color;
 };

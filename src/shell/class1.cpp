@@ -26,6 +26,7 @@
 #include "platform/ticks.h"
 #include "shell/useroptionsfile.h"
 #include "shell/waitguard.h"
+#include "shell/windowmodel.h"
 #include "shell/windowplace.h"
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
@@ -45,67 +46,6 @@
 #include <QTimer>
 #include <QWindow>
 
-namespace
-{
-// Whether the open modal question keeps w from the keyboard, as Qt decides it: a question blocks
-// every window but itself and the windows over it; a question within a window blocks only that
-// window and the windows it belongs to.
-bool blockedBy(const QWidget *w, const QWidget *modal)
-{
-    const QWindow *window = w->windowHandle();
-    const QWindow *question = modal->windowHandle();
-    if (!window || !question || window == question || question->isAncestorOf(window, QWindow::IncludeTransients))
-        return false;
-    if (modal->windowModality() == Qt::ApplicationModal)
-        return true;
-    for (const QWindow *x = window; x; x = x->parent() ? x->parent() : x->transientParent()) {
-        if (x == question || x->isAncestorOf(question))
-            return true;
-    }
-    return false;
-}
-
-// What waits for an answer in front of the open question: a notice shown over it, else the question.
-QWidget *answeringWindow(QWidget *modal)
-{
-    if (MessageDialog1::exists()) {
-        QWidget *box = MessageDialog1::shared();
-        if (box->isVisible() && !blockedBy(box, modal))
-            return box;
-    }
-    return modal;
-}
-
-// A click on a window the open question blocks, or the keyboard handed to such a window: the window
-// manager may raise it and give it the keyboard, where no key reaches anything. The question (or the
-// notice in front of it) comes back to the front with the keyboard once the click is done with.
-void keepQuestionInFront(QWidget *w)
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !blockedBy(w, modal))
-        return;
-    static bool pending = false;
-    if (pending)
-        return;
-    pending = true;
-    QTimer::singleShot(50, qApp, [] {
-        pending = false;
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        QPointer<QWidget> front = answeringWindow(modal);
-        front->raise();
-        front->activateWindow();
-        // The window manager may have handed the keyboard on already, with Qt left believing the
-        // blocked window has it (keys then reach nothing), or may refuse: then it is handed over.
-        QTimer::singleShot(250, qApp, [front] {
-            if (front && front->isVisible() && QGuiApplication::focusWindow() != front->windowHandle())
-                Platform::giveKeyboard(front);
-        });
-    });
-}
-} // namespace
-
 Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quorvel"));
@@ -113,15 +53,8 @@ Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(false); // only the Quit command ends the program
     MenuBar1::shared()->setApplicationHandler(this);
     connect(this, &QCoreApplication::aboutToQuit, this, &Class1::Event_Close);
-    installEventFilter(this); // windows that close while they have the keyboard
-    Platform::watchPressAndFocus(this, keepQuestionInFront);
-    // Qt itself may make a blocked window its focus window (seen after a click on another window).
-    connect(this, &QGuiApplication::focusWindowChanged, this, [](QWindow *focus) {
-        for (QWidget *w : topLevelWidgets()) {
-            if (focus && w->windowHandle() == focus)
-                keepQuestionInFront(w);
-        }
-    });
+    // Owners, stacking and the keyboard for every window of the program.
+    WindowModel::watch(this);
 }
 
 Class1::~Class1()
@@ -172,7 +105,7 @@ void Class1::Event_Open()
     // the keyboard. Otherwise the main window asks for the keyboard, since without a window manager
     // nothing gives it to a new window (and an activation asked for now would be carried out once
     // the window is mapped, raising it over the notice).
-    if (!MessageDialog1::keepAbove(MainWindow::shared()))
+    if (!WindowModel::waitingWindow())
         MainWindow::shared()->activateWindow();
 
     supdater = Updater::LoadFramework(this);
@@ -238,53 +171,6 @@ void Class1::Event_OpenDocument(const QString &)
         QStringLiteral("Please choose your Pupil or Test from within Quorvel."));
 }
 
-
-bool Class1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
-        auto *w = static_cast<QWidget *>(watched);
-        // Qt may have let go of the active window already; the focus window tells.
-        const bool hadKeyboard = w == activeWindow() || (w->windowHandle() && w->windowHandle() == focusWindow());
-        // A click on a window that the open question blocks can leave the keyboard there, where
-        // no key reaches anything: it goes back when a window over the question closes.
-        QWidget *modal = activeModalWidget();
-        const bool keyboardBlocked = modal && modal != w && activeWindow() && blockedBy(activeWindow(), modal);
-        if (hadKeyboard || keyboardBlocked)
-            giveKeyboardBack(w);
-    }
-    return QApplication::eventFilter(watched, event);
-}
-
-// A window that had the keyboard went away. A window manager gives the keyboard to the window
-// behind; without one it is lost until a click, so the window it was over (else the front one)
-// asks for it. While a modal question is open, a window it blocks is no place for the keyboard
-// (the window manager may have given it one): the question, or a window in front of it, gets it.
-void Class1::giveKeyboardBack(QWidget *closing)
-{
-    QPointer<QWidget> over = closing->parentWidget() ? closing->parentWidget()->window() : nullptr;
-    QTimer::singleShot(200, this, [over] {
-        QWidget *modal = activeModalWidget();
-        auto usable = [modal](QWidget *w) { return w && w->isVisible() && !(modal && blockedBy(w, modal)); };
-        if (usable(activeWindow()))
-            return;
-        QWidget *next = usable(over) ? over.data() : nullptr;
-        if (!next) {
-            QList<QWidget *> shown;
-            for (QWidget *w : topLevelWidgets()) {
-                if (usable(w) && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip
-                    && w->windowType() != Qt::Desktop && w->objectName() != QLatin1String("BackWindow"))
-                    shown << w;
-            }
-            const QList<QWidget *> stacked = Platform::windowsFrontToBack(shown);
-            next = !stacked.isEmpty() ? stacked.first() : (shown.isEmpty() ? nullptr : shown.first());
-        }
-        if (!next)
-            return;
-        if (modal)
-            next->raise();
-        next->activateWindow();
-    });
-}
 
 bool Class1::event(QEvent *event)
 {
@@ -400,7 +286,7 @@ void Class1::CheckForUpdate()
         return;
     // The boxes belong to the main window: centred over it, and above it.
     const auto ask = [](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
-        QWidget *main = WindowPlace::mainWindow();
+        QWidget *main = WindowModel::mainOwner();
         QMessageBox box(icon, QStringLiteral("Check for Update"), text, buttons, main);
         box.setObjectName(QStringLiteral("UpdateMessage"));
         WindowPlace::centredOver(&box, main);

@@ -41,8 +41,4 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void giveKeyboardBack(QWidget *closing);
 };

@@ -1,5 +1,6 @@
 #include "shell/messagedialog.h"
 #include "shell/formfont.h"
+#include "shell/windowmodel.h"
 #include "shell/windowplace.h"
 
 #include "platform/coopthread.h"
@@ -33,7 +34,8 @@ QWidget *frontWindow()
         return active;
     QList<QWidget *> shown;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w != sharedBox && !MessageDialog1::followsNot(w))
+        if (w->isVisible() && w != sharedBox && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip
+            && w->windowType() != Qt::Desktop && w->objectName() != QLatin1String("BackWindow"))
             shown << w;
     }
     const QList<QWidget *> stacked = Platform::windowsFrontToBack(shown);
@@ -54,77 +56,18 @@ QWidget *ownerFor(QWidget *front)
 }
 } // namespace
 
-MessageDialog1 *MessageDialog1::shared()
+MessageDialog1 *MessageDialog1::shared(QWidget *owner)
 {
     if (!sharedBox || sharedBox->m_closed) {
-        QWidget *front = frontWindow();
+        // It belongs to the window it was asked from, else to the window the user is looking at.
+        QWidget *front = owner ? owner : frontWindow();
         sharedBox = new MessageDialog1(ownerFor(front));
-        // It belongs to the window the user is looking at, so a question there does not block it.
-        if (front)
-            Platform::setTransientFor(sharedBox, front);
+        WindowModel::adopt(sharedBox, WindowModel::Role::Notice, front);
         sharedBox->show();
         sharedBox->raise();
         sharedBox->activateWindow();
-        // A box nobody waits on stays above the windows opened after it.
-        qApp->installEventFilter(sharedBox);
     }
     return sharedBox;
-}
-
-bool MessageDialog1::keepAbove(QWidget *window)
-{
-    if (!exists() || !window || window == sharedBox || !sharedBox->isVisible() || sharedBox->m_waiting)
-        return false;
-    // Qt's side only: for the window manager the box stays above the whole program.
-    window->winId();
-    sharedBox->windowHandle()->setTransientParent(window->windowHandle());
-    sharedBox->raise();
-    sharedBox->activateWindow();
-    return true;
-}
-
-bool MessageDialog1::followsNot(const QWidget *window)
-{
-    const Qt::WindowType type = window->windowType();
-    return type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || type == Qt::SplashScreen ||
-           window->objectName() == QLatin1String("BackWindow");
-}
-
-bool MessageDialog1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType() && !m_waiting && !m_closed) {
-        auto *window = static_cast<QWidget *>(watched);
-        if (window->isWindow() && !followsNot(window))
-            followOnceMapped(window);
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-// The window manager takes a window as a parent only once it manages it: wait until it is on screen.
-void MessageDialog1::followOnceMapped(QWidget *window)
-{
-    QPointer<QWidget> opened(window);
-    QPointer<MessageDialog1> self(this);
-    auto tries = std::make_shared<int>(0);
-    auto *poll = new QTimer(this);
-    poll->setInterval(20);
-    connect(poll, &QTimer::timeout, this, [poll, opened, self, tries] {
-        const bool gone = !opened || !opened->isVisible() || !self || self->m_closed || self->m_waiting;
-        if (!gone && !(opened->windowHandle() && opened->windowHandle()->isExposed()) && ++*tries < 250)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (gone)
-            return;
-        // A question that waits and blocks the box must be answered first: it goes above the box.
-        if (opened->windowModality() == Qt::ApplicationModal) {
-            Platform::keepAboveProgram(opened);
-            opened->raise();
-        } else {
-            keepAbove(opened);
-        }
-    });
-    poll->start();
 }
 
 bool MessageDialog1::exists()
@@ -186,14 +129,6 @@ void MessageDialog1::Event_Paint(QPainter &painter)
 {
     const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this);
     painter.drawPixmap(18, 13, icon.pixmap(32, 32));
-}
-
-void MessageDialog1::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // Above every window of the program, whichever is clicked or shown later. Qt tells the window
-    // manager its own parent when it maps the box, just after this.
-    QTimer::singleShot(0, this, [this] { Platform::keepAboveProgram(this); });
 }
 
 void MessageDialog1::keyPressEvent(QKeyEvent *event)
@@ -268,10 +203,9 @@ int MessageDialog1::showModal()
 
 void Module1::Alert(const QString &message, const QString &explanation, int icon, bool beep)
 {
-    // Over a notice that waits for its OK, so it is in front of it from the moment it is shown;
-    // otherwise over the main window.
-    QWidget *notice = MessageDialog1::exists() ? MessageDialog1::shared() : nullptr;
-    QWidget *owner = notice && notice->isVisible() ? notice : WindowPlace::mainWindow();
+    // It belongs to the main window whatever window had the keyboard; it blocks every window, a
+    // notice too, so it is answered first.
+    QWidget *owner = WindowModel::mainOwner();
     QPointer<QMessageBox> alert = new QMessageBox(owner);
     alert->setObjectName(QStringLiteral("Alert"));
     QPushButton *ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -298,8 +232,8 @@ void Module1::Alert(const QString &message, const QString &explanation, int icon
     }
     alert->setText(message);
     alert->setWindowModality(Qt::ApplicationModal);
-    if (QWidget *main = WindowPlace::mainWindow())
-        WindowPlace::centredOver(alert, main);
+    if (owner)
+        WindowPlace::centredOver(alert, owner);
     Fibers::execModal(alert);
     if (alert)
         alert->deleteLater();

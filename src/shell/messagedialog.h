@@ -13,17 +13,11 @@ class MessageDialog1 : public QDialog
 {
     Q_OBJECT
 public:
-    // The open message box, or a new one, shown at once.
-    static MessageDialog1 *shared();
+    // The open message box, or a new one, shown at once. A new one belongs to owner, the window
+    // it is asked from (by default the window the user is looking at). One shown without waiting
+    // stays in front of every window of the program until OK (the window model keeps it there).
+    static MessageDialog1 *shared(QWidget *owner = nullptr);
     static bool exists();
-    // Gives an open box that nobody waits on the keyboard back from window, which was just shown
-    // (the main window at start-up); the window manager keeps the box above every window of the
-    // program anyway. The box then belongs to window, so a question within window does not block
-    // it. False when there is no such box. A box shown without waiting does this by itself for
-    // every window opened after it.
-    static bool keepAbove(QWidget *window);
-    // Windows a box never goes above: menus, tool tips, the backdrop.
-    static bool followsNot(const QWidget *window);
 
     QLabel *StaticText1 = nullptr;
     QPushButton *PushButton1 = nullptr;
@@ -39,13 +33,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     explicit MessageDialog1(QWidget *owner);
-    void followOnceMapped(QWidget *window);
     void Layout();
     void Event_Open();
     void Event_Paint(QPainter &painter);

@@ -1,4 +1,5 @@
 #include "shell/reallyquit.h"
+#include "shell/windowmodel.h"
 #include "shell/windowplace.h"
 #include "shell/formfont.h"
 
@@ -23,7 +24,7 @@ ReallyQuit *instance = nullptr;
 ReallyQuit *ReallyQuit::shared()
 {
     if (!instance)
-        instance = new ReallyQuit(MenuBar1::frontWindow());
+        instance = new ReallyQuit(WindowModel::mainOwner());
     return instance;
 }
 

@@ -1,6 +1,8 @@
-// The backdrop under a real window manager: a click on it brings forward the window that was
-// directly behind it, and the desktop cannot close it.
+// The backdrop under a real window manager, with the program's window model: a click on it leaves
+// every window of the program in front of it and gives the keyboard back to the front one, and
+// the desktop cannot close it.
 #include "shell/backwindow.h"
+#include "shell/windowmodel.h"
 #include "closerequest.h"
 #include "testenv.h"
 
@@ -51,6 +53,7 @@ class TestWmBackdrop : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        WindowModel::watch(qApp); // as the application object starts it
         BackWindow *back = BackWindow::shared();
         QVERIFY(QTest::qWaitForWindowExposed(back));
         for (int i = 0; i < 3; ++i) {

@@ -5,6 +5,13 @@
 // opened after it, and over a chooser that blocks the main window it is the notice that takes the
 // keyboard back (it waits for an answer in front). Stacking and the keyboard are read from the X
 // server after every click.
+//
+// Every window belongs to the window whose command opened it: a question asked from a notice or
+// from About belongs to the main window, the class editor's chooser and messages to the class
+// editor, New Pupil to the main window; a window stays in front of its owner and the backdrop
+// below every window of the program. After every step the program still answers (a loop of
+// transient parents makes Qt spin on the next click), no window is a transient of the whole
+// program, and a real Return or Escape answers what waits.
 #include "mainwindow/mainwindow.h"
 #include "results/resultswindow.h"
 #include "selection/newclass.h"
@@ -17,6 +24,9 @@
 #include "shell/module1.h"
 #include "shell/reallyquit.h"
 #include "shell/suremodal.h"
+#include "shell/backwindow.h"
+#include "classeditor/pupilgroupswindow.h"
+#include "selection/newpupil.h"
 #include "drill/retrymodal.h"
 #include "testeditor/testeditor.h"
 #include "dialogdriver.h"
@@ -24,6 +34,13 @@
 #include "xview.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -135,6 +152,197 @@ struct Seen {
                       + QStringLiteral("; stacking ") + stackingText() + u')';
     }
 };
+
+// Ends the run with a clear message when the program stops answering (Qt spinning in a loop of
+// transient parents never comes back to the test).
+class Watchdog
+{
+public:
+    Watchdog()
+    {
+        m_beat.setInterval(100);
+        QObject::connect(&m_beat, &QTimer::timeout, [this] { m_last = now(); });
+        m_beat.start();
+        m_last = now();
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (now() - m_last > 20000) {
+                    std::fprintf(stderr, "FAIL!  : the program stopped answering for 20 s (in %s)\n",
+                                 QTest::currentDataTag() ? QTest::currentDataTag() : "?");
+                    std::fflush(stderr);
+                    std::_Exit(3);
+                }
+            }
+        });
+    }
+    ~Watchdog()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    QTimer m_beat;
+    std::atomic<qint64> m_last{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The program answers: a timer set now runs within a second.
+bool answers()
+{
+    bool ticked = false;
+    QTimer::singleShot(0, qApp, [&ticked] { ticked = true; });
+    QElapsedTimer clock;
+    clock.start();
+    while (!ticked && clock.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return ticked;
+}
+
+// What the window manager is told that it must not be: a loop of Qt's transient parents, or a
+// window that is a transient of the whole program (the root window as its parent).
+QString orderFault()
+{
+    xcb_connection_t *c = XView::connection();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->windowHandle())
+            continue;
+        const QWindow *x = w->windowHandle();
+        int steps = 0;
+        while (x && steps < 100) {
+            x = x->transientParent();
+            ++steps;
+        }
+        if (steps >= 100)
+            return w->objectName() + QStringLiteral("'s transient parents go round in a loop");
+        if (!c || !w->internalWinId())
+            continue;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(c,
+                                   xcb_get_property(c, 0, xcb_window_t(w->internalWinId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                                                    XCB_ATOM_WINDOW, 0, 1),
+                                   nullptr),
+            &std::free);
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4
+            && *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get())) == XView::root())
+            return w->objectName() + QStringLiteral(" is a transient of the whole program");
+    }
+    return {};
+}
+
+// A point of the screen that no window of the program covers (frames included): the desktop, or
+// the backdrop when it is up.
+QPoint bareScreenPoint()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QList<QRect> cover;
+    for (QWidget *w : shownFrontToBack()) {
+        if (w->objectName() != QLatin1String("BackWindow"))
+            cover << XView::contentRect(w).adjusted(-30, -40, 30, 30);
+    }
+    for (int y = screen.bottom() - 10; y > screen.top(); y -= 37) {
+        for (int x = screen.right() - 10; x > screen.left(); x -= 41) {
+            const QPoint p(x, y);
+            if (std::none_of(cover.cbegin(), cover.cend(), [&p](const QRect &r) { return r.contains(p); }))
+                return p;
+        }
+    }
+    return {-1, -1};
+}
+
+// Checks, after one step, what waits and what the window manager shows: keyboard at the window
+// that must have it, each pair's first window in front of its second, the program answering.
+struct Steps {
+    QString failure;
+    bool ok() const { return failure.isEmpty(); }
+    bool check(const QString &step, QWidget *keyboard, const QList<QPair<QWidget *, QWidget *>> &inFront)
+    {
+        if (!failure.isEmpty())
+            return false;
+        auto state = [] {
+            return QStringLiteral(" (keyboard at ") + XView::keyboardOwner() + QStringLiteral("; stacking ")
+                   + stackingText() + u')';
+        };
+        if (!answers())
+            return fail(step + QStringLiteral(": the program does not answer"));
+        if (keyboard
+            && !TestEnv::waitFor([keyboard] { return keyboard->isVisible() && XView::hasKeyboard(keyboard); }, 5000))
+            return fail(step + QStringLiteral(": the keyboard is not at ") + keyboard->objectName() + state());
+        for (const auto &[front, back] : inFront) {
+            if (!TestEnv::waitFor([&] { return XView::above(front, back); }, 5000))
+                return fail(step + QStringLiteral(": ") + front->objectName() + QStringLiteral(" is not in front of ")
+                            + back->objectName() + state());
+        }
+        if (keyboard) {
+            QTest::qWait(200); // and keeps it
+            if (!XView::hasKeyboard(keyboard))
+                return fail(step + QStringLiteral(": the keyboard left ") + keyboard->objectName() + state());
+        }
+        const QString fault = orderFault();
+        if (!fault.isEmpty())
+            return fail(step + QStringLiteral(": ") + fault);
+        return answers() || fail(step + QStringLiteral(": the program does not answer"));
+    }
+    bool fail(const QString &what)
+    {
+        if (failure.isEmpty())
+            failure = what;
+        return false;
+    }
+    // A person's click on a part of w that nothing of the program covers.
+    bool click(const QString &step, QWidget *w)
+    {
+        if (!failure.isEmpty())
+            return false;
+        const QPoint p = uncoveredPoint(w);
+        if (p.x() < 0)
+            return fail(step + QStringLiteral(": ") + w->objectName() + QStringLiteral(" has no uncovered point"));
+        if (!XView::clickAt(p))
+            return fail(QStringLiteral("xdotool failed"));
+        QTest::qWait(400); // whatever the window manager and the program do on a click, they have done
+        return true;
+    }
+    bool clickBare(const QString &step)
+    {
+        if (!failure.isEmpty())
+            return false;
+        const QPoint p = bareScreenPoint();
+        if (p.x() < 0)
+            return fail(step + QStringLiteral(": no bare point on the screen"));
+        if (!XView::clickAt(p))
+            return fail(QStringLiteral("xdotool failed"));
+        QTest::qWait(400);
+        return true;
+    }
+    bool key(const QString &step, const QString &keys, const std::function<bool()> &answered)
+    {
+        if (!failure.isEmpty())
+            return false;
+        if (!XView::pressKey(keys))
+            return fail(QStringLiteral("xdotool failed"));
+        return TestEnv::waitFor(answered, 5000) || fail(step + QStringLiteral(": ") + keys + QStringLiteral(" did not answer")
+                                                       + QStringLiteral(" (keyboard at ") + XView::keyboardOwner() + u')');
+    }
+};
+
+// Every shown window of the program in front of the backdrop.
+QList<QPair<QWidget *, QWidget *>> onBackdrop(QWidget *back)
+{
+    QList<QPair<QWidget *, QWidget *>> pairs;
+    for (QWidget *w : shownFrontToBack()) {
+        if (w != back)
+            pairs.append(qMakePair(w, back));
+    }
+    return pairs;
+}
 } // namespace
 
 class TestWmClickAnywhere : public QObject
@@ -144,6 +352,7 @@ class TestWmClickAnywhere : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        m_watchdog = std::make_unique<Watchdog>();
         Module1::Talkative = false;
         // Launched as the program launches; the data folder cannot be made, so the start-up notice
         // "Unable to save preferences." comes up before the main window.
@@ -370,6 +579,300 @@ private Q_SLOTS:
             QVERIFY2(retry, "Return did not answer Yes");
     }
 
+    // Windows that belong to others, whatever window had the keyboard when they opened; windows
+    // closed while a question waits; the backdrop clicked; the empty desktop clicked.
+    void ownersKeepOrder_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("quit asked from About, About clicked and closed") << "quit from about";
+        QTest::newRow("Choose Test in the class editor, then its message") << "class editor";
+        QTest::newRow("New Pupil after its refusal") << "new pupil";
+        QTest::newRow("stop question over the backdrop, with About") << "backdrop question";
+        QTest::newRow("Preferences over the backdrop") << "backdrop preferences";
+        QTest::newRow("a notice over the backdrop") << "backdrop notice";
+        QTest::newRow("stop question, the empty desktop clicked") << "desktop";
+        // Last: on a fault the program stops answering here.
+        QTest::newRow("quit asked from a notice, the main window clicked") << "quit from notice";
+    }
+    void ownersKeepOrder()
+    {
+        QFETCH(QString, scenario);
+        qputenv("XDG_DATA_HOME", m_dataHome);
+        QDir().mkpath(Module1::QVPrefsFolder());
+        if (MessageDialog1::exists())
+            MessageDialog1::shared()->close();
+        MainWindow *main = MainWindow::shared();
+        main->show();
+        QList<QPointer<QWidget>> open;
+        QPointer<QWidget> back;
+        auto cleanUp = qScopeGuard([&] {
+            while (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            if (MessageDialog1::exists())
+                MessageDialog1::shared()->close();
+            for (const QPointer<QWidget> &w : open)
+                closeWindow(w);
+            if (back)
+                back->hide();
+            Module1::quitwindow = false;
+            Module1::QuitWindowClose = true;
+            Module1::waitingForModal = false;
+            main->show();
+        });
+        main->raise();
+        main->activateWindow();
+        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+        if (scenario.startsWith(QLatin1String("backdrop"))) {
+            back = BackWindow::shared();
+            back->show();
+            QVERIFY(QTest::qWaitForWindowExposed(back));
+            main->raise();
+            main->activateWindow();
+        }
+        Steps steps;
+        // Kept by the test object: a driver that never finds its window writes there later.
+        bool &timedOut = m_timedOut;
+        timedOut = false;
+        const auto gone = [](QWidget *window) {
+            QPointer<QWidget> w(window);
+            return std::function<bool()>([w] { return !w || !w->isVisible(); });
+        };
+
+        if (scenario == QLatin1String("quit from about") || scenario == QLatin1String("quit from notice")) {
+            QPointer<QWidget> from;
+            if (scenario == QLatin1String("quit from about")) {
+                from = openWindow(QStringLiteral("about"));
+                open << from;
+                QVERIFY(QTest::qWaitForWindowExposed(from));
+                moveAside(from, 0);
+                from->activateWindow();
+            } else {
+                Class1::App()->Event_OpenDocument(TestEnv::home() + QStringLiteral("/Ann Lee.qvp"));
+                from = MessageDialog1::shared();
+                QVERIFY(QTest::qWaitForWindowExposed(from));
+            }
+            QVERIFY(TestEnv::waitFor([&] { return from && XView::hasKeyboard(from); }, 5000));
+            DialogDriver::whenShown<QDialog>(
+                [&](QDialog *question) {
+                    QPointer<QDialog> q(question);
+                    if (!QTest::qWaitForWindowExposed(question))
+                        return void(steps.fail(QStringLiteral("the quit question did not open")));
+                    if (scenario == QLatin1String("quit from about")) {
+                        steps.check(QStringLiteral("opened"), q, {{q, main}});
+                        steps.click(QStringLiteral("main window clicked"), main);
+                        steps.check(QStringLiteral("main window clicked"), q, {{q, main}});
+                        steps.click(QStringLiteral("About clicked"), from);
+                        steps.check(QStringLiteral("About clicked"), from, {{q, main}});
+                        if (steps.ok())
+                            from->close();
+                        steps.check(QStringLiteral("About closed"), q, {{q, main}});
+                    } else {
+                        steps.click(QStringLiteral("main window clicked"), main);
+                        steps.check(QStringLiteral("main window clicked"), from, {{from, q}, {q, main}});
+                        steps.key(QStringLiteral("notice answered"), QStringLiteral("Return"), gone(from));
+                        steps.check(QStringLiteral("notice answered"), q, {{q, main}});
+                    }
+                    steps.key(QStringLiteral("question answered"), QStringLiteral("Escape"), gone(q));
+                    if (q && q->isVisible())
+                        q->close();
+                },
+                &timedOut, QStringLiteral("ReallyQuit"), 10000);
+            Module1::quitwindow = false;
+            Class1::App()->_FileQuit_Action();
+            QVERIFY(!timedOut);
+            QVERIFY2(steps.ok(), qPrintable(steps.failure));
+            QVERIFY2(!Module1::quitwindow, "Escape did not answer Don't Quit");
+        } else if (scenario == QLatin1String("class editor")) {
+            Module1::ClassPupilFolSel = Module1::NetActiveFol(true) + QStringLiteral("/Room 4");
+            QDir().mkpath(Module1::ClassPupilFolSel);
+            QPointer<PupilGroupsWindow> editor = PupilGroupsWindow::shared();
+            open << editor.data();
+            editor->show();
+            QVERIFY(QTest::qWaitForWindowExposed(editor));
+            QVERIFY(TestEnv::waitFor([&] { return editor && XView::hasKeyboard(editor); }, 5000));
+            DialogDriver::whenShown<QDialog>(
+                [&](QDialog *chooser) {
+                    QPointer<QDialog> c(chooser);
+                    if (!QTest::qWaitForWindowExposed(chooser))
+                        return void(steps.fail(QStringLiteral("the chooser did not open")));
+                    steps.check(QStringLiteral("chooser opened"), c, {{c, editor}, {editor, main}});
+                    steps.click(QStringLiteral("main window clicked"), main);
+                    steps.check(QStringLiteral("main window clicked"), c, {{c, editor}, {editor, main}});
+                    steps.click(QStringLiteral("class editor clicked"), editor);
+                    steps.check(QStringLiteral("class editor clicked"), c, {{c, editor}, {editor, main}});
+                    steps.key(QStringLiteral("chooser cancelled"), QStringLiteral("Escape"), gone(c));
+                    if (c && c->isVisible())
+                        c->close();
+                },
+                &timedOut, QStringLiteral("SubGroup"), 10000);
+            editor->SelectTestButton_Action();
+            QVERIFY(!timedOut);
+            QVERIFY2(steps.ok(), qPrintable(steps.failure));
+            QVERIFY2(editor && editor->isVisible(), "Escape closed the class editor, not its chooser");
+            steps.check(QStringLiteral("chooser closed"), editor, {{editor, main}});
+            QVERIFY2(steps.ok(), qPrintable(steps.failure));
+
+            // Its own message: a password of two letters is refused.
+            bool messageSeen = false;
+            DialogDriver::whenShown<QDialog>(
+                [&](QDialog *box) {
+                    messageSeen = true;
+                    QPointer<QDialog> b(box);
+                    if (!QTest::qWaitForWindowExposed(box))
+                        return void(steps.fail(QStringLiteral("the message did not open")));
+                    steps.check(QStringLiteral("message opened"), b, {{b, editor}, {editor, main}});
+                    steps.click(QStringLiteral("main window clicked"), main);
+                    steps.check(QStringLiteral("main window clicked"), b, {{b, editor}, {editor, main}});
+                    steps.key(QStringLiteral("message answered"), QStringLiteral("Return"), gone(b));
+                    if (b && b->isVisible())
+                        b->close();
+                },
+                &timedOut, QStringLiteral("MessageDialog1"), 10000);
+            editor->PasswordEditField->setText(QStringLiteral("ab"));
+            editor->SetButton_Action();
+            QVERIFY(TestEnv::waitFor([&] { return messageSeen || timedOut; }, 15000));
+            QVERIFY2(messageSeen, "the class editor showed no message");
+            QVERIFY(!timedOut);
+            QVERIFY2(steps.ok(), qPrintable(steps.failure));
+            steps.check(QStringLiteral("message closed"), editor, {{editor, main}});
+            QVERIFY2(steps.ok(), qPrintable(steps.failure));
+        } else if (scenario == QLatin1String("new pupil")) {
+            DialogDriver::whenShown<QDialog>(
+                [&](QDialog *dialog) {
+                    QPointer<NewPupil> d(qobject_cast<NewPupil *>(dialog));
+                    if (!d || !QTest::qWaitForWindowExposed(dialog))
+                        return void(steps.fail(QStringLiteral("New Pupil did not open")));
+                    steps.check(QStringLiteral("opened"), d, {{d, main}});
+                    steps.click(QStringLiteral("main window clicked"), main);
+                    steps.click(QStringLiteral("main window clicked twice"), main);
+                    steps.check(QStringLiteral("main window clicked twice"), d, {{d, main}});
+                    // A name that begins with ".", and OK: refused in a message of its own.
+                    bool &refusalTimedOut = m_innerTimedOut;
+                    refusalTimedOut = false;
+                    bool refused = false;
+                    DialogDriver::whenShown<QDialog>(
+                        [&](QDialog *box) {
+                            refused = true;
+                            QPointer<QDialog> b(box);
+                            if (!QTest::qWaitForWindowExposed(box))
+                                return void(steps.fail(QStringLiteral("the refusal did not open")));
+                            steps.check(QStringLiteral("refusal opened"), b, {{b, d}, {d, main}});
+                            steps.click(QStringLiteral("main window clicked"), main);
+                            steps.check(QStringLiteral("refusal, main window clicked"), b, {{b, d}, {d, main}});
+                            steps.key(QStringLiteral("refusal answered"), QStringLiteral("Return"), gone(b));
+                            if (b && b->isVisible())
+                                b->close();
+                        },
+                        &refusalTimedOut, QStringLiteral("MessageDialog1"), 10000);
+                    d->NameEditField->setText(QStringLiteral(".Ann"));
+                    bool clicked = false;
+                    QTimer::singleShot(0, d, [d, &clicked] {
+                        if (d)
+                            d->OKButton->click(); // returns once the refusal is answered
+                        clicked = true;
+                    });
+                    TestEnv::waitFor([&] { return clicked; }, 15000);
+                    if (!refused && !TestEnv::waitFor([&] { return refused || refusalTimedOut; }, 15000))
+                        steps.fail(QStringLiteral("no refusal came"));
+                    if (refusalTimedOut)
+                        steps.fail(QStringLiteral("no refusal came"));
+                    steps.check(QStringLiteral("refusal closed"), d, {{d, main}});
+                    steps.click(QStringLiteral("main window clicked after"), main);
+                    steps.check(QStringLiteral("main window clicked after"), d, {{d, main}});
+                    steps.key(QStringLiteral("New Pupil cancelled"), QStringLiteral("Escape"), gone(d));
+                    if (d && d->isVisible())
+                        d->close();
+                },
+                &timedOut, QStringLiteral("NewPupil"), 10000);
+            NewPupil::showModal();
+            QVERIFY(!timedOut);
+            QVERIFY2(steps.ok(), qPrintable(steps.failure));
+        } else if (scenario == QLatin1String("backdrop question") || scenario == QLatin1String("desktop")) {
+            QPointer<QWidget> about;
+            if (back) {
+                about = openWindow(QStringLiteral("about"));
+                open << about;
+                QVERIFY(QTest::qWaitForWindowExposed(about));
+                moveAside(about, 0);
+                main->activateWindow();
+                QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+            }
+            DialogDriver::whenShown<QDialog>(
+                [&](QDialog *question) {
+                    QPointer<QDialog> q(question);
+                    if (!QTest::qWaitForWindowExposed(question))
+                        return void(steps.fail(QStringLiteral("the question did not open")));
+                    auto order = [&] {
+                        QList<QPair<QWidget *, QWidget *>> pairs{{q, main}};
+                        if (back)
+                            pairs += onBackdrop(back);
+                        return pairs;
+                    };
+                    steps.check(QStringLiteral("opened"), q, order());
+                    const QString bare = back ? QStringLiteral("backdrop clicked") : QStringLiteral("desktop clicked");
+                    steps.clickBare(bare);
+                    // The desktop may take the keyboard: a person clicked it. Nothing goes behind.
+                    steps.check(bare, back ? q.data() : nullptr, order());
+                    if (about) {
+                        steps.click(QStringLiteral("About clicked"), about);
+                        steps.check(QStringLiteral("About clicked"), about, order());
+                        steps.clickBare(bare + QStringLiteral(" again"));
+                        steps.check(bare + QStringLiteral(" again"), q, order());
+                    }
+                    steps.click(QStringLiteral("main window clicked"), main);
+                    steps.check(QStringLiteral("main window clicked"), q, order());
+                    steps.key(QStringLiteral("question answered"), QStringLiteral("Return"), gone(q));
+                    if (q && q->isVisible())
+                        q->close();
+                },
+                &timedOut, QStringLiteral("SureModal"), 10000);
+            Module1::Sure = false;
+            SureModal *ask = SureModal::shared();
+            ask->label1->setText(QStringLiteral("Are you sure you want to stop this drill?"));
+            ask->showModal(main);
+            QVERIFY(!timedOut);
+            QVERIFY2(steps.ok(), qPrintable(steps.failure));
+            QVERIFY2(Module1::Sure, "Return did not answer Yes");
+        } else if (scenario == QLatin1String("backdrop preferences")) {
+            DialogDriver::whenShown<QDialog>(
+                [&](QDialog *dialog) {
+                    QPointer<QDialog> d(dialog);
+                    if (!QTest::qWaitForWindowExposed(dialog))
+                        return void(steps.fail(QStringLiteral("Preferences did not open")));
+                    steps.check(QStringLiteral("opened"), d, QList<QPair<QWidget *, QWidget *>>{{d, main}} + onBackdrop(back));
+                    steps.clickBare(QStringLiteral("backdrop clicked"));
+                    steps.check(QStringLiteral("backdrop clicked"), d,
+                                QList<QPair<QWidget *, QWidget *>>{{d, main}} + onBackdrop(back));
+                    steps.click(QStringLiteral("main window clicked"), main);
+                    steps.check(QStringLiteral("main window clicked"), d,
+                                QList<QPair<QWidget *, QWidget *>>{{d, main}} + onBackdrop(back));
+                    steps.key(QStringLiteral("Preferences cancelled"), QStringLiteral("Escape"), gone(d));
+                    if (d && d->isVisible())
+                        d->close();
+                },
+                &timedOut, QStringLiteral("Preferences"), 10000);
+            Module1::TeacherMode = true; // no password asked
+            Class1::App()->OpenPreferences();
+            QVERIFY(!timedOut);
+            QVERIFY2(steps.ok(), qPrintable(steps.failure));
+        } else if (scenario == QLatin1String("backdrop notice")) {
+            Class1::App()->Event_OpenDocument(TestEnv::home() + QStringLiteral("/Ann Lee.qvp"));
+            QPointer<QWidget> box = MessageDialog1::shared();
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            steps.check(QStringLiteral("opened"), box, QList<QPair<QWidget *, QWidget *>>{{box, main}} + onBackdrop(back));
+            steps.click(QStringLiteral("main window clicked"), main);
+            steps.check(QStringLiteral("main window clicked"), main,
+                        QList<QPair<QWidget *, QWidget *>>{{box, main}} + onBackdrop(back));
+            steps.clickBare(QStringLiteral("backdrop clicked"));
+            steps.check(QStringLiteral("backdrop clicked"), box,
+                        QList<QPair<QWidget *, QWidget *>>{{box, main}} + onBackdrop(back));
+            steps.key(QStringLiteral("notice answered"), QStringLiteral("Return"), gone(box));
+            QVERIFY2(steps.ok(), qPrintable(steps.failure));
+            steps.check(QStringLiteral("notice closed"), main, onBackdrop(back));
+            QVERIFY2(steps.ok(), qPrintable(steps.failure));
+        }
+    }
+
 private:
     // Inside the modal's wait: clicks the window it is within, each other window, that window again;
     // then the answering key.
@@ -416,6 +919,9 @@ private:
     }
 
     QByteArray m_dataHome;
+    std::unique_ptr<Watchdog> m_watchdog;
+    bool m_timedOut = false;
+    bool m_innerTimedOut = false;
 };
 
 QV_TEST_MAIN_WITH(Class1, TestWmClickAnywhere, true)

@@ -1,0 +1,509 @@
+#include "shell/windowmodel.h"
+
+#include "platform/windowstack.h"
+#include "shell/windowplace.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHash>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+namespace
+{
+using WindowModel::Role;
+
+QPointer<QWidget> lastPressed; // the window a person last pressed a mouse button in
+QPointer<QWidget> lastUsed; // the window other than the backdrop that last had a press or the keyboard
+QPointer<QWidget> noticeShownOver; // the modal window open when the notice was shown
+int pressCount = 0; // a later press makes earlier hand-overs of the keyboard void
+
+struct Entry {
+    Role role = Role::Document;
+    QPointer<QWidget> owner;
+};
+
+QHash<const QWidget *, Entry> &entries()
+{
+    static QHash<const QWidget *, Entry> all;
+    return all;
+}
+
+// Windows of the program that the model orders: not menus, tool tips or the desktop.
+bool isProgramWindow(const QWidget *w)
+{
+    if (!w || !w->isWindow() || qobject_cast<const QMenu *>(w))
+        return false;
+    const Qt::WindowType type = w->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop && type != Qt::SplashScreen;
+}
+
+bool isBackdrop(const QWidget *w)
+{
+    return w && w->objectName() == QLatin1String("BackWindow");
+}
+
+QWidget *shownBackdrop()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (isBackdrop(w) && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+bool isModal(const QWidget *w)
+{
+    return w->windowModality() != Qt::NonModal || w->isModal();
+}
+
+Role guessRole(const QWidget *w)
+{
+    if (isBackdrop(w))
+        return Role::Backdrop;
+    if (w == WindowPlace::mainWindow())
+        return Role::Main;
+    if (w->objectName() == QLatin1String("MessageDialog1"))
+        return Role::Notice;
+    if (w->objectName() == QLatin1String("Alert"))
+        return Role::Alert;
+    if (w->windowType() == Qt::Dialog || w->windowType() == Qt::Sheet)
+        return isModal(w) ? Role::Question : Role::Dialog;
+    return Role::Document;
+}
+
+// Qt's transient parents, followed up from w, reach target (a bounded walk: a loop ends it too).
+bool qtChainReaches(const QWindow *w, const QWindow *target)
+{
+    for (int i = 0; w && i < 64; ++i) {
+        if (w == target)
+            return true;
+        w = w->parent() ? w->parent() : w->transientParent();
+    }
+    return false;
+}
+
+Entry &entryFor(QWidget *w);
+
+// The open message box shown without waiting, if one is up.
+QWidget *openNotice()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->objectName() == QLatin1String("MessageDialog1") && !isModal(w))
+            return w;
+    }
+    return nullptr;
+}
+
+// The first shown window up window's owners, else the backdrop: the window manager's parent. A
+// window of its own (a document window, the main window) stands on the backdrop only: window
+// managers raise a window's transients with it, over a notice kept in front of it.
+QWidget *shownOwner(QWidget *window)
+{
+    const Role role = WindowModel::roleOf(window);
+    QWidget *o = role == Role::Document || role == Role::Main ? nullptr : WindowModel::ownerOf(window);
+    for (int i = 0; o && i < 64; ++i) {
+        if (o->isVisible() && o->internalWinId())
+            return o;
+        o = WindowModel::ownerOf(o);
+    }
+    QWidget *back = shownBackdrop();
+    return back != window ? back : nullptr;
+}
+
+// Brings w to the front with the keyboard, for Qt and the window manager alike.
+void bringToFront(QWidget *w)
+{
+    if (!w || !w->isVisible())
+        return;
+    w->raise();
+    w->activateWindow();
+    Platform::activate(w);
+    // The window manager may have handed the keyboard on already, with Qt left believing another
+    // window has it, or may refuse: then it is handed over.
+    QPointer<QWidget> front(w);
+    const int presses = pressCount;
+    for (int delay : {250, 700}) {
+        QTimer::singleShot(delay, qApp, [front, presses] {
+            if (presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front))
+                Platform::giveKeyboard(front);
+        });
+    }
+}
+
+// A notice that nobody waits on stands in front of window (once window is on screen: the window
+// manager takes a window as a parent only once it manages it), unless window must be answered
+// first or belongs to the notice.
+void keepNoticeOver(QWidget *window, bool withKeyboard)
+{
+    QWidget *notice = openNotice();
+    if (!notice || !window || window == notice || !window->isVisible() || isBackdrop(window)
+        || !isProgramWindow(window) || WindowModel::owns(notice, window))
+        return;
+    if (isModal(window) && WindowModel::blockedBy(notice, window))
+        return;
+    // Told only what changes: a window manager may hand the keyboard to a transient it restacks.
+    if (Platform::windowManagerParent(notice) != (unsigned long)window->internalWinId())
+        Platform::setWindowManagerParent(notice, window);
+    const QList<QWidget *> order = Platform::windowsFrontToBack({notice, window});
+    if (order.value(0) != notice) {
+        Platform::raiseAbove(notice, nullptr);
+    }
+    if (withKeyboard)
+        bringToFront(notice);
+}
+
+// What the window manager is told once a window is on screen; Qt wrote its own hints when it
+// mapped the window (the transient parent, the modal state).
+void settle(QWidget *window)
+{
+    if (!window || !window->isVisible())
+        return;
+    const Role role = entryFor(window).role;
+    if (role == Role::Backdrop) {
+        window->lower();
+        // Every window of the program now stands on it.
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w != window && w->isVisible() && isProgramWindow(w) && entries().contains(w) && w != openNotice())
+                Platform::setWindowManagerParent(w, shownOwner(w));
+        }
+        return;
+    }
+    if (role == Role::Notice && !isModal(window)) {
+        // For Qt it belongs to no window, so a question within another window does not block it;
+        // only a modal window open in front, which would block it, is its parent.
+        QWidget *modal = noticeShownOver.data();
+        QWindow *parent = nullptr;
+        if (modal && modal != window && modal->windowHandle() && !WindowModel::owns(window, modal)
+            && !qtChainReaches(modal->windowHandle(), window->windowHandle()))
+            parent = modal->windowHandle();
+        if (!window->parentWidget())
+            window->windowHandle()->setTransientParent(parent);
+    }
+    Platform::setWindowManagerParent(window, shownOwner(window));
+    if (role != Role::Notice)
+        keepNoticeOver(window, true);
+}
+
+void settleOnceMapped(QWidget *window)
+{
+    QPointer<QWidget> w(window);
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(20);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, w, tries] {
+        if (w && w->isVisible() && !(w->windowHandle() && w->windowHandle()->isExposed()) && ++*tries < 250)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        settle(w);
+    });
+    poll->start();
+}
+
+// Before the window is mapped: Qt writes its transient parent for the window manager then.
+void prepare(QWidget *window)
+{
+    Entry &entry = entryFor(window);
+    if (entry.role == Role::Notice)
+        noticeShownOver = QApplication::activeModalWidget();
+    const bool dialogKind = window->windowType() == Qt::Dialog || window->windowType() == Qt::Sheet;
+    if (!dialogKind || window->parentWidget() || !entry.owner || !window->windowHandle())
+        return;
+    entry.owner->winId();
+    QWindow *parent = entry.owner->windowHandle();
+    if (parent && !qtChainReaches(parent, window->windowHandle()))
+        window->windowHandle()->setTransientParent(parent);
+}
+
+// Brings what waits for an answer back to the front with the keyboard, once the window manager
+// and Qt are done with the click or hand-over that took it away.
+void bringWaitingBack(int delay, bool toFrontWindow)
+{
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(delay, qApp, [toFrontWindow] {
+        pending = false;
+        QWidget *front = WindowModel::waitingWindow();
+        // The window that was in use before the backdrop was clicked (a window manager may reorder
+        // the backdrop's transients as it raises them).
+        if (!front && toFrontWindow && lastUsed && lastUsed->isVisible())
+            front = lastUsed;
+        if (!front && toFrontWindow) {
+            QList<QWidget *> shown;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && isProgramWindow(w) && !isBackdrop(w))
+                    shown << w;
+            }
+            const QList<QWidget *> stacked = Platform::windowsFrontToBack(shown);
+            front = stacked.value(0);
+        }
+        if (!front || (front == QApplication::activeWindow() && Platform::hasKeyboard(front)))
+            return;
+        bringToFront(front);
+    });
+}
+
+// A press in one of the program's windows, or the keyboard handed to one.
+void touched(QWidget *w, bool press)
+{
+    if (press) {
+        lastPressed = w;
+        ++pressCount;
+    }
+    if (!isProgramWindow(w) || !w->isVisible())
+        return;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && modal != w && WindowModel::blockedBy(w, modal)) {
+        bringWaitingBack(50, false);
+        return;
+    }
+    if (isBackdrop(w)) {
+        bringWaitingBack(50, true);
+        return;
+    }
+    lastUsed = w;
+    QWidget *notice = openNotice();
+    if (!notice || w == notice)
+        return;
+    keepNoticeOver(w, false);
+    // The window manager may restack the clicked window after this: the notice is checked again.
+    for (int delay : {250, 700}) {
+        QTimer::singleShot(delay, qApp, [] {
+            QWidget *notice = openNotice();
+            if (!notice)
+                return;
+            QList<QWidget *> shown;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && isProgramWindow(w) && !isBackdrop(w))
+                    shown << w;
+            }
+            const QList<QWidget *> stacked = Platform::windowsFrontToBack(shown);
+            QWidget *front = stacked.value(0);
+            if (front && front != notice) {
+                keepNoticeOver(front, false);
+                if (Platform::windowsFrontToBack({notice, front}).value(0) != notice && !WindowModel::owns(notice, front)
+                    && !(isModal(front) && WindowModel::blockedBy(notice, front)))
+                    notice->raise();
+            }
+        });
+    }
+    // Some window managers hand the keyboard to a transient kept in front of the window that was
+    // clicked: it stays where the person put it.
+    if (press) {
+        QPointer<QWidget> clicked(w);
+        QPointer<QWidget> box(notice);
+        for (int delay : {300, 800}) {
+            QTimer::singleShot(delay, qApp, [clicked, box] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (clicked && box && clicked->isVisible() && lastPressed == clicked && Platform::hasKeyboard(box)
+                    && !(modal && WindowModel::blockedBy(clicked, modal)))
+                    Platform::giveKeyboard(clicked);
+            });
+        }
+    }
+}
+
+// The windows the window manager kept in front of a window that hides stand on its owner instead
+// (a transient for a window that is not on screen is kept in front of nothing).
+void orphansFind(QWidget *hidden)
+{
+    if (!hidden->internalWinId())
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == hidden || !w->isVisible() || !isProgramWindow(w)
+            || Platform::windowManagerParent(w) != (unsigned long)hidden->internalWinId())
+            continue;
+        Platform::setWindowManagerParent(w, shownOwner(w));
+    }
+}
+
+// A window that hides: the keyboard goes to what waits for an answer, else to the window the closed
+// one was over or the front one, when the window manager gave it to no usable window.
+void closed(QWidget *w, bool hadKeyboard)
+{
+    QPointer<QWidget> over = w->parentWidget() ? w->parentWidget()->window() : WindowModel::ownerOf(w);
+    QTimer::singleShot(200, qApp, [over, hadKeyboard] {
+        if (QWidget *waiting = WindowModel::waitingWindow()) {
+            if (waiting != QApplication::activeWindow() || !Platform::hasKeyboard(waiting))
+                bringToFront(waiting);
+            return;
+        }
+        if (!hadKeyboard)
+            return;
+        auto usable = [](QWidget *w) { return w && w->isVisible() && isProgramWindow(w) && !isBackdrop(w); };
+        if (usable(QApplication::activeWindow()))
+            return;
+        QWidget *next = usable(over) ? over.data() : nullptr;
+        if (!next) {
+            QList<QWidget *> shown;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (usable(w))
+                    shown << w;
+            }
+            const QList<QWidget *> stacked = Platform::windowsFrontToBack(shown);
+            next = !stacked.isEmpty() ? stacked.first() : (shown.isEmpty() ? nullptr : shown.first());
+        }
+        if (next)
+            next->activateWindow();
+    });
+}
+
+class Watch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (isProgramWindow(w)) {
+                if (type == QEvent::Show) {
+                    prepare(w);
+                    settleOnceMapped(w);
+                } else {
+                    // Qt may have let go of the active window already; the focus window tells.
+                    const bool hadKeyboard = w == QApplication::activeWindow()
+                                             || (w->windowHandle() && w->windowHandle() == QGuiApplication::focusWindow());
+                    QWidget *modal = QApplication::activeModalWidget();
+                    const bool keyboardBlocked = modal && modal != w && QApplication::activeWindow()
+                                                 && WindowModel::blockedBy(QApplication::activeWindow(), modal);
+                    orphansFind(w);
+                    closed(w, hadKeyboard || keyboardBlocked);
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+Entry &entryFor(QWidget *w)
+{
+    auto it = entries().find(w);
+    if (it != entries().end())
+        return *it;
+    const Role role = guessRole(w);
+    QWidget *owner = nullptr;
+    if (role != Role::Main && role != Role::Backdrop)
+        owner = w->parentWidget() ? w->parentWidget()->window() : WindowModel::mainOwner();
+    WindowModel::adopt(w, role, owner);
+    return entries()[w];
+}
+} // namespace
+
+QWidget *WindowModel::mainOwner()
+{
+    QWidget *main = WindowPlace::mainWindow();
+    if (!main || main->isVisible())
+        return main;
+    QList<QWidget *> documents;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && isProgramWindow(w) && entries().contains(w) && entries().value(w).role == Role::Document)
+            documents << w;
+    }
+    const QList<QWidget *> stacked = Platform::windowsFrontToBack(documents);
+    if (!stacked.isEmpty())
+        return stacked.first();
+    return main;
+}
+
+QWidget *WindowModel::adopt(QWidget *window, Role role, QWidget *owner)
+{
+    if (!window)
+        return nullptr;
+    if (owner)
+        owner = owner->window();
+    auto refused = [window](QWidget *o) { return !o || o == window || owns(window, o); };
+    if (role == Role::Main || role == Role::Backdrop)
+        owner = nullptr;
+    else if (refused(owner)) {
+        owner = WindowPlace::mainWindow();
+        if (refused(owner))
+            owner = nullptr;
+    }
+    const bool known = entries().contains(window);
+    entries().insert(window, Entry{role, owner});
+    if (!known) {
+        QObject::connect(window, &QObject::destroyed, qApp, [window] { entries().remove(window); });
+    }
+    return owner;
+}
+
+WindowModel::Role WindowModel::roleOf(const QWidget *window)
+{
+    auto it = entries().constFind(window);
+    return it != entries().constEnd() ? it->role : guessRole(window);
+}
+
+QWidget *WindowModel::ownerOf(const QWidget *window)
+{
+    auto it = entries().constFind(window);
+    return it != entries().constEnd() ? it->owner.data() : nullptr;
+}
+
+bool WindowModel::owns(const QWidget *owner, const QWidget *window)
+{
+    if (!owner || !window)
+        return false;
+    const QWidget *w = ownerOf(window);
+    for (int i = 0; w && i < 64; ++i) {
+        if (w == owner)
+            return true;
+        w = ownerOf(w);
+    }
+    return false;
+}
+
+// Qt's own rule: a window-modal window blocks the windows up its chain of parents and transient
+// parents; an application-modal one every window but itself and those it leads to.
+bool WindowModel::blockedBy(const QWidget *w, const QWidget *modal)
+{
+    const QWindow *window = w->windowHandle();
+    const QWindow *question = modal->windowHandle();
+    if (!window || !question || window == question || qtChainReaches(window, question))
+        return false;
+    if (modal->windowModality() == Qt::ApplicationModal || (modal->isModal() && modal->windowModality() != Qt::WindowModal))
+        return true;
+    const QWindow *x = window;
+    for (int i = 0; x && i < 64; ++i) {
+        if (qtChainReaches(question, x))
+            return true;
+        x = x->parent() ? x->parent() : x->transientParent();
+    }
+    return false;
+}
+
+QWidget *WindowModel::waitingWindow()
+{
+    QWidget *notice = openNotice();
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) {
+        if (notice && !blockedBy(notice, modal))
+            return notice;
+        return modal;
+    }
+    return notice;
+}
+
+void WindowModel::watch(QObject *application)
+{
+    auto *watch = new Watch(application);
+    qApp->installEventFilter(watch);
+    Platform::watchPressAndFocus(watch, touched);
+    // Qt itself may make a blocked window its focus window (seen after a click on another window).
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, watch, [](QWindow *focus) {
+        if (!focus)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->windowHandle() == focus)
+                touched(w, false);
+        }
+    });
+}
