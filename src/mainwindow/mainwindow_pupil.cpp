@@ -69,6 +69,8 @@ bool readPupilLines(const QString &path, QStringList *lines)
 {
     const int limit = Module1::NetworkActive ? 30 : 5;
     int failures = 0;
+    // Held from the first failed attempt: the retries let events run.
+    std::optional<WaitGuard> guard;
     for (;;) {
         QFile file(path);
         if (TextFile::openForReading(file)) {
@@ -79,6 +81,9 @@ bool readPupilLines(const QString &path, QStringList *lines)
             *lines = TextFile::splitLines(QString::fromUtf8(bytes));
             return true;
         }
+        if (!guard)
+            guard.emplace(QStringLiteral("Waiting for the file ") + quoted(QFileInfo(path).fileName()) +
+                          QStringLiteral(" to open\u2026"));
         const int deadline = Ticks() + int(60 * Platform::random().generateDouble());
         Fibers::waitUntil([deadline] { return Ticks() >= deadline; });
         if (++failures > limit)

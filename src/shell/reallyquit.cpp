@@ -7,6 +7,7 @@
 #include "platform/movieplayer.h"
 #include "shell/menubar1.h"
 #include "shell/module1.h"
+#include "shell/waitguard.h"
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
 
@@ -136,6 +137,8 @@ void ReallyQuit::PushButton1_Action()
         Module1::sc->Say(QStringLiteral("I'm glad you reconsidered."));
     if (Module1::test) {
         hide();
+        // The drill goes on once this is said; nothing else may start meanwhile.
+        WaitGuard resuming;
         while (Module1::StillSpeaking())
             Module1::idleMoment(2);
     }

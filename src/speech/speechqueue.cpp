@@ -40,8 +40,7 @@ void SpeechTimerClass::Event_Action()
     try {
         if (ubound(Module1::SayQueue) <= 0)
             return;
-        // The tick never waits: a wait here would let every command run inside a timer's slot.
-        if (Module1::spk)
+        if (Module1::StillSpeaking())
             return;
         if (Module1::test) {
             emptyQueue();

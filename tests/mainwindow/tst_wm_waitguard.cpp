@@ -1,0 +1,189 @@
+// A Logoff whose save waits for another computer's lock, under a real window manager: the
+// desktop's close request, Escape and the menu shortcuts given during the wait change nothing
+// while it lasts; the main window stays on screen, the chooser does not come, and a Quit asked
+// meanwhile comes once the save is done. Only the waiting pupil's file changes.
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilfile.h"
+#include "platform/ticks.h"
+#include "selection/subgroup.h"
+#include "shell/class1.h"
+#include "shell/datafolders.h"
+#include "shell/preferencesfile.h"
+#include "shell/module1.h"
+#include "shell/reallyquit.h"
+#include "testenv.h"
+#include "xview.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+namespace
+{
+const QByteArray kStaleLock("otherhost 999 deadbeef\n");
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString fixture(const QString &name)
+{
+    return TestEnv::sourceDir() + QStringLiteral("/tests/mainwindow/fixtures/waitguard/") + name;
+}
+
+QPoint centreOnScreen(QWidget *control)
+{
+    return XView::contentOrigin(control->window()) + control->mapTo(control->window(), control->rect().center());
+}
+
+bool shown(QWidget *w)
+{
+    return w && w->isVisible();
+}
+} // namespace
+
+class TestWmWaitGuard : public QObject
+{
+    Q_OBJECT
+    QString m_blue;
+    QElapsedTimer m_clock;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDir().mkpath(Module1::QVPrefsFolder());
+        Module1::IndividualAccountMode = false;
+        Module1::SelClassLaunch = false;
+        Module1::RememberUser = false;
+        Module1::Talkative = false;
+        QVERIFY(Module1::SavePreferences());
+        Class1::App()->Event_Open();
+        Module1::Talkative = false;
+        QVERIFY(QTest::qWaitForWindowActive(MainWindow::shared()));
+        m_blue = Module1::NetActiveFol(true) + QStringLiteral("/Blue");
+    }
+
+    void cleanup() { Platform::setTicksSource(nullptr); }
+
+    void duringTheWait_data()
+    {
+        QTest::addColumn<QString>("act"); // what the person does while the save waits
+        QTest::addColumn<bool>("quitAsked");
+        QTest::newRow("close box") << "close box" << true;
+        QTest::newRow("Ctrl+Q") << "ctrl+q" << true;
+        QTest::newRow("Ctrl+O") << "ctrl+o" << false;
+        QTest::newRow("Ctrl+N") << "ctrl+n" << false;
+        QTest::newRow("Escape") << "Escape" << false;
+    }
+
+    void duringTheWait()
+    {
+        QFETCH(QString, act);
+        QFETCH(bool, quitAsked);
+        MainWindow *main = MainWindow::shared();
+        QDir(m_blue).removeRecursively();
+        QDir().mkpath(m_blue);
+        for (const QString &name : {QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")})
+            QVERIFY(QFile::copy(fixture(name), m_blue + u'/' + name));
+        Module1::PupilFolSel = m_blue;
+        main->ClassLabel->setText(QStringLiteral("Blue"));
+        Module1::PupilFile = m_blue + QStringLiteral("/Ann");
+        main->LoadThePupil();
+        QCOMPARE(main->LoadPupilLabel->text(), QStringLiteral("Ann"));
+        PupilRecords::bookDrill(QStringLiteral("Spring"), QStringLiteral("3"), QStringLiteral("33"),
+                                QStringLiteral("14 Dec 2026"), QStringLiteral("10:45"));
+        const QByteArray ben = bytesOf(m_blue + QStringLiteral("/Ben.qvp"));
+        const QByteArray cy = bytesOf(m_blue + QStringLiteral("/Cy.qvp"));
+        const QByteArray ann = bytesOf(m_blue + QStringLiteral("/Ann.qvp"));
+        QFile lock(m_blue + QStringLiteral("/.Ann.qvp.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(kStaleLock);
+        lock.close();
+        m_clock.start();
+        Platform::setTicksSource([this] { return int(m_clock.elapsed() * 60 * 4 / 1000); }); // 2.5 s
+        QVERIFY(QTest::qWaitForWindowActive(main));
+
+        // The Logoff has begun once its button was released; it waits while the stale lock stands.
+        struct Released : QObject {
+            bool seen = false;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::MouseButtonRelease)
+                    seen = true;
+                return false;
+            }
+        } released;
+        main->LogoffButton->installEventFilter(&released);
+        bool acted = false, mainLeft = false, chooserDuring = false, quitDuring = false;
+        QElapsedTimer since;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const bool inWait = released.seen && main->LoadPupilLabel->text() == QLatin1String("Ann") &&
+                                bytesOf(m_blue + QStringLiteral("/.Ann.qvp.lock")) == kStaleLock;
+            if (!inWait)
+                return;
+            if (!acted) {
+                acted = true;
+                since.start();
+                if (act == QLatin1String("close box"))
+                    XView::closeRequest(main);
+                else
+                    XView::pressKey(act);
+                return;
+            }
+            if (since.elapsed() < 300)
+                return; // the request reaches the program meanwhile
+            mainLeft = mainLeft || !main->isVisible() || XView::stackIndex(main) < 0;
+            chooserDuring = chooserDuring || (SubGroup::exists() && shown(SubGroup::shared()));
+            quitDuring = quitDuring || (ReallyQuit::exists() && shown(ReallyQuit::shared()));
+        });
+        watch.start(20);
+        QVERIFY(XView::clickAt(centreOnScreen(main->LogoffButton)));
+        QVERIFY2(TestEnv::waitFor([&] { return main->LoadPupilLabel->text().isEmpty() && acted; }, 20000),
+                 "the Logoff did not end");
+        watch.stop();
+        main->LogoffButton->removeEventFilter(&released);
+        QVERIFY(!mainLeft);
+        QVERIFY(!chooserDuring);
+        QVERIFY(!quitDuring);
+
+        // A Quit asked during the wait comes now (its question waits in a loop of its own, so it
+        // is answered from a timer): Don't Quit, clicked.
+        if (quitAsked) {
+            bool answered = false;
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, this, [&] {
+                ReallyQuit *question = ReallyQuit::exists() ? ReallyQuit::shared() : nullptr;
+                if (answered || !shown(question) || !question->windowHandle() || !question->windowHandle()->isExposed())
+                    return;
+                answered = XView::clickAt(centreOnScreen(question->PushButton1));
+            });
+            answer.start(100);
+            QVERIFY(TestEnv::waitFor([&] { return answered; }));
+            QVERIFY(TestEnv::waitFor([] { return !ReallyQuit::exists() || !shown(ReallyQuit::shared()); }));
+        } else {
+            QTest::qWait(500);
+            QVERIFY(!ReallyQuit::exists() || !shown(ReallyQuit::shared()));
+        }
+        if (SubGroup::exists() && shown(SubGroup::shared()))
+            SubGroup::shared()->CancelButton->click();
+        QVERIFY(main->isVisible());
+        QVERIFY(XView::stackIndex(main) >= 0);
+        QCOMPARE(bytesOf(m_blue + QStringLiteral("/Ben.qvp")), ben);
+        QCOMPARE(bytesOf(m_blue + QStringLiteral("/Cy.qvp")), cy);
+        QVERIFY(bytesOf(m_blue + QStringLiteral("/Ann.qvp")) != ann);
+        QCOMPARE(QDir(m_blue).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")}));
+        QCOMPARE(Module1::PupilFile, QString());
+    }
+};
+
+QV_TEST_MAIN_WITH(Class1, TestWmWaitGuard, true)
+#include "tst_wm_waitguard.moc"
