@@ -280,7 +280,9 @@ void AudioOutput::poll()
         m_silent = false;
         m_poll.stop();
         RetiredSink old;
-        if (!wasSilent && m_sink && m_sink->error() == QAudio::NoError &&
+        // An idle sink reports an underrun: that is no failure.
+        const QAudio::Error error = m_sink ? m_sink->error() : QAudio::NoError;
+        if (!wasSilent && m_sink && error != QAudio::OpenError && error != QAudio::FatalError &&
             m_sink->state() != QAudio::StoppedState) {
             // Played as far as the sink can tell: left open until the server has played it too.
             old = takeDraining();

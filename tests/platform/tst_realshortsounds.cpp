@@ -10,6 +10,8 @@
 #include <QAudioDevice>
 #include <QFile>
 #include <QMediaDevices>
+#include <QProcess>
+#include <QSignalSpy>
 #include <cmath>
 
 using namespace SinkCapture;
@@ -36,6 +38,18 @@ QString writeTone(int ms)
     return SoundFile::writeWav(path, d) ? path : QString();
 }
 
+// The playback streams the sound server holds now, or -1 when it cannot be asked.
+int serverStreams()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> lines = pactl.readAllStandardOutput().split('\n');
+    return int(std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray &l) { return !l.trimmed().isEmpty(); }));
+}
+
 // The sounds a drill plays to a pupil's keys: the back-space click, and short tones.
 enum class Source { Output, Sound, Backspace };
 } // namespace
@@ -50,6 +64,43 @@ private Q_SLOTS:
     {
         QV_NEED_SOUND(!QMediaDevices::defaultAudioOutput().isNull(), "no sound server reachable");
         Resources::initBuiltIn();
+    }
+
+    // When a sound ends by the sink's count, its stream is still the server's to play out: it
+    // goes with the next sound, a stop, or after a quiet spell, never at the end itself.
+    void streamOutlivesTheSound_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("next sound") << "next";
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("quiet spell") << "quiet";
+    }
+    void streamOutlivesTheSound()
+    {
+        QFETCH(QString, then);
+        const int before = serverStreams();
+        QV_NEED_SOUND(before >= 0, "pactl cannot ask the sound server");
+        const QVector<qint16> tone = toneSamples(40);
+        const QByteArray pcm(reinterpret_cast<const char *>(tone.constData()), tone.size() * 2);
+        AudioOutput output;
+        QSignalSpy finished(&output, &AudioOutput::finished);
+        output.play(pcm, kRate, 1);
+        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }, 5000));
+        QVERIFY(!output.isPlaying());
+        QCOMPARE(serverStreams(), before + 1);
+        QVERIFY(output.isDraining());
+        if (then == QLatin1String("next")) {
+            output.play(pcm, kRate, 1); // cuts what is left of the first
+            QCOMPARE(finished.size(), 1);
+            QVERIFY(TestEnv::waitFor([&] { return finished.size() == 2; }, 5000));
+            QCOMPARE(serverStreams(), before + 1);
+            output.stop();
+        } else if (then == QLatin1String("stop")) {
+            output.stop();
+            QCOMPARE(finished.size(), 1);
+        }
+        QVERIFY2(TestEnv::waitFor([&] { return serverStreams() == before; }, 4000),
+                 qPrintable(QString::number(serverStreams())));
     }
 
     void everyBurstHeardWhole_data()
@@ -120,8 +171,8 @@ private Q_SLOTS:
         int whole = 0;
         for (const Burst &b : heard) {
             lengths << QString::number(b.length() * 1000 / kRate);
-            // Resampling on the way through the server blurs the edges by a sample or two.
-            if (b.length() >= wanted - kRate / 200)
+            // Resampling on the way through the server may blur an edge by a sample or two.
+            if (b.length() >= wanted - kRate / 1000)
                 ++whole;
         }
         const QString seen = QStringLiteral("%1 bursts of %2 heard (ms: %3), %4 whole; each is %5 ms")
