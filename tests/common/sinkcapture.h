@@ -8,10 +8,12 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QString>
 #include <QThread>
 #include <QTest>
 #include <QVector>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -48,6 +50,45 @@ inline int peak(const QVector<qint16> &samples)
     for (qint16 v : samples)
         top = std::max(top, std::abs(int(v)));
     return top;
+}
+
+// How loud a recorded tone was and whether it kept its shape.
+struct Level {
+    double peak = 0;       // share of full scale
+    double rms = 0;        // over the loud part, share of full scale
+    qsizetype atFull = 0;  // samples at full scale
+    qsizetype flatTop = 0; // samples at full scale right after one of the same sign: clipped runs
+};
+
+inline Level level(const QVector<qint16> &samples)
+{
+    Level level;
+    const auto full = [](qint16 v) { return v >= 32767 || v <= -32767; };
+    const auto loud = [](qint16 v) { return std::abs(int(v)) > 1500; };
+    const qsizetype from = std::find_if(samples.cbegin(), samples.cend(), loud) - samples.cbegin();
+    const qsizetype to = samples.crend() - std::find_if(samples.crbegin(), samples.crend(), loud);
+    double sum = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const qint16 v = samples[i];
+        sum += double(v) * v;
+        level.peak = std::max(level.peak, std::abs(int(v)) / 32767.0);
+        if (full(v)) {
+            ++level.atFull;
+            if (i > from && full(samples[i - 1]) && (v > 0) == (samples[i - 1] > 0))
+                ++level.flatTop;
+        }
+    }
+    level.rms = to > from ? std::sqrt(sum / double(to - from)) / 32767.0 : 0.0;
+    return level;
+}
+
+inline QString describe(const Level &l)
+{
+    return QStringLiteral("peak %1, RMS %2, %3 samples at full scale, %4 in flat tops")
+        .arg(l.peak, 0, 'f', 3)
+        .arg(l.rms, 0, 'f', 3)
+        .arg(l.atFull)
+        .arg(l.flatTop);
 }
 
 // Records the default source as 16-bit mono at rate, from start() to stop().

@@ -27,34 +27,6 @@ SoundData toneTake(double amplitude)
     return d;
 }
 
-struct Level {
-    double peak = 0;       // share of full scale
-    double rms = 0;        // over the loud part
-    qsizetype atFull = 0;  // samples at full scale
-    qsizetype flatTop = 0; // samples at full scale right after one at full scale: clipped runs
-};
-
-Level measure(const QVector<qint16> &samples)
-{
-    Level level;
-    const auto full = [](qint16 v) { return v >= 32767 || v <= -32767; };
-    const auto loud = [](qint16 v) { return std::abs(int(v)) > 1500; };
-    const qsizetype from = std::find_if(samples.cbegin(), samples.cend(), loud) - samples.cbegin();
-    const qsizetype to = samples.crend() - std::find_if(samples.crbegin(), samples.crend(), loud);
-    double sum = 0;
-    for (qsizetype i = from; i < to; ++i) {
-        const qint16 v = samples[i];
-        sum += double(v) * v;
-        level.peak = std::max(level.peak, std::abs(int(v)) / 32767.0);
-        if (full(v)) {
-            ++level.atFull;
-            if (i > from && full(samples[i - 1]) && (v > 0) == (samples[i - 1] > 0))
-                ++level.flatTop;
-        }
-    }
-    level.rms = to > from ? std::sqrt(sum / double(to - from)) / 32767.0 : 0.0;
-    return level;
-}
 } // namespace
 
 class TstRealLoudTake : public QObject
@@ -97,13 +69,8 @@ private Q_SLOTS:
         QCOMPARE(player->movie(), path);
         QVERIFY(TestEnv::waitFor([&] { return !player->isPlaying(); }, 15000));
         QTest::qWait(300);
-        const Level heard = measure(rec.stop());
-
-        const QString seen = QStringLiteral("peak %1, RMS %2, %3 samples at full scale, %4 in flat tops")
-                                 .arg(heard.peak, 0, 'f', 3)
-                                 .arg(heard.rms, 0, 'f', 3)
-                                 .arg(heard.atFull)
-                                 .arg(heard.flatTop);
+        const SinkCapture::Level heard = SinkCapture::level(rec.stop());
+        const QString seen = SinkCapture::describe(heard);
         qInfo("take at %.2f: %s", amplitude, qPrintable(seen));
         // Heard at all, and raised as far as it goes.
         QVERIFY2(std::abs(heard.peak - heardPeak) < 0.03, qPrintable(seen));

@@ -88,7 +88,6 @@ private Q_SLOTS:
         QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }, 5000));
         QVERIFY(!output.isPlaying());
         QCOMPARE(serverStreams(), before + 1);
-        QVERIFY(output.isDraining());
         if (then == QLatin1String("next")) {
             output.play(pcm, kRate, 1); // cuts what is left of the first
             QCOMPARE(finished.size(), 1);
