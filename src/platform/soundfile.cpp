@@ -230,7 +230,7 @@ double SoundFile::raisedGain(const QVector<qint16> &samples, double gain)
         peak = std::max(peak, std::abs(int(s)));
     if (peak == 0)
         return gain;
-    // The most negative sample has one step more room than full scale allows the other way.
+    // Full scale is 32767 either way: a crest of -32768 already stands at it.
     return std::max(1.0, std::min(gain, 32767.0 / peak));
 }
 
