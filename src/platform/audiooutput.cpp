@@ -14,6 +14,9 @@ namespace
 constexpr qint64 kEndToleranceUSecs = 5000;
 // A sink that neither ends nor fails is given up this long after its sound should have ended.
 constexpr qint64 kWatchdogMs = 3000;
+// How long an ended sound's sink stays open when no other sound comes: the server may still be
+// playing what it was handed, late by as much as a loaded machine delays it.
+constexpr int kDrainMs = 2000;
 
 // Benchmarks only: see AudioOutput::setFirstSoundProbe.
 std::atomic<AudioOutput::SoundProbe> firstSoundProbe{nullptr};
@@ -107,6 +110,9 @@ AudioOutput::AudioOutput(QObject *parent) : QObject(parent)
 {
     m_poll.setInterval(10);
     connect(&m_poll, &QTimer::timeout, this, &AudioOutput::poll);
+    m_drainEnd.setSingleShot(true);
+    m_drainEnd.setInterval(kDrainMs);
+    connect(&m_drainEnd, &QTimer::timeout, this, [this] { const RetiredSink drained = takeDraining(); });
 }
 
 AudioOutput::~AudioOutput()
@@ -114,6 +120,7 @@ AudioOutput::~AudioOutput()
     m_active = false;
     m_poll.stop();
     takeSink();
+    takeDraining();
 }
 
 QByteArray AudioOutput::convert(const QByteArray &pcm16, int fromRate, int fromChannels, int toRate,
@@ -224,6 +231,7 @@ void AudioOutput::stop()
     m_silent = false;
     m_poll.stop();
     const RetiredSink old = takeSink();
+    const RetiredSink tail = takeDraining(); // what the server may still play of the last sound
     if (wasActive)
         Q_EMIT finished();
 }
@@ -267,10 +275,23 @@ void AudioOutput::poll()
             fallBackToSilence();
     }
     if (!isPlaying()) {
+        const bool wasSilent = m_silent;
         m_active = false;
         m_silent = false;
         m_poll.stop();
-        const RetiredSink old = takeSink();
+        RetiredSink old;
+        // An idle sink reports an underrun: that is no failure.
+        const QAudio::Error error = m_sink ? m_sink->error() : QAudio::NoError;
+        if (!wasSilent && m_sink && error != QAudio::OpenError && error != QAudio::FatalError &&
+            m_sink->state() != QAudio::StoppedState) {
+            // Played as far as the sink can tell: left open until the server has played it too.
+            old = takeDraining();
+            m_draining.buffer = std::move(m_buffer);
+            m_draining.sink = std::move(m_sink);
+            m_drainEnd.start();
+        } else {
+            old = takeSink();
+        }
         Q_EMIT finished();
     }
 }
@@ -280,6 +301,16 @@ void AudioOutput::fallBackToSilence()
     m_silent = true;
     m_silentUntilMs = m_lengthUSecs / 1000;
     takeSink();
+}
+
+AudioOutput::RetiredSink AudioOutput::takeDraining()
+{
+    m_drainEnd.stop();
+    RetiredSink old = std::move(m_draining);
+    m_draining = RetiredSink();
+    if (old.sink)
+        old.sink->stop();
+    return old;
 }
 
 AudioOutput::RetiredSink AudioOutput::takeSink()

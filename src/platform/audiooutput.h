@@ -3,6 +3,10 @@
 // QBuffer. isPlaying() is true from the moment play() returns until the last sample has been
 // heard, or until stop(). Playing again cuts the sound being played off.
 //
+// The sink's played position runs ahead of what the sound server has really played, most of all
+// on a busy machine: a sink closed at that moment loses the end of its sound, or all of a short
+// one. So a sound's sink stays open after its end until the next sound, stop(), or a quiet spell.
+//
 // With no sound device, or when the sink fails to open or dies mid-sound, the rest of the
 // sound "plays" silently on a timer of its length, so polls of isPlaying() stay honest and
 // nothing waits forever.
@@ -27,6 +31,8 @@ public:
     void play(const QByteArray &pcm16, int sampleRate, int channels);
     void stop();
     bool isPlaying() const;
+    // True while the sink of a sound that has ended is still open (see above).
+    bool isDraining() const { return m_draining.sink != nullptr; }
 
     // Length of the current (or last) sound in microseconds.
     qint64 lengthUSecs() const { return m_lengthUSecs; }
@@ -59,12 +65,16 @@ private:
     // state and signals are settled, as destroying Qt's sink runs pending events, and one of
     // them may start the next sound here.
     RetiredSink takeSink();
+    // The sink of an ended sound, stopped, and its buffer; empty when none waits.
+    RetiredSink takeDraining();
     void fallBackToSilence();
     void finish();
     bool deviceStillPlaying() const;
 
     std::unique_ptr<QAudioSink> m_sink; // always destroyed before m_buffer, which it reads
     std::unique_ptr<QBuffer> m_buffer;
+    RetiredSink m_draining; // the last sound's sink, still open and unstopped
+    QTimer m_drainEnd;
     QByteArray m_data;
     QTimer m_poll;
     QElapsedTimer m_clock; // since play()

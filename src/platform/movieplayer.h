@@ -18,7 +18,8 @@ public:
     bool setMovie(const QString &path);
     QString movie() const;
     bool hasMovie() const;
-    void setGain(double gain); // the recordings' playback gain, applied to samples with clipping
+    // The recordings' playback gain; it stops where the loudest sample reaches full scale.
+    void setGain(double gain);
     double gain() const;
 
     void Play();

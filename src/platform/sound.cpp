@@ -60,7 +60,9 @@ void Sound::Play()
 {
     if (isNull())
         return;
-    const QVector<qint16> samples = SoundFile::withGain(d->data.samples, d->gain);
+    // Raised no further than the loudest sample allows: a loud recording plays unclipped.
+    const QVector<qint16> samples =
+        SoundFile::withGain(d->data.samples, SoundFile::raisedGain(d->data.samples, d->gain));
     d->output.play(QByteArray(reinterpret_cast<const char *>(samples.constData()), samples.size() * 2),
                    d->data.sampleRate, d->data.channels);
 }

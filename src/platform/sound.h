@@ -19,7 +19,8 @@ public:
     bool isNull() const;
     double durationSeconds() const;
 
-    // Gain applied to the samples with clipping (Qt's volume stops at 1.0).
+    // Gain applied to the samples (Qt's volume stops at 1.0); a gain above 1 stops where the
+    // sound's loudest sample reaches full scale, so nothing clips.
     void setGain(double gain);
     double gain() const;
 

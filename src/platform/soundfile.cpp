@@ -222,6 +222,19 @@ void SoundFile::applyGain(QVector<qint16> &samples, double gain)
         s = qint16(std::clamp(std::lround(s * gain), -32768L, 32767L));
 }
 
+double SoundFile::raisedGain(const QVector<qint16> &samples, double gain)
+{
+    if (gain <= 1.0)
+        return gain;
+    int peak = 0;
+    for (const qint16 s : samples)
+        peak = std::max(peak, std::abs(int(s)));
+    if (peak == 0)
+        return gain;
+    // Full scale is 32767 either way: a crest of -32768 already stands at it.
+    return std::max(1.0, std::min(gain, 32767.0 / peak));
+}
+
 QVector<qint16> SoundFile::withGain(const QVector<qint16> &samples, double gain)
 {
     QVector<qint16> out = samples;

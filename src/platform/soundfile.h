@@ -28,4 +28,8 @@ bool writeWav(const QString &path, const SoundData &data, QString *error = nullp
 // Multiplies every sample by gain, clipping at the 16-bit limits.
 void applyGain(QVector<qint16> &samples, double gain);
 QVector<qint16> withGain(const QVector<qint16> &samples, double gain);
+// A gain that raises samples by at most gain and no further than where the loudest of them
+// reaches full scale, so that nothing clips; a gain of 1 or less is returned as it is, and
+// samples already at full scale are not raised.
+double raisedGain(const QVector<qint16> &samples, double gain);
 } // namespace SoundFile

@@ -10,7 +10,8 @@ class MoviePlayer;
 
 namespace RecordedWord
 {
-// Recordings are quiet; they always play this much louder (with clipping).
+// Recordings are quiet; they play this much louder, or as much louder as their loudest sample
+// allows without clipping.
 inline constexpr double PlaybackGain = 2.5;
 
 // The Audio folder in force; nothing is created. Empty in network mode without a network folder.

@@ -106,8 +106,9 @@ void RecordingPlayer::play()
     }
     if (count <= 0)
         return;
-    const QVector<qint16> part =
-        SoundFile::withGain(data.samples.mid(from * data.channels, count * data.channels), m_gain);
+    // Raised as the drill raises the take once it is cut to what plays: never clipped.
+    const QVector<qint16> selected = data.samples.mid(from * data.channels, count * data.channels);
+    const QVector<qint16> part = SoundFile::withGain(selected, SoundFile::raisedGain(selected, m_gain));
     m_output->play(QByteArray(reinterpret_cast<const char *>(part.constData()), part.size() * 2),
                    data.sampleRate, data.channels);
 }

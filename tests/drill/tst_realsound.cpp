@@ -1,22 +1,51 @@
 // The drill with the real speech synthesiser and a sound server: the first word is heard.
 #include "drillfixture.h"
 #include "platform/ticks.h"
+#include "sinkcapture.h"
+#include "speech/speechqueue.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
 #include <QBuffer>
 #include <QMediaDevices>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
 
 using namespace DrillBench;
 using namespace Module1;
+
+namespace
+{
+// The real synthesiser, chosen before the speech object is made (it keeps its engine).
+void useEspeak()
+{
+    if (!Module1::sc)
+        SpeechEngine::setInstance(SpeechEngine::create(QStringLiteral("espeak")));
+}
+
+// Milliseconds of near-silence at the start and at the end of synthesised speech.
+std::pair<double, double> quietEnds(const QByteArray &pcm, int rate)
+{
+    const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+    const qsizetype n = pcm.size() / 2;
+    const auto loud = [](qint16 v) { return std::abs(int(v)) >= 1000; };
+    const qsizetype first = std::find_if(s, s + n, loud) - s;
+    qsizetype last = n;
+    while (last > 0 && !loud(s[last - 1]))
+        --last;
+    return {first * 1000.0 / rate, (n - last) * 1000.0 / rate};
+}
+} // namespace
 
 class TstRealSound : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void firstWordHeard();
+    void pauseBetweenSentences_data();
+    void pauseBetweenSentences();
 };
 
 void TstRealSound::firstWordHeard()
@@ -24,7 +53,7 @@ void TstRealSound::firstWordHeard()
     QV_NEED_SOUND(!QMediaDevices::defaultAudioOutput().isNull() &&
                       !QMediaDevices::defaultAudioInput().isNull(),
                   "no sound server reachable");
-    SpeechEngine::setInstance(SpeechEngine::create(QStringLiteral("espeak")));
+    useEspeak();
     QVERIFY2(SpeechEngine::instance()->isAvailable(), "espeak-ng did not start");
     setUpOnce();
     idlecount = Ticks() + 1000000;
@@ -61,6 +90,99 @@ void TstRealSound::firstWordHeard()
     QVERIFY2(rms > 0.005, "the presented word was not heard");
     QCOMPARE(SpeechEngine::instance()->transcript().last(), QStringLiteral("spell, elephant"));
     test = false;
+}
+
+// Two sentences the drill waits between ("Okay." after the preview question, then "Ready?"): the
+// silence heard between them is the sentences' own quiet ends, the owl timer's tick that lowers
+// the speech flag and one pass of the wait, which looks at the flag every 0.4 s.
+void TstRealSound::pauseBetweenSentences_data()
+{
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("nothing queued") << false;
+    // Sentences left in the queue (a pupil's greeting): the queue's timer waits for silence too.
+    QTest::newRow("sentences queued") << true;
+}
+
+void TstRealSound::pauseBetweenSentences()
+{
+    QFETCH(bool, queued);
+    QV_NEED_SOUND(!QMediaDevices::defaultAudioOutput().isNull(), "no sound server reachable");
+    useEspeak();
+    auto *espeak = qobject_cast<EspeakSpeechEngine *>(SpeechEngine::instance());
+    QVERIFY2(espeak && espeak->isAvailable(), "espeak-ng did not start");
+    setUpOnce();
+    MainWindow::shared()->Timer1->start();
+    idlecount = Ticks() + 1000000;
+    resetPupil();
+    Talkative = false;
+    PreviewWordList = true;
+    loadWords({{"elephant", "", ""}});
+    const int rate = espeak->sampleRate();
+    const auto [okayLead, okayTail] = quietEnds(espeak->synthesize(QStringLiteral("Okay."), {}), rate);
+    const auto [readyLead, readyTail] = quietEnds(espeak->synthesize(QStringLiteral("Ready?"), {}), rate);
+
+    // Where the time goes, seen from the program: each sentence handed over, the engine falling
+    // silent, the speech flag lowered.
+    QElapsedTimer clock;
+    QStringList events;
+    bool wasBusy = false, wasFlag = false;
+    qsizetype said = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const QStringList transcript = SpeechEngine::instance()->transcript();
+        for (; said < transcript.size(); ++said)
+            events << QStringLiteral("%1 say \"%2\"").arg(clock.elapsed()).arg(transcript.at(said));
+        const bool busy = SpeechEngine::instance()->isBusy();
+        if (wasBusy && !busy)
+            events << QStringLiteral("%1 silent").arg(clock.elapsed());
+        if (wasFlag && !spk)
+            events << QStringLiteral("%1 flag down").arg(clock.elapsed());
+        wasBusy = busy;
+        wasFlag = spk;
+    });
+
+    SinkCapture::Recorder rec(22050);
+    QV_NEED_SOUND(rec.start(), "the sink cannot be recorded");
+    QTest::qWait(300);
+    const qsizetype startAt = rec.size();
+    AutoAnswer no(false);
+    SpeechTimerClass queueTimer;
+    SayQueue = QStringList(1);
+    if (queued)
+        SayQueue << QStringLiteral("Hello there.") << QStringLiteral("Let's spell.");
+    SpeechEngine::instance()->clearTranscript();
+    clock.start();
+    watch.start(2);
+    QVERIFY(startDrill(1, {1}));
+    QVERIFY(TestEnv::waitFor([] { return !spk; }, 15000));
+    QTest::qWait(300);
+    watch.stop();
+    const QVector<qint16> heard = rec.stop().mid(startAt);
+    test = false;
+    // The preview question (cut off by the answer, so perhaps not heard), then the two sentences
+    // and the word.
+    const QStringList transcript = SpeechEngine::instance()->transcript();
+    QVERIFY2(transcript.mid(transcript.size() - 3) == QStringList({"Okay.", "Ready?", "spell, elephant"}),
+             qPrintable(transcript.join(QLatin1Char('|'))));
+
+    // Speech is what stands out of the silence; pauses inside a sentence are shorter than 200 ms.
+    const QVector<SinkCapture::Burst> spoken = SinkCapture::bursts(heard, 1000, 22050 / 5);
+    QStringList stretches;
+    for (const SinkCapture::Burst &b : spoken)
+        stretches << QStringLiteral("%1-%2").arg(b.from * 1000 / 22050).arg(b.to * 1000 / 22050);
+    const QString seen = QStringLiteral("heard (ms): %1; in the program (ms): %2")
+                             .arg(stretches.join(QLatin1Char(' ')), events.join(QStringLiteral("; ")));
+    QVERIFY2(spoken.size() >= 3, qPrintable(seen));
+    const qsizetype okay = spoken.size() - 3;
+    const double gapMs = (spoken.at(okay + 1).from - spoken.at(okay).to) * 1000.0 / 22050;
+    const double quietMs = okayTail + readyLead;
+    qInfo("heard: \"Okay.\" %lld ms, then %.0f ms of silence, then \"Ready?\"; the sentences' own quiet ends "
+          "make %.0f ms of it (%.0f + %.0f)",
+          qlonglong(spoken.at(okay).length() * 1000 / 22050), gapMs, quietMs, okayTail, readyLead);
+    qInfo("%s", qPrintable(seen));
+    // The owl timer's tick (0.1 s while the owl speaks) and one pass of the wait (0.4 s), with
+    // the sound server's start (under 0.1 s) and some room for a slow machine.
+    QVERIFY2(gapMs < quietMs + 800, qPrintable(QStringLiteral("%1 ms of silence; %2").arg(gapMs).arg(seen)));
 }
 
 QV_TEST_MAIN(TstRealSound)

@@ -148,6 +148,33 @@ private Q_SLOTS:
         QCOMPARE(in, expected);
     }
 
+    // A raise stops where the loudest sample reaches full scale; lower gains pass unchanged.
+    void raisedGain_data()
+    {
+        QTest::addColumn<double>("gain");
+        QTest::addColumn<QVector<qint16>>("in");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("quiet: the whole raise") << 2.5 << QVector<qint16>{0, 1000, -13000} << 2.5;
+        QTest::newRow("loud: up to full scale") << 2.5 << QVector<qint16>{0, 21299, -100} << 32767.0 / 21299;
+        QTest::newRow("loud negative crest") << 2.5 << QVector<qint16>{100, -20000} << 32767.0 / 20000;
+        QTest::newRow("already at full scale") << 2.5 << QVector<qint16>{-32768, 5} << 1.0;
+        QTest::newRow("silence") << 2.5 << QVector<qint16>{0, 0} << 2.5;
+        QTest::newRow("lowering is left alone") << 0.5 << QVector<qint16>{32767} << 0.5;
+    }
+    void raisedGain()
+    {
+        QFETCH(double, gain);
+        QFETCH(QVector<qint16>, in);
+        QFETCH(double, expected);
+        const double raised = SoundFile::raisedGain(in, gain);
+        QCOMPARE(raised, expected);
+        // What it gives never clips: the loudest sample ends at full scale at most.
+        int peak = 0;
+        for (qint16 v : SoundFile::withGain(in, raised))
+            peak = std::max(peak, std::abs(int(v)));
+        QVERIFY(peak <= 32767 || in.contains(-32768));
+    }
+
     void convert_data()
     {
         QTest::addColumn<int>("fromRate");

@@ -137,7 +137,7 @@ private Q_SLOTS:
     void soundIsSharedWhilePlaying();
     void effectsAreHeard_data();
     void effectsAreHeard();
-    void recordingPlaysLouderWithClipping();
+    void recordingPlaysLouderUnclipped();
 };
 
 // One call starts the cheer, later calls see it playing until it ends.
@@ -179,8 +179,9 @@ void TestRealSounds::effectsAreHeard()
         QVERIFY2(rec.rms() < 0.001, qPrintable(QString::number(rec.rms())));
 }
 
-// A word's recording is heard 2.5 times as loud as recorded; a loud one is clipped, not wrapped.
-void TestRealSounds::recordingPlaysLouderWithClipping()
+// A word's recording is heard 2.5 times as loud as recorded; a loud one only as loud as it goes
+// without clipping.
+void TestRealSounds::recordingPlaysLouderUnclipped()
 {
     QV_NEED_SOUND(haveServer(), "no sound server reachable");
     const QString audio =
@@ -200,12 +201,13 @@ void TestRealSounds::recordingPlaysLouderWithClipping()
     QVERIFY2(std::abs(raisedRms / plainRms - 2.5) < 0.3, qPrintable(QString::number(raisedRms / plainRms)));
     QVERIFY2(raisedPeak > 0.45 && raisedPeak < 0.55, qPrintable(QString::number(raisedPeak)));
 
-    // 0.6 x 2.5 would be 1.5: the tone is clipped at full scale, so it is heard no louder than
-    // a full-scale square wave and never as a wrapped-around wave.
+    // 0.6 x 2.5 would be 1.5: the tone is raised until its crests reach full scale and keeps
+    // its shape, so it is heard as a full-scale sine (RMS 0.707), neither clipped towards a
+    // square wave nor wrapped around.
     QVERIFY(Module1::CheckForVoiceRecording("loud", &player));
     const auto [loudRms, loudPeak] = hear(player);
     QVERIFY2(loudPeak > 0.95, qPrintable(QString::number(loudPeak)));
-    QVERIFY2(loudRms > 0.75 && loudRms < 1.0, qPrintable(QString::number(loudRms)));
+    QVERIFY2(std::abs(loudRms - 0.707) < 0.03, qPrintable(QString::number(loudRms)));
 }
 
 QV_TEST_MAIN(TestRealSounds)

@@ -1,0 +1,174 @@
+#pragma once
+// What the sound server's default sink plays, recorded by the server's own recorder (parec, a
+// process of its own, so that a late test process loses nothing of it), and the sounds found in
+// it. It records the default source, which the test script makes a copy of the sink's monitor:
+// the monitor itself, recorded directly, was seen to drop a few milliseconds of a sound that
+// starts while the sink runs. BusyCores keeps every core of the machine busy meanwhile.
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QThread>
+#include <QTest>
+#include <QVector>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace SinkCapture
+{
+
+// One loud stretch of a recording, in samples.
+struct Burst {
+    qsizetype from = 0;
+    qsizetype to = 0; // one past the last loud sample
+    qsizetype length() const { return to - from; }
+};
+
+// Stretches where |sample| reaches threshold; quieter gaps shorter than mergeGap samples are
+// part of the sound around them.
+inline QVector<Burst> bursts(const QVector<qint16> &samples, int threshold, qsizetype mergeGap)
+{
+    QVector<Burst> found;
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        if (std::abs(int(samples[i])) < threshold)
+            continue;
+        if (!found.isEmpty() && i - found.last().to < mergeGap)
+            found.last().to = i + 1;
+        else
+            found.append({i, i + 1});
+    }
+    return found;
+}
+
+inline int peak(const QVector<qint16> &samples)
+{
+    int top = 0;
+    for (qint16 v : samples)
+        top = std::max(top, std::abs(int(v)));
+    return top;
+}
+
+// How loud a recorded tone was and whether it kept its shape.
+struct Level {
+    double peak = 0;       // share of full scale
+    double rms = 0;        // over the loud part, share of full scale
+    qsizetype atFull = 0;  // samples at full scale
+    qsizetype flatTop = 0; // samples at full scale right after one of the same sign: clipped runs
+};
+
+inline Level level(const QVector<qint16> &samples)
+{
+    Level level;
+    const auto full = [](qint16 v) { return v >= 32767 || v <= -32767; };
+    const auto loud = [](qint16 v) { return std::abs(int(v)) > 1500; };
+    const qsizetype from = std::find_if(samples.cbegin(), samples.cend(), loud) - samples.cbegin();
+    const qsizetype to = samples.crend() - std::find_if(samples.crbegin(), samples.crend(), loud);
+    double sum = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const qint16 v = samples[i];
+        sum += double(v) * v;
+        level.peak = std::max(level.peak, std::abs(int(v)) / 32767.0);
+        if (full(v)) {
+            ++level.atFull;
+            if (i > from && full(samples[i - 1]) && (v > 0) == (samples[i - 1] > 0))
+                ++level.flatTop;
+        }
+    }
+    level.rms = to > from ? std::sqrt(sum / double(to - from)) / 32767.0 : 0.0;
+    return level;
+}
+
+inline QString describe(const Level &l)
+{
+    return QStringLiteral("peak %1, RMS %2, %3 samples at full scale, %4 in flat tops")
+        .arg(l.peak, 0, 'f', 3)
+        .arg(l.rms, 0, 'f', 3)
+        .arg(l.atFull)
+        .arg(l.flatTop);
+}
+
+// Records the default source as 16-bit mono at rate, from start() to stop().
+class Recorder
+{
+public:
+    explicit Recorder(int rate = 22050) : m_rate(rate) {}
+    ~Recorder() { stop(); }
+
+    bool start()
+    {
+        const QString parec = QStandardPaths::findExecutable(QStringLiteral("parec"));
+        if (parec.isEmpty())
+            return false;
+        m_process = std::make_unique<QProcess>();
+        m_process->setProgram(parec);
+        m_process->setArguments({QStringLiteral("--device=@DEFAULT_SOURCE@"), QStringLiteral("--format=s16le"),
+                                 QStringLiteral("--rate=%1").arg(m_rate), QStringLiteral("--channels=1"),
+                                 QStringLiteral("--latency-msec=20")});
+        QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput,
+                         [this] { m_data += m_process->readAllStandardOutput(); });
+        m_process->start();
+        if (!m_process->waitForStarted(5000))
+            return false;
+        // The stream is up once the first samples arrive.
+        QDeadlineTimer deadline(5000);
+        while (m_data.isEmpty() && !deadline.hasExpired())
+            QTest::qWait(10);
+        return !m_data.isEmpty();
+    }
+
+    QVector<qint16> stop()
+    {
+        if (m_process) {
+            m_process->terminate();
+            if (!m_process->waitForFinished(3000)) {
+                m_process->kill();
+                m_process->waitForFinished(3000);
+            }
+            m_data += m_process->readAllStandardOutput();
+            m_process.reset();
+        }
+        const auto *s = reinterpret_cast<const qint16 *>(m_data.constData());
+        return QVector<qint16>(s, s + m_data.size() / 2);
+    }
+    // Samples recorded so far.
+    qsizetype size() const { return m_data.size() / 2; }
+
+private:
+    int m_rate;
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_data;
+};
+
+// One busy-loop process per core, at a lower priority than the program, for the object's life.
+class BusyCores
+{
+public:
+    BusyCores()
+    {
+        const int cores = std::max(1, QThread::idealThreadCount());
+        for (int i = 0; i < cores; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral("nice"), {QStringLiteral("-n"), QStringLiteral("10"), QStringLiteral("sh"),
+                                              QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            if (p->waitForStarted(5000))
+                m_loops.push_back(std::move(p));
+        }
+    }
+    ~BusyCores()
+    {
+        for (auto &p : m_loops) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+    int count() const { return int(m_loops.size()); }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_loops;
+};
+
+} // namespace SinkCapture

@@ -1,0 +1,129 @@
+// The on-screen ← key in a drill with "speak each letter" on, pressed by real clicks on the X
+// display twenty times on a busy machine: its click is heard whole every time, recorded from the
+// sound server's sink.
+#include "mainwindow/mainwindow.h"
+#include "platform/soundfile.h"
+#include "shell/module1.h"
+#include "shell/resourcefolder.h"
+#include "shell/resources.h"
+#include "sinkcapture.h"
+#include "speech/speechchannel.h"
+#include "testenv.h"
+
+#include <QAudioDevice>
+#include <QFile>
+#include <QLineEdit>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QPushButton>
+
+using namespace SinkCapture;
+
+class TestRealBackspaceClick : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QV_NEED_SOUND(!QMediaDevices::defaultAudioOutput().isNull(), "no sound server reachable");
+        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "needs the X display");
+        Resources::initBuiltIn();
+        Module1::sc = new SpeechChannel;
+    }
+
+    void clickHeardEveryTime_data()
+    {
+        QTest::addColumn<int>("presses");
+        QTest::newRow("twenty presses, half a second apart") << 20;
+    }
+    void clickHeardEveryTime()
+    {
+        QFETCH(int, presses);
+        // The click as shipped, for its own length.
+        const QString copy = TestEnv::home() + QStringLiteral("/click.aiff");
+        QVERIFY(QFile::copy(QStringLiteral(":/res/BSSound.aiff"), copy));
+        SoundData click;
+        QVERIFY(SoundFile::read(copy, &click));
+        QCOMPARE(click.sampleRate, 22050);
+        const int threshold = peak(click.samples) / 8;
+        const qsizetype mergeGap = 22050 / 40;
+        const QVector<Burst> own = bursts(click.samples, threshold, mergeGap);
+        QCOMPARE(own.size(), 1);
+        const qsizetype wanted = own.first().length();
+
+        // A drill awaits an answer; the teacher's "speak each letter" is on.
+        MainWindow *mw = MainWindow::shared();
+        mw->Timer1->stop();
+        mw->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mw));
+        Module1::test = true;
+        Module1::SpellingOut = false;
+        Module1::SpeakLetters = true;
+        mw->SpellAttempt->setReadOnly(false);
+        mw->SpellAttempt->setText(QString(presses + 5, QLatin1Char('a')));
+        mw->SpellAttempt->setCursorPosition(presses + 5);
+        QPushButton *back = mw->AlphaButton[28];
+        QCOMPARE(back->text(), QStringLiteral("←"));
+        const QPoint at = back->mapToGlobal(back->rect().center());
+
+        Recorder rec;
+        QV_NEED_SOUND(rec.start(), "the sink cannot be recorded");
+        {
+            BusyCores busy;
+            QVERIFY(busy.count() > 0);
+            QTest::qWait(300);
+            for (int i = 1; i <= presses; ++i) {
+                QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                           {QStringLiteral("mousemove"), QString::number(at.x()),
+                                            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}),
+                         0);
+                // The press reached the key: one letter fewer.
+                QVERIFY2(TestEnv::waitFor([&] { return mw->SpellAttempt->text().size() == presses + 5 - i; }, 3000),
+                         qPrintable(QStringLiteral("press %1 left \"%2\"").arg(i).arg(mw->SpellAttempt->text())));
+                QTest::qWait(500);
+            }
+            QTest::qWait(400);
+        }
+        const QVector<Burst> heard = bursts(rec.stop(), threshold, mergeGap);
+        Module1::test = false;
+
+        QStringList lengths;
+        int whole = 0;
+        for (const Burst &b : heard) {
+            lengths << QString::number(b.length() * 1000 / 22050);
+            if (b.length() >= wanted - 22050 / 1000) // an edge may blur by a sample or two
+                ++whole;
+        }
+        const QString seen = QStringLiteral("%1 clicks of %2 heard (ms: %3), %4 whole; each is %5 ms")
+                                 .arg(heard.size())
+                                 .arg(presses)
+                                 .arg(lengths.join(QLatin1Char(' ')))
+                                 .arg(whole)
+                                 .arg(wanted * 1000 / 22050);
+        qInfo("%s", qPrintable(seen));
+        QVERIFY2(heard.size() == presses, qPrintable(seen));
+        QVERIFY2(whole == presses, qPrintable(seen));
+    }
+};
+
+// On the bare X display the test script starts (no window manager: a click on a button needs
+// none), where real clicks reach the window.
+int main(int argc, char *argv[])
+{
+    TestEnv::prepare();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qCritical("no DISPLAY: run through scripts/test.sh, which starts Xvfb");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        TestRealBackspaceClick tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        status = QTest::qExec(&tc, argc, argv);
+    }
+    TestEnv::finish(status);
+}
+#include "tst_realbackspaceclick.moc"

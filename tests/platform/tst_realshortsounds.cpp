@@ -1,0 +1,190 @@
+// Short sounds played one after another on a busy machine, recorded from the sound server's sink:
+// every one is heard, and heard whole.
+#include "platform/audiooutput.h"
+#include "platform/sound.h"
+#include "platform/soundfile.h"
+#include "shell/resourcefolder.h"
+#include "sinkcapture.h"
+#include "testenv.h"
+
+#include <QAudioDevice>
+#include <QFile>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QSignalSpy>
+#include <cmath>
+
+using namespace SinkCapture;
+
+namespace
+{
+constexpr int kRate = 22050;
+
+QVector<qint16> toneSamples(int ms)
+{
+    QVector<qint16> s(kRate * ms / 1000);
+    for (qsizetype i = 0; i < s.size(); ++i)
+        s[i] = qint16(9000 * std::sin(double(i) * 2 * M_PI * 660 / kRate));
+    return s;
+}
+
+QString writeTone(int ms)
+{
+    SoundData d;
+    d.sampleRate = kRate;
+    d.channels = 1;
+    d.samples = toneSamples(ms);
+    const QString path = TestEnv::home() + QStringLiteral("/tone-%1.wav").arg(ms);
+    return SoundFile::writeWav(path, d) ? path : QString();
+}
+
+// The playback streams the sound server holds now, or -1 when it cannot be asked.
+int serverStreams()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> lines = pactl.readAllStandardOutput().split('\n');
+    return int(std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray &l) { return !l.trimmed().isEmpty(); }));
+}
+
+// The sounds a drill plays to a pupil's keys: the back-space click, and short tones.
+enum class Source { Output, Sound, Backspace };
+} // namespace
+
+Q_DECLARE_METATYPE(Source)
+
+class TestRealShortSounds : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QV_NEED_SOUND(!QMediaDevices::defaultAudioOutput().isNull(), "no sound server reachable");
+        Resources::initBuiltIn();
+    }
+
+    // When a sound ends by the sink's count, its stream is still the server's to play out: it
+    // goes with the next sound, a stop, or after a quiet spell, never at the end itself.
+    void streamOutlivesTheSound_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("next sound") << "next";
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("quiet spell") << "quiet";
+    }
+    void streamOutlivesTheSound()
+    {
+        QFETCH(QString, then);
+        const int before = serverStreams();
+        QV_NEED_SOUND(before >= 0, "pactl cannot ask the sound server");
+        const QVector<qint16> tone = toneSamples(40);
+        const QByteArray pcm(reinterpret_cast<const char *>(tone.constData()), tone.size() * 2);
+        AudioOutput output;
+        QSignalSpy finished(&output, &AudioOutput::finished);
+        output.play(pcm, kRate, 1);
+        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }, 5000));
+        QVERIFY(!output.isPlaying());
+        QCOMPARE(serverStreams(), before + 1);
+        if (then == QLatin1String("next")) {
+            output.play(pcm, kRate, 1); // cuts what is left of the first
+            QCOMPARE(finished.size(), 1);
+            QVERIFY(TestEnv::waitFor([&] { return finished.size() == 2; }, 5000));
+            QCOMPARE(serverStreams(), before + 1);
+            output.stop();
+        } else if (then == QLatin1String("stop")) {
+            output.stop();
+            QCOMPARE(finished.size(), 1);
+        }
+        QVERIFY2(TestEnv::waitFor([&] { return serverStreams() == before; }, 4000),
+                 qPrintable(QString::number(serverStreams())));
+    }
+
+    void everyBurstHeardWhole_data()
+    {
+        QTest::addColumn<Source>("source");
+        QTest::addColumn<int>("toneMs");
+        QTest::newRow("25 ms tone, audio output") << Source::Output << 25;
+        QTest::newRow("60 ms tone, audio output") << Source::Output << 60;
+        QTest::newRow("40 ms tone, sound file") << Source::Sound << 40;
+        QTest::newRow("back-space click") << Source::Backspace << 0;
+    }
+    void everyBurstHeardWhole()
+    {
+        QFETCH(Source, source);
+        QFETCH(int, toneMs);
+
+        // What is played, as samples at the recording's rate, and how to play it.
+        QVector<qint16> played;
+        AudioOutput output;
+        Sound file;
+        std::function<void()> play;
+        std::function<bool()> playing;
+        if (source == Source::Output) {
+            played = toneSamples(toneMs);
+            const QByteArray pcm(reinterpret_cast<const char *>(played.constData()), played.size() * 2);
+            play = [&output, pcm] { output.play(pcm, kRate, 1); };
+            playing = [&output] { return output.isPlaying(); };
+        } else {
+            // libsndfile reads real files: the shipped click is copied out.
+            const QString path = source == Source::Sound ? writeTone(toneMs)
+                                                         : TestEnv::home() + QStringLiteral("/BSSound.aiff");
+            if (source == Source::Backspace)
+                QVERIFY(QFile::copy(QStringLiteral(":/res/BSSound.aiff"), path));
+            SoundData data;
+            QVERIFY2(SoundFile::read(path, &data), qPrintable(path));
+            QCOMPARE(data.sampleRate, kRate);
+            QCOMPARE(data.channels, 1);
+            played = data.samples;
+            QVERIFY(file.load(path));
+            play = [&file] { file.Play(); };
+            playing = [&file] { return file.IsPlaying(); };
+        }
+        const int threshold = peak(played) / 8;
+        const qsizetype mergeGap = kRate / 40; // 25 ms
+        const QVector<Burst> own = bursts(played, threshold, mergeGap);
+        QCOMPARE(own.size(), 1);
+        const qsizetype wanted = own.first().length();
+
+        Recorder rec;
+        QV_NEED_SOUND(rec.start(), "the sink's monitor cannot be recorded");
+        {
+            BusyCores busy;
+            QVERIFY(busy.count() > 0);
+            QTest::qWait(300);
+            for (int i = 0; i < 20; ++i) {
+                play();
+                QVERIFY(playing());
+                QTest::qWait(500);
+            }
+            QVERIFY(TestEnv::waitFor([&] { return !playing(); }, 5000));
+            QTest::qWait(400);
+        }
+        const QVector<qint16> recorded = rec.stop();
+        { QFile dbg(QStringLiteral("/tmp/sndexp/rec-%1.raw").arg(int(source))); dbg.open(QIODevice::WriteOnly); dbg.write((const char*)recorded.constData(), recorded.size()*2); }
+        const QVector<Burst> heard = bursts(recorded, threshold, mergeGap);
+
+        QStringList lengths;
+        int whole = 0;
+        for (const Burst &b : heard) {
+            lengths << QString::number(b.length() * 1000 / kRate);
+            // Resampling on the way through the server may blur an edge by a sample or two.
+            if (b.length() >= wanted - kRate / 1000)
+                ++whole;
+        }
+        const QString seen = QStringLiteral("%1 bursts of %2 heard (ms: %3), %4 whole; each is %5 ms")
+                                 .arg(heard.size())
+                                 .arg(20)
+                                 .arg(lengths.join(QLatin1Char(' ')))
+                                 .arg(whole)
+                                 .arg(wanted * 1000 / kRate);
+        qInfo("%s", qPrintable(seen));
+        QVERIFY2(heard.size() == 20, qPrintable(seen));
+        QVERIFY2(whole == 20, qPrintable(seen));
+    }
+};
+
+QV_TEST_MAIN(TestRealShortSounds)
+#include "tst_realshortsounds.moc"
