@@ -35,7 +35,9 @@ bool BackWindow::exists()
 }
 
 BackWindow::BackWindow()
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_color(0x5f, 0x7c, 0xb5)
+    // Asked to stay below: a frameless window the size of the screen otherwise counts as full-screen
+    // for some window managers, which lift it over the windows in front of it.
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint), m_color(0x5f, 0x7c, 0xb5)
 {
     setObjectName(QStringLiteral("BackWindow"));
     setWindowTitle(QStringLiteral("Background"));
