@@ -9,6 +9,7 @@
 #include "drill/retrymodal.h"
 #include "hangman/hangwin.h"
 #include "mainwindow/mainwindow.h"
+#include "platform/audioinput.h"
 #include "platform/speechengine.h"
 #include "results/resultswindow.h"
 #include "selection/newpupil.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <functional>
 
@@ -77,6 +79,21 @@ QWidget *existing(const char *name)
             return w;
     }
     return nullptr;
+}
+
+// The editor tells of a missing recording device in a notice once it is on screen; it is
+// answered as the user would.
+void answerNoDeviceNotice()
+{
+    if (AudioInput::hasDevice())
+        return;
+    QWidget *notice = nullptr;
+    TestEnv::waitFor([&] { return (notice = existing("NoDeviceMessage")) != nullptr; }, 5000);
+    QVERIFY2(notice, "the no-device notice did not open");
+    QVERIFY(TestEnv::waitFor([notice] { return XView::hasKeyboard(notice); }, 5000));
+    QPointer<QWidget> gone(notice);
+    QVERIFY(XView::pressKey(QStringLiteral("Return")));
+    QVERIFY(TestEnv::waitFor([&gone] { return !gone || !gone->isVisible(); }, 5000));
 }
 
 // The windows and where their layouts put them (the main screen's height is h).
@@ -122,8 +139,11 @@ const QList<std::pair<QString, Layout>> &layouts()
                                   [](int h, int) { return (h - 279) / 2; }, A::OverOwner, 0,
                                   [] { return existing("PupilGroupsWindow"); }}},
         {"test editor: save changes", {[] {
-             // The question comes once the editor is on screen, where the window manager put it.
+             // The question comes once the editor is on screen, where the window manager put it,
+             // and after the no-device notice is answered: while that notice waits the editor
+             // takes no close request, so the question cannot come before.
              QTest::qWaitForWindowExposed(TestEditor::shared());
+             answerNoDeviceNotice();
              return shown(SaveChangesDialog::shared());
          }, [](int h, int) { return (h - 115) / 3; }, A::OverOwner, 0, [] { return existing("TestEditor"); }}},
         {"Create Network: introduction", {[] { return static_cast<QWidget *>(CreateNetInfo::shared()); },
@@ -216,10 +236,6 @@ private Q_SLOTS:
     void windowsOpen()
     {
         QFETCH(QString, window);
-        // Known open fault under kwin_x11: the test editor's save question stands left of its place,
-        // or under the no-device notice.
-        if (TestEnv::windowManager() == QLatin1String("kwin_x11") && window == QLatin1String("test editor: save changes"))
-            QSKIP("kwin_x11: the test editor's save question is not placed over the test editor");
         const Layout layout = layoutOf(window);
         QVERIFY(layout.open);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -227,17 +243,21 @@ private Q_SLOTS:
         // screen" are told apart.
         MainWindow *main = MainWindow::shared();
         main->show();
-        if (XView::contentRect(main).left() > 100) {
+        // A main window shown again (the test editor hides it) is placed by the window manager
+        // a moment later.
+        if (XView::settledContent(main).left() > 100) {
             main->move(20, main->y());
             QVERIFY(TestEnv::waitFor([main] { return XView::contentRect(main).left() < 100; }, 5000));
         }
         // The user is at the main window (the window a message box speaks for).
-        const QRect mainRect = XView::contentRect(main);
+        const QRect mainRect = XView::settledContent(main);
         if (!XView::hasKeyboard(main))
             QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
         QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
 
         QWidget *w = layout.open();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QWidget *owner = layout.owner ? layout.owner() : main;
@@ -305,6 +325,8 @@ private Q_SLOTS:
             QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
 
         QWidget *w = layout.open();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const int top = layout.top(screen.height(), mainRect.top());
