@@ -136,7 +136,14 @@ wait_wm kwin_x11 "$QV_WM_DISPLAY_KWIN_X11"
 export QV_WM_DISPLAY="$QV_WM_DISPLAY_OPENBOX"
 
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
-cmake --build "$root/build-test"
+# QV_BUILD_TARGETS (space-separated, e.g. "test_shell_wm_placement") builds only those in a quick
+# local run; the tests run are then chosen with ctest's -R.
+if [[ -n "${QV_BUILD_TARGETS:-}" ]]; then
+  # shellcheck disable=SC2086
+  cmake --build "$root/build-test" --target $QV_BUILD_TARGETS
+else
+  cmake --build "$root/build-test"
+fi
 # The README's plain build, tests included, so that every command it gives is built here
 # (QV_SKIP_PLAIN_BUILD=1 leaves it out of a quick local run).
 if [[ -z "${QV_SKIP_PLAIN_BUILD:-}" ]]; then
