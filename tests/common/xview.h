@@ -140,27 +140,40 @@ inline QString describe(const QRect &r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// The window manager's stacking list (_NET_CLIENT_LIST_STACKING), bottom to top.
-inline QList<xcb_window_t> stacking()
+namespace detail
 {
-    QList<xcb_window_t> order;
+inline QList<xcb_window_t> windows(xcb_window_t window, const char *name)
+{
+    QList<xcb_window_t> ids;
     xcb_connection_t *c = connection();
-    if (!c)
-        return order;
-    const char *name = "_NET_CLIENT_LIST_STACKING";
+    if (!c || !window)
+        return ids;
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr), &std::free);
     if (!atom || !atom->atom)
-        return order;
+        return ids;
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root(), atom->atom, XCB_ATOM_WINDOW, 0, 65536), nullptr),
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_WINDOW, 0, 65536), nullptr),
         &std::free);
     if (!reply || reply->format != 32)
-        return order;
-    const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+        return ids;
+    const auto *v = static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
     const int n = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_window_t));
     for (int i = 0; i < n; ++i)
-        order << ids[i];
+        ids << v[i];
+    return ids;
+}
+} // namespace detail
+
+// The window manager's stacking list (_NET_CLIENT_LIST_STACKING), bottom to top. xfwm4 writes it
+// only when it restacks, which it never does while it manages a single window: a lone client
+// (_NET_CLIENT_LIST) missing from it is the whole stacking.
+inline QList<xcb_window_t> stacking()
+{
+    QList<xcb_window_t> order = detail::windows(root(), "_NET_CLIENT_LIST_STACKING");
+    const QList<xcb_window_t> clients = detail::windows(root(), "_NET_CLIENT_LIST");
+    if (clients.size() == 1 && !order.contains(clients.first()))
+        order = clients;
     return order;
 }
 

@@ -58,10 +58,6 @@ class TestWmWaitGuard : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // Known open fault under xfwm4: the close box during a save wait makes the main window
-        // leave the stacking, and the rows after it hang.
-        if (TestEnv::windowManager() == QLatin1String("xfwm4"))
-            QSKIP("xfwm4: the main window leaves the stacking after its close box during a save wait");
         QDir().mkpath(Module1::QVPrefsFolder());
         Module1::IndividualAccountMode = false;
         Module1::SelClassLaunch = false;
@@ -91,10 +87,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, act);
         QFETCH(bool, quitAsked);
-        // Known open fault under xfwm4: after the close box during the wait the main window
-        // left the stacking in two of three runs.
-        if (TestEnv::windowManager() == QLatin1String("xfwm4") && act == QLatin1String("close box"))
-            QSKIP("xfwm4: the main window leaves the stacking after its close box during a save wait");
         MainWindow *main = MainWindow::shared();
         QDir(m_blue).removeRecursively();
         QDir().mkpath(m_blue);
