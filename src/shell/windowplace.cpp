@@ -110,7 +110,10 @@ protected:
                     placer->deleteLater();
                 }
             });
-        } else if (type == QEvent::Resize && !m_busy && m_settling.contains(w)) {
+        } else if (type == QEvent::Resize && !event->spontaneous() && !m_busy && m_settling.contains(w)) {
+            // Only the program's own resizes: the window system's are late reports of sizes asked
+            // for earlier in the show (a message box's before it fitted its text), and placing
+            // for one of those would leave the box where its first size belonged.
             settle(w);
         } else if ((type == QEvent::WindowTitleChange || type == QEvent::ModifiedChange) && w->isVisible() &&
                    !m_busy) {
