@@ -118,6 +118,7 @@ void bringToFront(QWidget *w)
 {
     if (!w || !w->isVisible())
         return;
+    QPointer<QWidget> before(Platform::keyboardWindow());
     w->raise();
     w->activateWindow();
     Platform::activate(w);
@@ -126,9 +127,17 @@ void bringToFront(QWidget *w)
     QPointer<QWidget> front(w);
     const int presses = pressCount;
     for (int delay : {250, 700}) {
-        QTimer::singleShot(delay, qApp, [front, presses] {
-            if (presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front))
-                Platform::giveKeyboard(front);
+        QTimer::singleShot(delay, qApp, [front, before, presses] {
+            if (presses != pressCount || !front || !front->isVisible() || Platform::hasKeyboard(front))
+                return;
+            // A window that what waits does not block and that took the keyboard since was clicked:
+            // the window manager hands it over on the press, which may not have reached us yet.
+            QWidget *now = Platform::keyboardWindow();
+            QWidget *modal = QApplication::activeModalWidget();
+            if (now && now != before && now->isVisible() && isProgramWindow(now) && !isBackdrop(now)
+                && !(modal && modal != now && WindowModel::blockedBy(now, modal)))
+                return;
+            Platform::giveKeyboard(front);
         });
     }
 }
