@@ -120,10 +120,10 @@ bool keyboardTakenSince(const QWidget *before, const QWidget *front)
 {
     QWidget *now = Platform::keyboardWindow();
     QWidget *modal = QApplication::activeModalWidget();
+    if (!now || now == before || now == front || !now->isVisible() || !isProgramWindow(now) || isBackdrop(now))
+        return false;
     // A modal window that a notice waits in front of counts as blocked too.
-    const bool blocked = modal && (modal == now ? front != modal : WindowModel::blockedBy(now, modal));
-    return now && now != before && now != front && now->isVisible() && isProgramWindow(now) && !isBackdrop(now)
-           && !blocked;
+    return !(modal && (modal == now ? front != modal : WindowModel::blockedBy(now, modal)));
 }
 
 // Brings w to the front with the keyboard, for Qt and the window manager alike.
