@@ -259,6 +259,16 @@ bool Platform::hasKeyboard(const QWidget *window)
     return focus && focus->focus == xcb_window_t(window->internalWinId());
 }
 
+QWidget *Platform::keyboardWindow()
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return nullptr;
+    XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr),
+                                                &std::free);
+    return focus ? programWindow(focus->focus) : nullptr;
+}
+
 void Platform::activate(QWidget *window)
 {
     xcb_connection_t *c = x11Connection();

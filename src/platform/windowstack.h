@@ -32,6 +32,9 @@ void raiseAbove(QWidget *window, QWidget *sibling);
 // Whether window has the keyboard as the window system says (X11: the input focus); elsewhere as
 // Qt says.
 bool hasKeyboard(const QWidget *window);
+// The program's window that has the keyboard as the window system says (X11: the input focus);
+// null when none of them has it, or elsewhere than on X11.
+QWidget *keyboardWindow();
 // Hands the keyboard to a shown window at once, also when the window system says it has it
 // already but Qt missed that (keys then reach a window a modal window blocks). Only while one of
 // the program's windows has the keyboard: another program's is never taken. X11 only.

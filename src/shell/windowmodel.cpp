@@ -113,11 +113,25 @@ QWidget *shownOwner(QWidget *window)
     return back != window ? back : nullptr;
 }
 
+// Whether the keyboard went, since before had it, to a window of the program that what waits does
+// not block: a person clicked it (the window manager hands it over on the press, which may not have
+// reached us yet) or the program opened it.
+bool keyboardTakenSince(const QWidget *before, const QWidget *front)
+{
+    QWidget *now = Platform::keyboardWindow();
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!now || now == before || now == front || !now->isVisible() || !isProgramWindow(now) || isBackdrop(now))
+        return false;
+    // A modal window that a notice waits in front of counts as blocked too.
+    return !(modal && (modal == now ? front != modal : WindowModel::blockedBy(now, modal)));
+}
+
 // Brings w to the front with the keyboard, for Qt and the window manager alike.
 void bringToFront(QWidget *w)
 {
     if (!w || !w->isVisible())
         return;
+    QPointer<QWidget> before(Platform::keyboardWindow());
     w->raise();
     w->activateWindow();
     Platform::activate(w);
@@ -126,8 +140,9 @@ void bringToFront(QWidget *w)
     QPointer<QWidget> front(w);
     const int presses = pressCount;
     for (int delay : {250, 700}) {
-        QTimer::singleShot(delay, qApp, [front, presses] {
-            if (presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front))
+        QTimer::singleShot(delay, qApp, [front, before, presses] {
+            if (presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front)
+                && !keyboardTakenSince(before, front))
                 Platform::giveKeyboard(front);
         });
     }
@@ -226,9 +241,12 @@ void bringWaitingBack(int delay, bool toFrontWindow)
     if (pending)
         return;
     pending = true;
-    QTimer::singleShot(delay, qApp, [toFrontWindow] {
+    QPointer<QWidget> before(Platform::keyboardWindow());
+    QTimer::singleShot(delay, qApp, [toFrontWindow, before] {
         pending = false;
         QWidget *front = WindowModel::waitingWindow();
+        if (front && !toFrontWindow && keyboardTakenSince(before, front))
+            return;
         // The window that was in use before the backdrop was clicked (a window manager may reorder
         // the backdrop's transients as it raises them).
         if (!front && toFrontWindow && lastUsed && lastUsed->isVisible())

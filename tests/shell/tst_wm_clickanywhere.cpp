@@ -497,11 +497,10 @@ private Q_SLOTS:
         QFETCH(QString, modal);
         QFETCH(QStringList, others);
         QFETCH(bool, blocksAll);
-        // Known open fault under xfwm4, seen in some runs only: a click on About while a question
-        // waits over the main window leaves the keyboard at the question.
-        if (TestEnv::windowManager() == QLatin1String("xfwm4") && !blocksAll && others.contains(QLatin1String("about")))
-            QSKIP("xfwm4: a click on About while a question waits does not always give About the keyboard");
         qputenv("XDG_DATA_HOME", m_dataHome);
+        // A notice waits in front of any question: the start-up one is still up when this runs alone.
+        if (MessageDialog1::exists())
+            MessageDialog1::shared()->close();
         MainWindow *main = MainWindow::shared();
         main->show();
         QList<QPointer<QWidget>> open;
