@@ -297,6 +297,17 @@ struct Steps {
             failure = what;
         return false;
     }
+    // A window that never came on screen fails the step and is closed, so that the modal wait
+    // that shows it ends and the test goes on.
+    bool neverShown(const QString &what, QWidget *window)
+    {
+        fail(what + QStringLiteral(" (visible for Qt: ") + (window && window->isVisible() ? "yes" : "no")
+             + QStringLiteral("; on screen at ") + (window ? XView::describe(XView::contentRect(window)) : QString())
+             + u')');
+        if (window)
+            window->close();
+        return false;
+    }
     // A person's click on a part of w that nothing of the program covers.
     bool click(const QString &step, QWidget *w)
     {
@@ -659,7 +670,7 @@ private Q_SLOTS:
                 [&](QDialog *question) {
                     QPointer<QDialog> q(question);
                     if (!QTest::qWaitForWindowExposed(question))
-                        return void(steps.fail(QStringLiteral("the quit question did not open")));
+                        return void(steps.neverShown(QStringLiteral("the quit question did not open"), question));
                     if (scenario == QLatin1String("quit from about")) {
                         steps.check(QStringLiteral("opened"), q, {{q, main}});
                         steps.click(QStringLiteral("main window clicked"), main);
@@ -697,7 +708,7 @@ private Q_SLOTS:
                 [&](QDialog *chooser) {
                     QPointer<QDialog> c(chooser);
                     if (!QTest::qWaitForWindowExposed(chooser))
-                        return void(steps.fail(QStringLiteral("the chooser did not open")));
+                        return void(steps.neverShown(QStringLiteral("the chooser did not open"), chooser));
                     steps.check(QStringLiteral("chooser opened"), c, {{c, editor}, {editor, main}});
                     steps.click(QStringLiteral("main window clicked"), main);
                     steps.check(QStringLiteral("main window clicked"), c, {{c, editor}, {editor, main}});
@@ -722,7 +733,7 @@ private Q_SLOTS:
                     messageSeen = true;
                     QPointer<QDialog> b(box);
                     if (!QTest::qWaitForWindowExposed(box))
-                        return void(steps.fail(QStringLiteral("the message did not open")));
+                        return void(steps.neverShown(QStringLiteral("the message did not open"), box));
                     steps.check(QStringLiteral("message opened"), b, {{b, editor}, {editor, main}});
                     steps.click(QStringLiteral("main window clicked"), main);
                     steps.check(QStringLiteral("main window clicked"), b, {{b, editor}, {editor, main}});
@@ -744,7 +755,7 @@ private Q_SLOTS:
                 [&](QDialog *dialog) {
                     QPointer<NewPupil> d(qobject_cast<NewPupil *>(dialog));
                     if (!d || !QTest::qWaitForWindowExposed(dialog))
-                        return void(steps.fail(QStringLiteral("New Pupil did not open")));
+                        return void(steps.neverShown(QStringLiteral("New Pupil did not open"), dialog));
                     steps.check(QStringLiteral("opened"), d, {{d, main}});
                     steps.click(QStringLiteral("main window clicked"), main);
                     steps.click(QStringLiteral("main window clicked twice"), main);
@@ -758,7 +769,7 @@ private Q_SLOTS:
                             refused = true;
                             QPointer<QDialog> b(box);
                             if (!QTest::qWaitForWindowExposed(box))
-                                return void(steps.fail(QStringLiteral("the refusal did not open")));
+                                return void(steps.neverShown(QStringLiteral("the refusal did not open"), box));
                             steps.check(QStringLiteral("refusal opened"), b, {{b, d}, {d, main}});
                             steps.click(QStringLiteral("main window clicked"), main);
                             steps.check(QStringLiteral("refusal, main window clicked"), b, {{b, d}, {d, main}});
@@ -804,7 +815,7 @@ private Q_SLOTS:
                 [&](QDialog *question) {
                     QPointer<QDialog> q(question);
                     if (!QTest::qWaitForWindowExposed(question))
-                        return void(steps.fail(QStringLiteral("the question did not open")));
+                        return void(steps.neverShown(QStringLiteral("the question did not open"), question));
                     auto order = [&] {
                         QList<QPair<QWidget *, QWidget *>> pairs{{q, main}};
                         if (back)
@@ -841,7 +852,7 @@ private Q_SLOTS:
                 [&](QDialog *dialog) {
                     QPointer<QDialog> d(dialog);
                     if (!QTest::qWaitForWindowExposed(dialog))
-                        return void(steps.fail(QStringLiteral("Preferences did not open")));
+                        return void(steps.neverShown(QStringLiteral("Preferences did not open"), dialog));
                     steps.check(QStringLiteral("opened"), d, QList<QPair<QWidget *, QWidget *>>{{d, main}} + onBackdrop(back));
                     steps.clickBare(QStringLiteral("backdrop clicked"));
                     steps.check(QStringLiteral("backdrop clicked"), d,
