@@ -319,34 +319,3 @@ void Platform::giveKeyboard(QWidget *window)
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->internalWinId()), XCB_CURRENT_TIME);
     xcb_flush(c);
 }
-
-void Platform::placeForNextShow(QWidget *window, QPoint content, QMargins frame)
-{
-    xcb_connection_t *c = x11Connection();
-    if (!window || !c || !window->internalWinId())
-        return;
-    const auto id = xcb_window_t(window->internalWinId());
-    // WM_SIZE_HINTS: flags first, the window's gravity last (with PWinGravity among the flags);
-    // without it the frame's corner is meant.
-    uint32_t gravity = XCB_GRAVITY_NORTH_WEST;
-    XcbReply<xcb_get_property_reply_t> hints(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18),
-                               nullptr),
-        &std::free);
-    if (hints && hints->format == 32 && xcb_get_property_value_length(hints.get()) >= 18 * 4) {
-        const auto *values = static_cast<const uint32_t *>(xcb_get_property_value(hints.get()));
-        const uint32_t winGravityFlag = 1u << 9;
-        if (values[0] & winGravityFlag)
-            gravity = values[17];
-    }
-    QPoint at = content;
-    if (gravity != XCB_GRAVITY_STATIC)
-        at -= QPoint(frame.left(), frame.top());
-    const qreal ratio = window->devicePixelRatioF();
-    // Its size too: a window manager may take a request without one for its last known size.
-    const int32_t values[] = {int32_t(qRound(at.x() * ratio)), int32_t(qRound(at.y() * ratio)),
-                              int32_t(qRound(window->width() * ratio)), int32_t(qRound(window->height() * ratio))};
-    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         reinterpret_cast<const uint32_t *>(values));
-    xcb_flush(c);
-}

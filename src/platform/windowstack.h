@@ -2,8 +2,6 @@
 // The program's windows in the window system's stacking order, front first, as the desktop
 // shows them (Qt keeps no such order of its own), and which window stays above which.
 #include <QList>
-#include <QMargins>
-#include <QPoint>
 
 #include <functional>
 
@@ -44,9 +42,4 @@ void giveKeyboard(QWidget *window);
 // window blocks it (Qt passes neither on for such a window). Until context is destroyed. X11
 // only; elsewhere nothing is called.
 void watchPressAndFocus(QObject *context, std::function<void(QWidget *, bool)> touched);
-// Sets where a hidden window stands for the window manager to frame it at its next show, with its
-// content's top-left corner at content; frame is the frame it had. The place is given as the
-// window's own gravity reads it (X11: that of WM_NORMAL_HINTS): the content's corner, or the
-// frame's. X11 only.
-void placeForNextShow(QWidget *window, QPoint content, QMargins frame);
 } // namespace Platform

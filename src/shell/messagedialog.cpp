@@ -180,20 +180,9 @@ int MessageDialog1::showModal()
         return QDialog::Accepted;
     }
     m_waiting = true;
-    // A box shown without waiting becomes modal only when shown again. Some window managers
-    // (metacity) leave a window they stop managing at its frame's corner, where Qt would show it
-    // again a title bar higher: its place is given again for its next show.
-    if (isVisible()) {
-        const QRect content = geometry();
-        const QWidget *framed = frameGeometry() != content ? this : WindowPlace::mainWindow();
-        QMargins frame;
-        if (framed && framed->isVisible()) {
-            const QRect f = framed->frameGeometry(), g = framed->geometry();
-            frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-        }
+    // A box shown without waiting becomes modal only when shown again.
+    if (isVisible())
         hide();
-        Platform::placeForNextShow(this, content.topLeft(), frame);
-    }
     setWindowModality(Qt::ApplicationModal);
     // Also when the waiting thread is killed: nobody waits any more, so the box goes.
     struct EndWait {
