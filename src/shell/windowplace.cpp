@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -28,6 +29,20 @@ bool placed(const QWidget *owner)
 {
     return owner && owner->isWindow() &&
            (owner->isVisible() || owner->testAttribute(Qt::WA_WState_ExplicitShowHide) || owner->testAttribute(Qt::WA_Moved));
+}
+
+// The frame around a shown window as Qt has it, when that can be right. Qt measures it from the
+// window manager's frame window as it is at a move or resize of the window, and keeps it until the
+// next one; kwin_x11 starts a frame as a 1x1 window and sizes it after, so a window measured
+// before then keeps a frame narrower than itself, which would let a window grow past the screen.
+std::optional<QMargins> knownFrame(const QWidget *w)
+{
+    if (!w || !w->isVisible())
+        return std::nullopt;
+    const QRect f = w->frameGeometry(), g = w->geometry();
+    if (f == g || !f.contains(g))
+        return std::nullopt;
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
 }
 
 // Places a window at its next show (see ShowWatch), before the window system maps it.
@@ -47,12 +62,7 @@ public:
         QPoint at = m_where(size);
         // The frame the window manager adds, as far as it is known: the window's own once it has
         // been framed, else that of the main window.
-        QMargins frame;
-        const QWidget *framed = w->isVisible() && w->frameGeometry() != w->geometry() ? w : WindowPlace::mainWindow();
-        if (framed && framed->isVisible()) {
-            const QRect f = framed->frameGeometry(), g = framed->geometry();
-            frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-        }
+        const QMargins frame = knownFrame(w).value_or(knownFrame(WindowPlace::mainWindow()).value_or(QMargins()));
         const QRect screen = mainScreen();
         const int maxLeft = screen.right() + 1 - frame.right() - size.width();
         at.setX(std::max(screen.left() + frame.left(), std::min(at.x(), maxLeft)));
@@ -159,12 +169,7 @@ constexpr int TitleTextRoom = 8;  // the label's own margins
 // the main window, else as much as the thickest of the desktops' frames.
 QMargins frameOf(const QWidget *w)
 {
-    const QWidget *framed = w->isVisible() && w->frameGeometry() != w->geometry() ? w : WindowPlace::mainWindow();
-    if (framed && framed->isVisible() && framed->frameGeometry() != framed->geometry()) {
-        const QRect f = framed->frameGeometry(), g = framed->geometry();
-        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-    }
-    return QMargins(6, 40, 6, 6);
+    return knownFrame(w).value_or(knownFrame(WindowPlace::mainWindow()).value_or(QMargins(6, 40, 6, 6)));
 }
 
 // The largest content a window may have: its frame inside the screen's work area.
