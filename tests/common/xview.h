@@ -192,6 +192,20 @@ inline bool above(const QWidget *a, const QWidget *b)
     return ia >= 0 && ib >= 0 && ia > ib;
 }
 
+// The window's map state as the server says: 0 unmapped, 1 mapped under an unmapped parent
+// (a hidden frame), 2 viewable; -1 when the server does not know the window.
+inline int mapState(const QWidget *window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window || !window->internalWinId())
+        return -1;
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window->internalWinId())),
+                                        nullptr),
+        &std::free);
+    return attributes ? attributes->map_state : -1;
+}
+
 // The window that has the keyboard, as the server says.
 inline xcb_window_t inputFocus()
 {

@@ -302,20 +302,11 @@ struct Steps {
     // that shows it ends and the test goes on.
     bool neverShown(const QString &what, QWidget *window)
     {
-        QString mapState = QStringLiteral("unknown");
-        if (window && window->internalWinId() && XView::connection()) {
-            xcb_connection_t *c = XView::connection();
-            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-                xcb_get_window_attributes_reply(
-                    c, xcb_get_window_attributes(c, xcb_window_t(window->internalWinId())), nullptr),
-                &std::free);
-            if (attributes)
-                mapState = QString::number(attributes->map_state); // 0 unmapped, 1 unviewable, 2 viewable
-        }
+        const int mapState = XView::mapState(window); // 0 unmapped, 1 unviewable, 2 viewable
         fail(what + QStringLiteral(" (visible for Qt: ") + (window && window->isVisible() ? "yes" : "no")
              + QStringLiteral("; exposed for Qt: ")
              + (window && window->windowHandle() && window->windowHandle()->isExposed() ? "yes" : "no")
-             + QStringLiteral("; X map state ") + mapState + QStringLiteral("; stacking index ")
+             + QStringLiteral("; X map state ") + QString::number(mapState) + QStringLiteral("; stacking index ")
              + QString::number(window ? XView::stackIndex(window) : -1) + QStringLiteral("; on screen at ")
              + (window ? XView::describe(XView::contentRect(window)) : QString()) + u')');
         if (window)
