@@ -22,6 +22,7 @@
 #include "settings/preferences.h"
 #include "settings/useroptions.h"
 #include "shell/aboutwindow.h"
+#include "shell/class1.h"
 #include "shell/datafolders.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
@@ -347,5 +348,8 @@ private:
     SilentSpeechEngine *m_engine = nullptr;
 };
 
-QV_TEST_MAIN_WM(TestWmPlacement)
+// The program's own application class, as in the program: it also sees the keyboard to a window
+// still open when a dialog closes together with its owner (xfwm4 may park it on a window of its
+// own then, while counting the window under the pointer as active, and ignore clicks on that one).
+QV_TEST_MAIN_WITH(Class1, TestWmPlacement, true)
 #include "tst_wm_placement.moc"
