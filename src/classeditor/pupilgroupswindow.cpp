@@ -585,7 +585,7 @@ void PupilGroupsWindow::OKButton_Action()
         for (const QString &cause : std::as_const(causes))
             parts << saveFailureMessage(failed.value(cause), cause);
         QApplication::beep();
-        MessageDialog1 *box = MessageDialog1::shared(this);
+        MessageDialog1 *box = MessageDialog1::toWaitOn(this);
         box->StaticText1->setText(parts.join(u'\n'));
         box->showModal();
         return;

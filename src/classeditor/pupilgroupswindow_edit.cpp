@@ -130,7 +130,7 @@ void PupilGroupsWindow::SetButton_Action()
     const QString password = PasswordEditField->text();
     if (password.size() < 3 || password.size() > 15) {
         QApplication::beep();
-        MessageDialog1 *box = MessageDialog1::shared(this);
+        MessageDialog1 *box = MessageDialog1::toWaitOn(this);
         box->StaticText1->setText(
             QStringLiteral("Passwords must be at least 3 characters and no more than 15 characters."));
         box->showModal();

@@ -43,7 +43,7 @@ void PupilGroupsWindow::NewPupilMethod()
     QString error;
     if (!TextFile::writeLines(file, ClassRoster::newPupilLines(password), QStringLiteral("\r"), &error)) {
         QApplication::beep();
-        MessageDialog1 *box = MessageDialog1::shared(this);
+        MessageDialog1 *box = MessageDialog1::toWaitOn(this);
         box->StaticText1->setText(saveFailureMessage({fileName}, ClassRoster::saveFailureCause(file, error)));
         box->showModal();
         return;

@@ -12,7 +12,7 @@ bool MainWindow::DonateLink1_MouseDown(int, int)
     UpdateDonationLine();
     unsetCursor();
     Form->update();
-    MessageDialog1 *box = MessageDialog1::shared();
+    MessageDialog1 *box = MessageDialog1::toWaitOn();
     box->StaticText1->setText(QStringLiteral("Thank you."));
     box->showModal();
     Module1::SavePreferences();

@@ -44,7 +44,7 @@ const QString kNoEntry = QStringLiteral("no entry made");
 void showMessage(const QString &text)
 {
     QApplication::beep();
-    MessageDialog1 *box = MessageDialog1::shared();
+    MessageDialog1 *box = MessageDialog1::toWaitOn();
     box->StaticText1->setText(text);
     box->showModal();
 }

@@ -44,7 +44,7 @@ bool askSure(const QString &question)
 void refuse(const QString &message)
 {
     QApplication::beep();
-    MessageDialog1 *box = MessageDialog1::shared();
+    MessageDialog1 *box = MessageDialog1::toWaitOn();
     box->StaticText1->setText(message);
     box->showModal();
 }

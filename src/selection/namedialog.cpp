@@ -114,7 +114,7 @@ bool NameChecks::longEnough(const QString &name)
 void NameChecks::refuse(const QString &message, QWidget *over)
 {
     QApplication::beep();
-    MessageDialog1 *box = MessageDialog1::shared();
+    MessageDialog1 *box = MessageDialog1::toWaitOn();
     // Across, over the dialog whose name it refuses; the box keeps its own top edge.
     if (over)
         WindowPlace::atTop(box, box->geometry().top(), over->window());

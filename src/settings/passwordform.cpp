@@ -50,7 +50,7 @@ QString message(Fault fault)
 void refuse(Fault fault)
 {
     QApplication::beep();
-    MessageDialog1 *box = MessageDialog1::shared();
+    MessageDialog1 *box = MessageDialog1::toWaitOn();
     box->StaticText1->setText(message(fault));
     box->showModal();
 }

@@ -11,7 +11,7 @@ QString QVPrefsFolder(); // the support folder, made when missing
 QString Module1::DoMessageDialog(const QString &message)
 {
     QApplication::beep();
-    MessageDialog1 *box = MessageDialog1::shared();
+    MessageDialog1 *box = MessageDialog1::toWaitOn();
     box->StaticText1->setText(message);
     box->showModal();
     return QVPrefsFolder();

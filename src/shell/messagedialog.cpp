@@ -58,14 +58,22 @@ QWidget *ownerFor(QWidget *front)
 
 MessageDialog1 *MessageDialog1::shared(QWidget *owner)
 {
-    if (!sharedBox || sharedBox->m_closed) {
+    if (!exists()) {
+        toWaitOn(owner);
+        sharedBox->show();
+        sharedBox->raise();
+        sharedBox->activateWindow();
+    }
+    return sharedBox;
+}
+
+MessageDialog1 *MessageDialog1::toWaitOn(QWidget *owner)
+{
+    if (!exists()) {
         // It belongs to the window it was asked from, else to the window the user is looking at.
         QWidget *front = owner ? owner : frontWindow();
         sharedBox = new MessageDialog1(ownerFor(front));
         WindowModel::adopt(sharedBox, WindowModel::Role::Notice, front);
-        sharedBox->show();
-        sharedBox->raise();
-        sharedBox->activateWindow();
     }
     return sharedBox;
 }

@@ -17,6 +17,11 @@ public:
     // it is asked from (by default the window the user is looking at). One shown without waiting
     // stays in front of every window of the program until OK (the window model keeps it there).
     static MessageDialog1 *shared(QWidget *owner = nullptr);
+    // The same for a caller that waits on the box at once: a new one is not shown until
+    // showModal(), so it comes on screen modal the first time. (A box shown first has to be hidden
+    // and shown again to become modal, which window managers handle badly: metacity shows it again
+    // a title bar higher, and openbox has been seen to leave it off the screen.)
+    static MessageDialog1 *toWaitOn(QWidget *owner = nullptr);
     static bool exists();
 
     QLabel *StaticText1 = nullptr;

@@ -23,7 +23,7 @@ bool Module1::TeacherGate()
     if (right)
         return true;
     QApplication::beep();
-    MessageDialog1 *box = MessageDialog1::shared();
+    MessageDialog1 *box = MessageDialog1::toWaitOn();
     box->StaticText1->setText(QStringLiteral("Sorry, that's not the correct password."));
     box->showModal();
     return false;

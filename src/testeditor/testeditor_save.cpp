@@ -46,7 +46,7 @@ QString chooseSaveFile(QWidget *parent, const QString &folder, const QString &na
 void tell(const QString &message)
 {
     QApplication::beep();
-    MessageDialog1 *box = MessageDialog1::shared();
+    MessageDialog1 *box = MessageDialog1::toWaitOn();
     box->StaticText1->setText(message);
     box->showModal();
 }

@@ -312,7 +312,7 @@ void TestEditor::RemoveWordMethod()
         return;
     if (WordListBox->count() < 2) {
         QApplication::beep();
-        MessageDialog1 *box = MessageDialog1::shared();
+        MessageDialog1 *box = MessageDialog1::toWaitOn();
         box->StaticText1->setText(
             QStringLiteral("You must have at least 1 word in a test. You may change existing words."));
         QPointer<TestEditor> self(this);

@@ -104,9 +104,6 @@ private Q_SLOTS:
         // The message: across over New Class, its top edge its own.
         const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
         QVERIFY2(qAbs(m_message.center().x() - m_newClass.center().x()) <= 4, qPrintable(where));
-        // Known fault under metacity: the message stands a title bar (37 px) higher than its layout.
-        if (TestEnv::windowManager() == QLatin1String("metacity"))
-            QEXPECT_FAIL("", "metacity: the notice's content stands a title bar above its place", Continue);
         QVERIFY2(qAbs(m_message.top() - (screenHeight - m_message.height()) / 2) <= 2, qPrintable(where));
         QCOMPARE(m_said, QStringLiteral("That name cannot be used. A name may not begin with \".\"."));
         chooser->close();
