@@ -305,8 +305,13 @@ void touched(QWidget *w, bool press)
             if (front && front != notice) {
                 keepNoticeOver(front, false);
                 if (Platform::windowsFrontToBack({notice, front}).value(0) != notice && !WindowModel::owns(notice, front)
-                    && !(isModal(front) && WindowModel::blockedBy(notice, front)))
+                    && !(isModal(front) && WindowModel::blockedBy(notice, front))) {
+                    // openbox can keep the notice in a lower layer than the window it is a transient of
+                    // (seen with the backdrop up): no raise helps then, but its parent written again
+                    // is read anew.
+                    Platform::setWindowManagerParent(notice, front);
                     notice->raise();
+                }
             }
         });
     }
