@@ -227,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(Module1::ClassPupilFolSel));
         KeysToMain keys;
         qApp->installEventFilter(&keys);
-        for (int round = 1; round <= 12; ++round) {
+        for (int round = 1; round <= 20; ++round) {
             const QString at = QStringLiteral("round %1: ").arg(round);
             QPointer<QWidget> window;
             QPointer<QWidget> dialog;
