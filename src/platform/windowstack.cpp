@@ -174,6 +174,15 @@ bool keyboardIsOurs(xcb_connection_t *c, xcb_window_t root)
         return true;
     if (programWindow(focus->focus))
         return true;
+    // A window manager that gives the keyboard to nobody may park it on its own check window (xfwm4).
+    static const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (check != XCB_ATOM_NONE) {
+        XcbReply<xcb_get_property_reply_t> wm(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr), &std::free);
+        if (wm && wm->format == 32 && xcb_get_property_value_length(wm.get()) >= 4
+            && *static_cast<const xcb_window_t *>(xcb_get_property_value(wm.get())) == focus->focus)
+            return true;
+    }
     // A window manager may hold the keyboard on a frame of one of ours.
     XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, focus->focus), nullptr),
                                           &std::free);

@@ -359,9 +359,12 @@ void closed(QWidget *w, bool hadKeyboard)
         if (!hadKeyboard)
             return;
         auto usable = [](QWidget *w) { return w && w->isVisible() && isProgramWindow(w) && !isBackdrop(w); };
-        if (usable(QApplication::activeWindow()))
+        // Qt may still name a window the window manager has taken the keyboard from (xfwm4 may
+        // park it on a window of its own while counting ours as active): that window gets it.
+        QWidget *active = QApplication::activeWindow();
+        if (usable(active) && (Platform::hasKeyboard(active) || usable(Platform::keyboardWindow())))
             return;
-        QWidget *next = usable(over) ? over.data() : nullptr;
+        QWidget *next = usable(active) ? active : usable(over) ? over.data() : nullptr;
         if (!next) {
             QList<QWidget *> shown;
             for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -372,7 +375,7 @@ void closed(QWidget *w, bool hadKeyboard)
             next = !stacked.isEmpty() ? stacked.first() : (shown.isEmpty() ? nullptr : shown.first());
         }
         if (next)
-            next->activateWindow();
+            bringToFront(next);
     });
 }
 

@@ -3,9 +3,14 @@
 // the input focus, and a real Return key answers it with its default button. A window still in
 // front of it keeps the keyboard. Also when a person clicked the main window behind the question
 // meanwhile, and the window manager gave the keyboard to that window, which the question blocks.
+// And the main window gets the keyboard back when a dialog closes together with the window it
+// belongs to while the pointer rests on the main window: a real key then reaches it.
+#include "classeditor/newpupilnoclass.h"
+#include "classeditor/pupilgroupswindow.h"
 #include "mainwindow/mainwindow.h"
 #include "shell/aboutwindow.h"
 #include "shell/class1.h"
+#include "shell/datafolders.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/reallyquit.h"
@@ -15,9 +20,13 @@
 #include "testenv.h"
 #include "xview.h"
 
+#include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -40,6 +49,59 @@ bool dismiss(QPushButton *ok, const QString &how)
 {
     return how == QLatin1String("click") ? clickButton(ok) : XView::pressKey(QStringLiteral("Return"));
 }
+
+// The pointer moved to p as a person moves the mouse, without a click.
+bool movePointer(const QPoint &p)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()),
+                                                         QString::number(p.y())}) == 0;
+}
+
+// A point of the main window's content that none of the given windows (frames included) covers.
+QPoint uncoveredPointOfMain(const QList<QWidget *> &over)
+{
+    const QRect main = XView::contentRect(MainWindow::shared());
+    for (int x = main.left() + 8; x < main.right() - 8; x += 8) {
+        for (int y = main.top() + 8; y < main.bottom() - 8; y += 8) {
+            bool covered = false;
+            for (QWidget *w : over) {
+                const QMargins frame = XView::frameExtents(w).value_or(QMargins(40, 40, 40, 40));
+                covered = covered || XView::contentRect(w).marginsAdded(frame + QMargins(4, 4, 4, 4)).contains(x, y);
+            }
+            if (!covered)
+                return QPoint(x, y);
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+// Where the X server has the keyboard, for messages: one of the program's windows, the window
+// manager's own window, or another.
+QString keyboardAtServer()
+{
+    const xcb_window_t focus = XView::inputFocus();
+    const QList<xcb_window_t> check = XView::detail::windows(XView::root(), "_NET_SUPPORTING_WM_CHECK");
+    QString where = XView::keyboardOwner();
+    if (!check.isEmpty() && focus == check.first())
+        where = QStringLiteral("the window manager's own window");
+    return where + QStringLiteral(" (0x%1)").arg(focus, 0, 16);
+}
+
+// Counts the key presses that reach the main window or a control in it.
+class KeysToMain : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == MainWindow::shared())
+            ++presses;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // What was seen while the question was open; the question's modal wait runs meanwhile.
 struct Seen {
@@ -139,6 +201,100 @@ private Q_SLOTS:
         Module1::quitwindow = false;
         Module1::QuitWindowClose = true;
         Module1::test = false;
+    }
+
+    // A dialog that does not wait (the class editor's New Pupil dialog, a window's own dialog)
+    // closes together with the window it belongs to while the pointer rests on the main window
+    // beside them: the window manager may hand the keyboard to a window of its own then, while
+    // the program still takes the main window for the active one. The keyboard comes back to the
+    // main window, and a key typed then reaches it. Closed several times over: the window manager
+    // does not do it every time.
+    void keyboardBackWhenDialogClosesWithOwner_data()
+    {
+        QTest::addColumn<QString>("owner"); // "class editor" (belongs to the main window) or "own window"
+        QTest::addColumn<bool>("dialogFirst"); // the dialog closed just before its owner, else just after
+        QTest::newRow("class editor: dialog, then editor") << "class editor" << true;
+        QTest::newRow("window of its own: dialog, then window") << "own window" << true;
+        QTest::newRow("window of its own: window, then dialog") << "own window" << false;
+        QTest::newRow("window of its own: Escape in the dialog") << "own window Escape" << true;
+    }
+    void keyboardBackWhenDialogClosesWithOwner()
+    {
+        QFETCH(QString, owner);
+        QFETCH(bool, dialogFirst);
+        MainWindow *main = MainWindow::shared();
+        Module1::ClassPupilFolSel = Module1::NetActiveFol(true) + QStringLiteral("/Room 4");
+        QVERIFY(QDir().mkpath(Module1::ClassPupilFolSel));
+        KeysToMain keys;
+        qApp->installEventFilter(&keys);
+        for (int round = 1; round <= 20; ++round) {
+            const QString at = QStringLiteral("round %1: ").arg(round);
+            QPointer<QWidget> window;
+            QPointer<QWidget> dialog;
+            if (owner == QLatin1String("class editor")) {
+                window = PupilGroupsWindow::shared();
+                window->show();
+                QVERIFY(QTest::qWaitForWindowExposed(window));
+                dialog = NewPupilNoClass::shared(window);
+            } else {
+                window = new QWidget;
+                window->setObjectName(QStringLiteral("OwnWindow"));
+                window->setAttribute(Qt::WA_DeleteOnClose);
+                window->resize(300, 200);
+                window->show();
+                QVERIFY(QTest::qWaitForWindowExposed(window));
+                dialog = new QDialog(window);
+                dialog->setObjectName(QStringLiteral("OwnDialog"));
+                new QLineEdit(dialog);
+                if (owner.endsWith(QLatin1String("Escape"))) {
+                    QObject::connect(static_cast<QDialog *>(dialog.data()), &QDialog::rejected, window.data(),
+                                     [window] { window->close(); });
+                }
+            }
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QVERIFY2(TestEnv::waitFor([&] { return dialog && XView::hasKeyboard(dialog); }, 5000),
+                     qPrintable(at + QStringLiteral("the dialog did not open with the keyboard; it is at ")
+                                + keyboardAtServer()));
+
+            XView::settledContent(window);
+            const QPoint beside = uncoveredPointOfMain({window.data(), dialog.data()});
+            QVERIFY2(beside.x() >= 0, "no part of the main window shows beside the windows that close");
+            QVERIFY(movePointer(beside));
+            QTest::qWait(200); // the pointer has arrived, as when a person rests it there
+
+            if (owner.endsWith(QLatin1String("Escape"))) {
+                QVERIFY(XView::pressKey(QStringLiteral("Escape")));
+            } else {
+                // Within a moment of each other, the moment longer each round: the window manager
+                // may take the two apart or together.
+                if (dialogFirst) {
+                    dialog->close();
+                    QTest::qWait((round - 1) * 5);
+                }
+                window->close();
+                if (dialog)
+                    dialog->close();
+            }
+            // The owner goes once closed, and its dialog with it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY2(TestEnv::waitFor([&] { return (!window || !window->isVisible()) && (!dialog || !dialog->isVisible()); },
+                                      5000),
+                     qPrintable(at + QStringLiteral("the dialog and its owner did not close")));
+            bool back = TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000);
+            QTest::qWait(500); // a person's pause before the next key; whatever the program does meanwhile, it has done
+            back = back && XView::hasKeyboard(main);
+            const QString seen = keyboardAtServer() + QStringLiteral(" as the X server says, at ")
+                                 + (QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
+                                                                 : QStringLiteral("no window"))
+                                 + QStringLiteral(" as the program says");
+            QVERIFY2(back, qPrintable(at + QStringLiteral("the main window did not get the keyboard back; it is at ") + seen));
+            const int before = keys.presses;
+            QVERIFY(XView::pressKey(QStringLiteral("shift")));
+            QVERIFY2(TestEnv::waitFor([&] { return keys.presses > before; }, 5000),
+                     qPrintable(at + QStringLiteral("a key typed did not reach the main window; the keyboard is at ") + seen));
+        }
+        qApp->removeEventFilter(&keys);
     }
 
 private:
