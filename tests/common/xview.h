@@ -248,6 +248,13 @@ inline bool clickAt(const QPoint &p)
                                                          QStringLiteral("1")}) == 0;
 }
 
+// The pointer moved to p as a person moves the mouse, without a click.
+inline bool movePointerTo(const QPoint &p)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}) == 0;
+}
+
 // The desktop's close request, as a click on the window's close box sends it.
 inline bool closeRequest(const QWidget *window)
 {

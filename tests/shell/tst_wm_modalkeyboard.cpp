@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -48,13 +47,6 @@ QPushButton *alertOk()
 bool dismiss(QPushButton *ok, const QString &how)
 {
     return how == QLatin1String("click") ? clickButton(ok) : XView::pressKey(QStringLiteral("Return"));
-}
-
-// The pointer moved to p as a person moves the mouse, without a click.
-bool movePointer(const QPoint &p)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()),
-                                                         QString::number(p.y())}) == 0;
 }
 
 // A point of the main window's content that none of the given windows (frames included) covers.
@@ -260,7 +252,7 @@ private Q_SLOTS:
             XView::settledContent(window);
             const QPoint beside = uncoveredPointOfMain({window.data(), dialog.data()});
             QVERIFY2(beside.x() >= 0, "no part of the main window shows beside the windows that close");
-            QVERIFY(movePointer(beside));
+            QVERIFY(XView::movePointerTo(beside));
             QTest::qWait(200); // the pointer has arrived, as when a person rests it there
 
             if (owner.endsWith(QLatin1String("Escape"))) {
