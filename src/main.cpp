@@ -1,5 +1,6 @@
 #include "platform/processexit.h"
 #include "platform/speechengine.h"
+#include "platform/termsignals.h"
 #include "shell/benchprobe.h"
 #include "shell/class1.h"
 
@@ -10,6 +11,11 @@ namespace
 int run(int argc, char *argv[])
 {
     Class1 app(argc, argv);
+    // Qt ends the process with exit() when its X server goes away (a logout, the display
+    // server's crash): that ends it at once, before the libraries' exit-time teardown.
+    Platform::endAtOnceOnLibraryExit();
+    // The session's end by signal is Quit without a question.
+    TermSignals::watch(&app, [&app](int) { app.Event_EndSignal(); });
     // espeak-ng starts beside the main window's set-up; the greeting waits for it, so nothing is
     // said out of turn. Only now: Qt has set the locale, which espeak-ng's start changes too.
     SpeechEngine::startInBackground();

@@ -1,6 +1,8 @@
 #include "platform/processexit.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 // GCC names AddressSanitizer with a macro, clang with a feature test.
@@ -17,15 +19,52 @@
 #define QV_LEAK_CHECK_AT_EXIT 1
 #endif
 
+namespace
+{
+std::atomic<bool> g_guarded{false}; // an exit() now is a library's, not ours
+
+void endAtOnce(int status)
+{
+    if (!g_guarded.exchange(false))
+        return;
+    static const char note[] = "Quorvel: a library ended the process; it ends at once, without exit-time teardown.\n";
+    (void)!::write(STDERR_FILENO, note, sizeof note - 1);
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+// The C++ rules destroy the exiting thread's thread-local objects before any static object and
+// before any atexit or on_exit handler: this one is the first thing exit() runs on the main thread.
+// exit() hands its status to no destructor; the libraries that end the process so use 1.
+struct FirstAtExit {
+    ~FirstAtExit() { endAtOnce(1); }
+};
+} // namespace
+
 namespace Platform
 {
 void leaveProcess(int status)
 {
+    g_guarded = false;
     std::fflush(nullptr);
 #ifdef QV_LEAK_CHECK_AT_EXIT
     // The check the sanitizer would make at exit; it ends the process itself when it finds leaks.
     __lsan_do_leak_check();
 #endif
     _exit(status);
+}
+
+void endAtOnceOnLibraryExit()
+{
+    static thread_local FirstAtExit first;
+    (void)&first;
+    // An exit() from another thread finds no thread-local object of ours: the handler registered
+    // here catches it, after the exit-time handlers registered later than this.
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        on_exit([](int status, void *) { endAtOnce(status); }, nullptr);
+    }
+    g_guarded = true;
 }
 } // namespace Platform

@@ -1,5 +1,5 @@
 #pragma once
-// How the process ends once the application object is gone.
+// How the process ends once the application object is gone, and when a library ends it first.
 
 namespace Platform
 {
@@ -9,4 +9,12 @@ namespace Platform
 // lock; the loop's thread then sees half-freed events and aborts the process (seen about once
 // in 40 quits after recording and playing). Leak checking, where built in, still runs.
 [[noreturn]] void leaveProcess(int status);
+
+// From now on, until leaveProcess, an exit() called on the main thread while the program runs
+// ends the process at once with status 1, before any exit-time destructor or handler runs. Qt's
+// X11 plugin (and Xlib) call exit(1) when the connection to the X server breaks, from inside the
+// event loop: the exit-time teardown would then free the libraries' objects (Qt Multimedia's
+// PulseAudio connection) under live sinks, which crashed the process. Nothing is written half:
+// every file is written whole and renamed into place. Call once, on the main thread, early.
+void endAtOnceOnLibraryExit();
 } // namespace Platform

@@ -12,10 +12,13 @@
 
 namespace
 {
+// Never destroyed by the exit-time teardown: the engine holds a sound stream, which must go while
+// the application object still exists (the post routine below), never after Qt's multimedia
+// objects (a library's exit() while the program runs reached it there, and crashed).
 std::unique_ptr<SpeechEngine> &theEngine()
 {
-    static std::unique_ptr<SpeechEngine> engine;
-    return engine;
+    static auto *engine = new std::unique_ptr<SpeechEngine>;
+    return *engine;
 }
 
 // Bounds the transcript of a long run.

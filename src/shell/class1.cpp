@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSessionManager>
 #include <QSet>
 #include <QStandardPaths>
 #include <QThread>
@@ -53,6 +54,7 @@ Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(false); // only the Quit command ends the program
     MenuBar1::shared()->setApplicationHandler(this);
     connect(this, &QCoreApplication::aboutToQuit, this, &Class1::Event_Close);
+    connect(this, &QGuiApplication::commitDataRequest, this, &Class1::Event_SessionEnd, Qt::DirectConnection);
     // Owners, stacking and the keyboard for every window of the program.
     WindowModel::watch(this);
 }
@@ -390,44 +392,116 @@ bool Class1::_FileQuit_Action()
         keepAWindowShown();
         return true;
     }
-    {
-        // The save and the farewell let events run: nothing may load, drill or unload meanwhile.
-        WaitGuard farewell(QStringLiteral("Quitting\u2026"));
-        if (Module1::Talkative && !Module1::TestEditorOpen) {
-            const bool pupilLoaded = MainWindow::exists() && !MainWindow::shared()->LoadPupilLabel->text().isEmpty();
-            if (pupilLoaded) {
-                const QString name = Module1::NamePronounce.isEmpty() ? MainWindow::shared()->LoadPupilLabel->text()
-                                                                      : Module1::NamePronounce;
-                Module1::sc->Say(QStringLiteral("See you next time ") + name);
-            } else {
-                Module1::sc->Say(QStringLiteral("bye bye."));
-            }
-        }
-        if (MainWindow::exists())
-            MainWindow::shared()->SaveThePupil();
-        while (ubound(Module1::SayQueue) > 0) {
-            Module1::SayQueue.removeAt(1);
-            QCoreApplication::processEvents();
-        }
-        while (Module1::StillSpeaking())
-            Module1::idleMoment(2);
-    }
-    Module1::QuitWindowClose = true;
-    if (!closeWindowsForQuit()) {
+    SaveForTheEnd(EndWay::QuitCommand);
+    if (!CloseForTheEnd(EndWay::QuitCommand)) {
         // A window refused to close: the program goes on as before the question.
         Module1::quitwindow = savedQuitWindow;
         Module1::QuitWindowClose = savedQuitWindowClose;
         keepAWindowShown();
         return true;
     }
+    LeaveForTheEnd();
+    return true;
+}
+
+// ---- The end of the run: Quit's steps after its question. ----
+
+void Class1::SaveForTheEnd(EndWay way)
+{
+    // The save and the farewell let events run: nothing may load, drill or unload meanwhile.
+    WaitGuard farewell(QStringLiteral("Quitting\u2026"));
+    if (way != EndWay::QuitCommand) {
+        // Nobody asked at the screen: no goodbye, and what was being said stops.
+        Module1::SayQueue = QStringList(1);
+        if (Module1::sc)
+            Module1::sc->Stop();
+    } else if (Module1::Talkative && !Module1::TestEditorOpen) {
+        const bool pupilLoaded = MainWindow::exists() && !MainWindow::shared()->LoadPupilLabel->text().isEmpty();
+        if (pupilLoaded) {
+            const QString name = Module1::NamePronounce.isEmpty() ? MainWindow::shared()->LoadPupilLabel->text()
+                                                                  : Module1::NamePronounce;
+            Module1::sc->Say(QStringLiteral("See you next time ") + name);
+        } else {
+            Module1::sc->Say(QStringLiteral("bye bye."));
+        }
+    }
+    if (MainWindow::exists())
+        MainWindow::shared()->SaveThePupil();
+    while (ubound(Module1::SayQueue) > 0) {
+        Module1::SayQueue.removeAt(1);
+        QCoreApplication::processEvents();
+    }
+    while (Module1::StillSpeaking())
+        Module1::idleMoment(2);
+}
+
+// Closes every window for the end; false when one refused (an editor's Cancel). A signal's end
+// asks nothing: an editor's changes are dropped as Don't Save drops them.
+bool Class1::CloseForTheEnd(EndWay way)
+{
+    if (way == EndWay::Signal) {
+        Module1::quitwindow = true;
+        Module1::changed = false;
+    }
+    Module1::QuitWindowClose = true;
+    return closeWindowsForQuit();
+}
+
+void Class1::LeaveForTheEnd()
+{
     // Every thread body ends now, while the application still runs.
     Fibers::endAll();
     if (QThread::currentThread()->loopLevel() > 1) {
-        // Quit was given inside another command's wait (a question of the drill): that command
+        // The end came inside another command's wait (a question of the drill): that command
         // would go on waiting for windows and speech that are gone. Everything is saved and closed,
         // so the program ends here, as main() ends it after the event loop.
         Platform::leaveProcess(0);
     }
     quit();
-    return true;
+}
+
+void Class1::Event_EndSignal()
+{
+    static bool ending = false;
+    if (ending)
+        return;
+    ending = true;
+    // Quitting ends the process whatever waits: a save waiting for another computer's lock has
+    // this long. The limit fires only where events run, never inside a write.
+    QTimer::singleShot(SignalEndLimitMs, this, [] { Platform::leaveProcess(0); });
+    // Work under way (a save waiting for a lock, Quit's own save) finishes first, as Quit waits
+    // for it; the signal's end then runs from the event loop.
+    WaitGuard::whenFree(QStringLiteral("EndSignal"), [this] {
+        SaveForTheEnd(EndWay::Signal);
+        CloseForTheEnd(EndWay::Signal); // a window that still refuses stays: the end goes on
+        LeaveForTheEnd();
+    });
+}
+
+void Class1::Event_SessionEnd(QSessionManager &manager)
+{
+    // A quit already under way, or work that lets events run, finishes by itself; the session's
+    // end then finds the program gone or ends it.
+    if (g_quitAsked || WaitGuard::busy())
+        return;
+    g_quitAsked = true;
+    const auto done = qScopeGuard([] { g_quitAsked = false; });
+    if (!manager.allowsInteraction()) {
+        // No question may come: the pupil is saved and the program waits for the session's end.
+        SaveForTheEnd(EndWay::SessionManager);
+        return;
+    }
+    const bool savedQuitWindow = Module1::quitwindow;
+    const bool savedQuitWindowClose = Module1::QuitWindowClose;
+    Module1::quitwindow = true;
+    SaveForTheEnd(EndWay::SessionManager);
+    if (!CloseForTheEnd(EndWay::SessionManager)) {
+        manager.cancel();
+        Module1::quitwindow = savedQuitWindow;
+        Module1::QuitWindowClose = savedQuitWindowClose;
+        keepAWindowShown();
+        return;
+    }
+    manager.release();
+    LeaveForTheEnd();
 }

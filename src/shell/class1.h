@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QUrl>
 
+class QSessionManager;
 class Updater;
 
 class Class1 : public QApplication, public MenuHandler
@@ -39,6 +40,24 @@ public:
     // The donation page: the maker's page with the fixed query keys.
     static QUrl donationUrl();
 
+    // The end of the run asked from outside the program.
+    // SIGTERM or SIGHUP: Quit with no question and no goodbye, an editor's changes not written;
+    // the process is gone within a few seconds even while a save waits for another computer.
+    void Event_EndSignal();
+    // The session manager's request to end (commitDataRequest): Quit's saving; where the manager
+    // lets the program ask, the editors' save questions, and the program ends as Quit ends it,
+    // unless one is cancelled, which cancels the end of the session.
+    void Event_SessionEnd(QSessionManager &manager);
+    // How long a signal's end may wait for work under way before the process ends anyway.
+    static constexpr int SignalEndLimitMs = 3000;
+
 protected:
     bool event(QEvent *event) override;
+
+private:
+    enum class EndWay { QuitCommand, SessionManager, Signal };
+    // The steps of an end of the run, shared by Quit, the session manager and the signals.
+    void SaveForTheEnd(EndWay way);
+    bool CloseForTheEnd(EndWay way);
+    void LeaveForTheEnd();
 };
