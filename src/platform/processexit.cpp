@@ -1,5 +1,7 @@
 #include "platform/processexit.h"
 
+#include <QtGlobal>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,9 @@
 #include <sanitizer/lsan_interface.h>
 #define QV_LEAK_CHECK_AT_EXIT 1
 #endif
+
+// Qt's own (exported, not in its public headers): the routines ~QCoreApplication calls.
+Q_CORE_EXPORT void qt_call_post_routines();
 
 namespace
 {
@@ -52,6 +57,13 @@ void leaveProcess(int status)
     __lsan_do_leak_check();
 #endif
     _exit(status);
+}
+
+void leaveProcessFromEventLoop(int status)
+{
+    g_guarded = false;
+    qt_call_post_routines();
+    leaveProcess(status);
 }
 
 void endAtOnceOnLibraryExit()

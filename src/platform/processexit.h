@@ -10,6 +10,11 @@ namespace Platform
 // in 40 quits after recording and playing). Leak checking, where built in, still runs.
 [[noreturn]] void leaveProcess(int status);
 
+// Ends the process from inside the running application (a nested wait, or a limit on one): the
+// clean-ups registered with qAddPostRoutine, which the application object's destructor would run
+// (sound streams, the folder of extracted resources), run first; then leaveProcess.
+[[noreturn]] void leaveProcessFromEventLoop(int status);
+
 // From now on, until leaveProcess, an exit() called on the main thread while the program runs
 // ends the process at once with status 1, before any exit-time destructor or handler runs. Qt's
 // X11 plugin (and Xlib) call exit(1) when the connection to the X server breaks, from inside the

@@ -455,7 +455,7 @@ void Class1::LeaveForTheEnd()
         // The end came inside another command's wait (a question of the drill): that command
         // would go on waiting for windows and speech that are gone. Everything is saved and closed,
         // so the program ends here, as main() ends it after the event loop.
-        Platform::leaveProcess(0);
+        Platform::leaveProcessFromEventLoop(0);
     }
     quit();
 }
@@ -468,7 +468,7 @@ void Class1::Event_EndSignal()
     ending = true;
     // Quitting ends the process whatever waits: a save waiting for another computer's lock has
     // this long. The limit fires only where events run, never inside a write.
-    QTimer::singleShot(SignalEndLimitMs, this, [] { Platform::leaveProcess(0); });
+    QTimer::singleShot(SignalEndLimitMs, this, [] { Platform::leaveProcessFromEventLoop(0); });
     // Work under way (a save waiting for a lock, Quit's own save) finishes first, as Quit waits
     // for it; the signal's end then runs from the event loop.
     WaitGuard::whenFree(QStringLiteral("EndSignal"), [this] {
