@@ -446,6 +446,7 @@ private:
             SmFreeReasons(0, reasons);
             if (me->m_client == c)
                 me->m_client = nullptr;
+            SmsCleanUp(c); // its ICE connection is closed when it reads as ended
             me->m_gone = true;
         };
         cb->close_connection.manager_data = data;
@@ -475,7 +476,7 @@ private:
         std::vector<IceConn> conns;
         while (!m_stop) {
             if (m_askSave.exchange(false) && m_client)
-                SmsSaveYourself(m_client, SmSaveLocal, True, SmInteractStyleAny, False);
+                SmsSaveYourself(m_client, SmSaveBoth, True, SmInteractStyleAny, False);
             std::vector<pollfd> fds;
             for (IceListenObj l : m_listens)
                 fds.push_back({IceGetListenConnectionNumber(l), POLLIN, 0});
@@ -509,6 +510,10 @@ private:
             }
             conns.insert(conns.end(), accepted.begin(), accepted.end());
         }
+        if (m_client)
+            SmsCleanUp(m_client);
+        for (IceConn c : conns)
+            IceCloseConnection(c);
     }
 
     std::vector<IceListenObj> m_listens;
