@@ -4,10 +4,11 @@
 //   1. its X server (a private Xvfb) killed just after a sound, and while one plays: the process
 //      ends with Qt's exit status, no crash and no sanitizer report; Ann's file is whole;
 //   2. SIGTERM and SIGHUP at rest, in a drill, with the test editor holding an unsaved word, and
-//      while a save waits for another computer's lock: the process ends by itself within a few
-//      seconds with status 0; Ann's file is saved as Quit saves it (the words-per-drill choice made
-//      before the signal is in it), or, behind the other computer's lock, left as it was; no test
-//      is written and no temporary is left behind; File > Quit at rest is held to the same checks;
+//      while a save (Quit's own, or Log Off's already under way) waits for another computer's
+//      lock: the process ends by itself within a few seconds with status 0; Ann's file is saved
+//      as Quit saves it (the words-per-drill choice made before the signal is in it), or, behind
+//      the other computer's lock, left as it was; no test is written and no temporary is left
+//      behind; File > Quit at rest is held to the same checks;
 //   3. the session manager's request to end (a private XSMP session manager here) with the test
 //      editor holding an unsaved word: the save question comes; Cancel cancels the session's end
 //      and the program goes on; asked again, Don't Save: the program ends, Ann saved.
@@ -302,7 +303,7 @@ void lostDisplay(const QString &program, const QString &name, bool whileSpeaking
 }
 
 // ---- 2. SIGTERM and SIGHUP. ----
-enum class State { Rest, Drill, Editor, Lock };
+enum class State { Rest, Drill, Editor, Lock, LogoffWaiting };
 
 void endBySignal(const QString &program, const QString &name, int signal, State state)
 {
@@ -335,6 +336,12 @@ void endBySignal(const QString &program, const QString &name, int signal, State 
         // Another computer saves Ann: its lock stays in place for the whole wait.
         writeFile(home.classFolder() + "/.Ann.qvp.lock", "otherhost 999 deadbeef\n");
         break;
+    case State::LogoffWaiting:
+        // Log Off's save is already waiting for that lock when the signal comes.
+        writeFile(home.classFolder() + "/.Ann.qvp.lock", "otherhost 999 deadbeef\n");
+        a.click(kMain + "/LogoffButton");
+        a.waitFor("the save's wait shown", [&] { return a.isVisible(kMain + "/WaitLine"); }, 30000);
+        break;
     }
     if (signal == 0) {
         // The measure the signals are held to: File > Quit, answered Quit.
@@ -349,7 +356,7 @@ void endBySignal(const QString &program, const QString &name, int signal, State 
     }
     app.checkEnded(0);
     home.checkPupilWhole("after the signal");
-    if (state == State::Lock) {
+    if (state == State::Lock || state == State::LogoffWaiting) {
         check(bytesOf(home.pupilPath()) == before, "Ann's file changed behind another computer's lock");
         check(filesUnder(home.classFolder()) == QStringList({".Ann.qvp.lock", "Ann.qvp"}),
               "the class folder: " + filesUnder(home.classFolder()).join(", "));
@@ -600,6 +607,7 @@ int main(int argc, char *argv[])
         signalCase("term-editor", SIGTERM, State::Editor),
         signalCase("hup-editor", SIGHUP, State::Editor),
         signalCase("term-lock", SIGTERM, State::Lock),
+        signalCase("hup-logoff-waiting", SIGHUP, State::LogoffWaiting),
         {"sm-editor", sessionManagerAsks},
     };
     QStringList failed;
