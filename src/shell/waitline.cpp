@@ -29,6 +29,8 @@ QString g_text; // whole, as the guard says it
 
 constexpr int kEdge = 4; // from the window's edges
 constexpr int kGap = 2;  // from anything drawn in the window
+constexpr int kLargestPx = 12;
+constexpr int kSmallestPx = 10;
 
 bool isWork(QWidget *window, const QList<QPointer<QWidget>> &work)
 {
@@ -79,6 +81,7 @@ QList<QRect> drawnIn(QWidget *host)
         const QRect r = QRect(w->mapTo(host, QPoint(0, 0)), w->size()).intersected(host->rect());
         if (!r.isEmpty())
             rects << r;
+
     }
     return rects;
 }
@@ -119,7 +122,6 @@ QLabel *makeLine(QWidget *host)
 {
     auto *line = new QLabel(host);
     line->setObjectName(QStringLiteral("WaitLine"));
-    line->setFont(FormFont::font(FormFont::Face::System, 12));
     line->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->setFocusPolicy(Qt::NoFocus);
     line->setAlignment(Qt::AlignCenter);
@@ -135,23 +137,35 @@ QLabel *makeLine(QWidget *host)
     return line;
 }
 
-// Places the line in host if a strip there takes at least a word of it.
+// Places the line in host if a strip there takes at least a word of it: whole in the largest
+// font that fits, down to the smallest, where it is cut at its end if it must be.
 bool placeIn(QWidget *host, const QString &text)
 {
     if (!g_line || g_line->parentWidget() != host) {
         delete g_line.data();
         g_line = makeLine(host);
     }
-    const QFontMetrics metrics(g_line->font());
+    const QList<QRect> drawn = drawnIn(host);
     const QMargins margins = g_line->contentsMargins();
-    const int chrome = 2 * g_line->frameWidth() + margins.left() + margins.right();
-    const int height = metrics.height() + 2 * g_line->frameWidth() + margins.top() + margins.bottom();
-    const int wanted = metrics.horizontalAdvance(text) + chrome + 2;
-    const QRect strip = freeStrip(host->size(), drawnIn(host), height, wanted);
-    const int least = metrics.horizontalAdvance(text.section(u' ', 0, 0) + u'\u2026') + chrome + 2;
+    const int chrome = 2 * g_line->frameWidth() + margins.left() + margins.right() + 2;
+    QRect strip;
+    for (int px = kLargestPx; px >= kSmallestPx; --px) {
+        g_line->setFont(FormFont::font(FormFont::Face::System, px));
+        const QFontMetrics metrics(g_line->font());
+        const int height = metrics.height() + 2 * g_line->frameWidth() + margins.top() + margins.bottom();
+        const int wanted = metrics.horizontalAdvance(text) + chrome;
+        strip = freeStrip(host->size(), drawn, height, wanted);
+        if (strip.width() >= wanted)
+            break;
+    }
+    const QFontMetrics metrics(g_line->font());
+    const int least = metrics.horizontalAdvance(text.section(u' ', 0, 0) + u'\u2026') + chrome;
     if (strip.width() < least)
         return false;
-    g_line->setText(metrics.elidedText(text, Qt::ElideRight, strip.width() - chrome - 2));
+    // The same measure as the strip's: the shortening measures more finely and could cut a line
+    // that fits.
+    const int room = strip.width() - chrome;
+    g_line->setText(metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room));
     g_line->setGeometry(strip);
     g_line->raise();
     g_line->show();

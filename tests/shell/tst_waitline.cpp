@@ -168,6 +168,13 @@ private Q_SLOTS:
         QLabel *line = WaitGuard::lineLabel();
         QVERIFY(line && line->isVisible());
         QWidget *host = line->window();
+        // For looking at the line: QV_WAITLINE_SHOTS names a folder for a picture of each window.
+        if (const QString shots = qEnvironmentVariable("QV_WAITLINE_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QString file = QString::fromLatin1(QTest::currentDataTag());
+            file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+            host->grab().save(shots + u'/' + file + QStringLiteral(".png"));
+        }
         const QString where = QStringLiteral("%1 in \"%2\" (%3)")
                                   .arg(line->text(), host->windowTitle(), QString::fromLatin1(host->metaObject()->className()));
 
