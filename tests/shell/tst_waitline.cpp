@@ -60,7 +60,7 @@ bool isNoticeOrQuestion(QWidget *w)
 {
     return qobject_cast<QMessageBox *>(w) || qobject_cast<MessageDialog1 *>(w) || qobject_cast<QFileDialog *>(w) ||
            qobject_cast<SureModal *>(w) || qobject_cast<ReallyQuit *>(w) || qobject_cast<RetryModal *>(w) ||
-           qobject_cast<QInputDialog *>(w);
+           qobject_cast<QInputDialog *>(w) || qobject_cast<PasswordModal *>(w);
 }
 
 // What the line lies over in its window: each visible widget there that draws something of its
@@ -142,6 +142,8 @@ private Q_SLOTS:
             row("update box", none);
             row("import dialog", none);
             row("About", none);
+            row("quit question", none);
+            row("password", none);
         }
     }
 
@@ -235,7 +237,7 @@ private Q_SLOTS:
         for (auto it = failLine.globalMatch(out); it.hasNext();)
             failures << it.next().captured(0);
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 qPrintable(failures.isEmpty() ? out.right(3000) : failures.join(u'\n')));
+                 qPrintable(failures.isEmpty() ? out.right(800) : failures.join(u'\n')));
     }
 };
 
