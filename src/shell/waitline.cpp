@@ -34,7 +34,8 @@ constexpr int kSmallestPx = 10;
 
 bool isWork(QWidget *window, const QList<QPointer<QWidget>> &work)
 {
-    return std::any_of(work.cbegin(), work.cend(), [window](const QPointer<QWidget> &w) { return w && w->window() == window; });
+    return std::any_of(work.cbegin(), work.cend(),
+                       [window](const QPointer<QWidget> &w) { return w && w->window() == window; });
 }
 
 // The window that opened this one (its parent, or the window it stays in front of).
@@ -81,7 +82,6 @@ QList<QRect> drawnIn(QWidget *host)
         const QRect r = QRect(w->mapTo(host, QPoint(0, 0)), w->size()).intersected(host->rect());
         if (!r.isEmpty())
             rects << r;
-
     }
     return rects;
 }
@@ -165,7 +165,8 @@ bool placeIn(QWidget *host, const QString &text)
     // The same measure as the strip's: the shortening measures more finely and could cut a line
     // that fits.
     const int room = strip.width() - chrome;
-    g_line->setText(metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room));
+    g_line->setText(metrics.horizontalAdvance(text) <= room ? text
+                                                            : metrics.elidedText(text, Qt::ElideRight, room));
     g_line->setGeometry(strip);
     g_line->raise();
     g_line->show();

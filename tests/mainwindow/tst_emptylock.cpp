@@ -48,7 +48,8 @@ void plant(const QString &path, const QByteArray &content)
 // Sets a file's modification time seconds away from now.
 void age(const QString &path, int seconds)
 {
-    struct stat st {};
+    struct stat st {
+    };
     QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
     timespec times[2] = {st.st_atim, st.st_mtim};
     times[0].tv_sec += seconds;
@@ -88,7 +89,8 @@ private Q_SLOTS:
         PupilRecords::forgetBase();
         QDir(m_blue).removeRecursively();
         QDir().mkpath(m_blue);
-        for (const QString &name : {QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")})
+        for (const QString &name :
+             {QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")})
             QVERIFY(QFile::copy(fixture(name), m_blue + u'/' + name));
         w->show();
     }
@@ -106,17 +108,17 @@ private Q_SLOTS:
     // still waited out for its ten seconds (on a clock run four times fast here).
     void savesMeetingALock_data()
     {
-        QTest::addColumn<QString>("save");     // "logoff" or "class save"
-        QTest::addColumn<QByteArray>("lock");  // what each lock holds
-        QTest::addColumn<int>("ageSeconds");   // when the locks were made, from now
-        QTest::addColumn<bool>("waitedOut");   // the ten seconds, on the lock's clock
+        QTest::addColumn<QString>("save");    // "logoff" or "class save"
+        QTest::addColumn<QByteArray>("lock"); // what each lock holds
+        QTest::addColumn<int>("ageSeconds");  // when the locks were made, from now
+        QTest::addColumn<bool>("waitedOut");  // the ten seconds, on the lock's clock
         QTest::newRow("logoff, empty lock") << "logoff" << QByteArray() << 0 << false;
         QTest::newRow("logoff, empty lock of an hour ago") << "logoff" << QByteArray() << -3600 << false;
         QTest::newRow("class save, three empty locks") << "class save" << QByteArray() << 0 << false;
         QTest::newRow("class save, three empty locks of a day ago")
             << "class save" << QByteArray() << -86400 << false;
-        QTest::newRow("logoff, another computer's lock") << "logoff" << QByteArray("otherhost 999 deadbeef\n") << 0
-                                                         << true;
+        QTest::newRow("logoff, another computer's lock")
+            << "logoff" << QByteArray("otherhost 999 deadbeef\n") << 0 << true;
     }
 
     void savesMeetingALock()
@@ -187,7 +189,8 @@ private Q_SLOTS:
         // Every file written, and no lock left behind.
         for (const QString &name : pupils) {
             PupilFileFormat::PupilData data;
-            QCOMPARE(PupilFileFormat::readFile(m_blue + u'/' + name + ".qvp", data), PupilFileFormat::ReadResult::Ok);
+            QCOMPARE(PupilFileFormat::readFile(m_blue + u'/' + name + ".qvp", data),
+                     PupilFileFormat::ReadResult::Ok);
             if (save == "logoff")
                 QCOMPARE(data.history.last().time, QStringLiteral("10:45"));
             else

@@ -17,7 +17,8 @@
 
 namespace
 {
-const QString Long = QStringLiteral("Waiting for another computer to finish saving Alexandra-Catherine Richardson\u2026");
+const QString Long =
+    QStringLiteral("Waiting for another computer to finish saving Alexandra-Catherine Richardson\u2026");
 const QString Short = QStringLiteral("Waiting for another computer to finish saving Cal\u2026");
 
 // The windows a wait can have in front that the catalogue does not open.
@@ -50,17 +51,18 @@ void sayResolution(int dpi)
     if (!xcb_connection_has_error(c)) {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         const QByteArray text = "Xft.dpi:\t" + QByteArray::number(dpi) + '\n';
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
-                            uint32_t(text.size()), text.constData());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER,
+                            XCB_ATOM_STRING, 8, uint32_t(text.size()), text.constData());
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // done once answered
     }
 }
 
 bool isNoticeOrQuestion(QWidget *w)
 {
-    return qobject_cast<QMessageBox *>(w) || qobject_cast<MessageDialog1 *>(w) || qobject_cast<QFileDialog *>(w) ||
-           qobject_cast<SureModal *>(w) || qobject_cast<ReallyQuit *>(w) || qobject_cast<RetryModal *>(w) ||
-           qobject_cast<QInputDialog *>(w) || qobject_cast<PasswordModal *>(w);
+    return qobject_cast<QMessageBox *>(w) || qobject_cast<MessageDialog1 *>(w) ||
+           qobject_cast<QFileDialog *>(w) || qobject_cast<SureModal *>(w) || qobject_cast<ReallyQuit *>(w) ||
+           qobject_cast<RetryModal *>(w) || qobject_cast<QInputDialog *>(w) ||
+           qobject_cast<PasswordModal *>(w);
 }
 
 // What the line lies over in its window: each visible widget there that draws something of its
@@ -73,10 +75,11 @@ QStringList coveredBy(QLabel *line)
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (w == line || w->window() != window || !w->isVisible())
             continue;
-        const bool holdsOthers = std::any_of(w->children().cbegin(), w->children().cend(), [line](QObject *o) {
-            auto *c = qobject_cast<QWidget *>(o);
-            return c && c != line && !c->isWindow() && c->isVisible();
-        });
+        const bool holdsOthers =
+            std::any_of(w->children().cbegin(), w->children().cend(), [line](QObject *o) {
+                auto *c = qobject_cast<QWidget *>(o);
+                return c && c != line && !c->isWindow() && c->isVisible();
+            });
         if (holdsOthers)
             continue;
         const QRect onScreen(w->mapToGlobal(QPoint(0, 0)), w->size());
@@ -119,12 +122,13 @@ private Q_SLOTS:
 
     void coversNothing_data()
     {
-        QTest::addColumn<QString>("state");   // what is in front
+        QTest::addColumn<QString>("state");    // what is in front
         QTest::addColumn<QStringList>("work"); // the windows the waiting work keeps open
         QTest::addColumn<QString>("text");
         const QStringList none;
         for (const QString &text : {Short, Long}) {
-            const QString tag = text == Short ? QStringLiteral(", short name") : QStringLiteral(", long name");
+            const QString tag =
+                text == Short ? QStringLiteral(", short name") : QStringLiteral(", long name");
             const auto row = [&](const QString &state, const QStringList &work) {
                 QTest::newRow(qPrintable(state + tag)) << state << work << text;
             };
@@ -164,7 +168,8 @@ private Q_SLOTS:
 
         WaitGuard guard(text);
         for (const QString &kept : work)
-            guard.keepOpen(kept == state ? front : (kept == "class editor" ? PupilGroupsWindow::shared() : nullptr));
+            guard.keepOpen(kept == state ? front
+                                         : (kept == "class editor" ? PupilGroupsWindow::shared() : nullptr));
         QVERIFY(TestEnv::waitFor([] { return !WaitGuard::shownLine().isEmpty(); }, 5000));
         QCOMPARE(WaitGuard::shownLine(), text);
         QLabel *line = WaitGuard::lineLabel();
@@ -177,19 +182,23 @@ private Q_SLOTS:
             file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
             host->grab().save(shots + u'/' + file + QStringLiteral(".png"));
         }
-        const QString where = QStringLiteral("%1 in \"%2\" (%3)")
-                                  .arg(line->text(), host->windowTitle(), QString::fromLatin1(host->metaObject()->className()));
+        const QString where =
+            QStringLiteral("%1 in \"%2\" (%3)")
+                .arg(line->text(), host->windowTitle(), QString::fromLatin1(host->metaObject()->className()));
 
         // Never on a notice or a question; in a window the user sees, inside it.
         QVERIFY2(!isNoticeOrQuestion(host), qPrintable(where));
         QVERIFY2(host->isVisible(), qPrintable(where));
-        QVERIFY2(host->rect().contains(QRect(line->mapTo(host, QPoint(0, 0)), line->size())), qPrintable(where));
+        QVERIFY2(host->rect().contains(QRect(line->mapTo(host, QPoint(0, 0)), line->size())),
+                 qPrintable(where));
         // Over nothing of that window.
         const QStringList covered = coveredBy(line);
-        QVERIFY2(covered.isEmpty(), qPrintable(where + QStringLiteral(" covers ") + covered.join(QStringLiteral("; "))));
+        QVERIFY2(covered.isEmpty(),
+                 qPrintable(where + QStringLiteral(" covers ") + covered.join(QStringLiteral("; "))));
         // Whole, or cut at its end, and fitting its box as that font measures it.
         const QString shown = line->text();
-        QVERIFY2(shown == text || (shown.endsWith(u'\u2026') && shown.size() > 1 && text.startsWith(shown.chopped(1))),
+        QVERIFY2(shown == text ||
+                     (shown.endsWith(u'\u2026') && shown.size() > 1 && text.startsWith(shown.chopped(1))),
                  qPrintable(where));
         const int room = line->contentsRect().width();
         QVERIFY2(QFontMetrics(line->font()).horizontalAdvance(shown) <= room,
@@ -204,9 +213,10 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsSet("QV_WAITLINE_DPI"))
             QSKIP("this is the run at 120 dpi");
         QProcess xvfb;
-        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-dpi"),
-                                            QStringLiteral("120"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-dpi"),
+                    QStringLiteral("120"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QVERIFY2(xvfb.waitForStarted(30000), "Xvfb is needed");
         const auto end = qScopeGuard([&xvfb] {
             xvfb.terminate();
@@ -233,7 +243,8 @@ private Q_SLOTS:
         QVERIFY(child.waitForFinished(240000));
         const QString out = QString::fromLocal8Bit(child.readAll());
         QStringList failures;
-        static const QRegularExpression failLine(QStringLiteral("^(FAIL!|   Loc:).*$"), QRegularExpression::MultilineOption);
+        static const QRegularExpression failLine(QStringLiteral("^(FAIL!|   Loc:).*$"),
+                                                 QRegularExpression::MultilineOption);
         for (auto it = failLine.globalMatch(out); it.hasNext();)
             failures << it.next().captured(0);
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
