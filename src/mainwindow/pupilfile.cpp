@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
@@ -518,17 +519,35 @@ QHash<QByteArray, qint64> &foundDead()
     return owners;
 }
 
+// A lock with nothing in it: its maker was killed between making it and writing its line (a
+// maker fills it at once). Such locks are remembered under this name, which no owner's key has.
+const QByteArray kEmptyLockKey("<empty>");
+
+bool isEmptyLock(const LockState &lock)
+{
+    return lock.regular && lock.content.isEmpty();
+}
+
+QByteArray deadKeyOf(const LockOwner &owner, const LockState &lock)
+{
+    if (owner.valid)
+        return owner.key();
+    return isEmptyLock(lock) ? kEmptyLockKey : QByteArray();
+}
+
 bool leftInAKnownCrash(const LockOwner &owner, const LockState &lock)
 {
-    if (!owner.valid)
+    const QByteArray key = deadKeyOf(owner, lock);
+    if (key.isEmpty())
         return false;
     QMutexLocker locker(&deadMutex());
-    const auto found = foundDead().constFind(owner.key());
+    const auto found = foundDead().constFind(key);
     if (found == foundDead().cend())
         return false;
     if (lock.modified <= *found)
         return true;
-    foundDead().remove(owner.key());
+    if (key != kEmptyLockKey) // a lock of theirs made later: they live after all
+        foundDead().remove(key);
     return false;
 }
 
@@ -557,6 +576,47 @@ bool takeOverStale(const QByteArray &path, const LockState &stale, const QByteAr
     ::unlink(aside.constData());
     return taken;
 }
+
+enum class Placed { Held, Standing, NoLinks };
+
+// Makes the lock whole before anyone can see it: its line goes into a private file with the
+// writer's mark (removed as a leftover if this program is killed meanwhile), which is then linked
+// to the lock's name. A folder that takes no links (some shares) says NoLinks.
+Placed linkWhole(const QByteArray &path, const QByteArray &content)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray prefix = path.left(slash + 1) + '.' + path.mid(slash + 1) + ".qvsave-";
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray mine;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        mine = prefix;
+        for (int i = 0; i < 6; ++i)
+            mine += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        fd = ::open(mine.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR)
+            return Placed::NoLinks; // the plain way below says what is wrong
+    }
+    if (fd < 0)
+        return Placed::NoLinks;
+    const bool whole = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    ::close(fd);
+    if (!whole) {
+        ::unlink(mine.constData());
+        return Placed::NoLinks;
+    }
+    const int linked = ::link(mine.constData(), path.constData());
+    const int error = errno;
+    struct stat st {};
+    // A share may answer a repeated request with an error although the link was made.
+    const bool made = linked == 0 || (::stat(mine.constData(), &st) == 0 && st.st_nlink == 2);
+    ::unlink(mine.constData());
+    if (made)
+        return Placed::Held;
+    if (error == EEXIST || error == ENOENT || error == EINTR)
+        return Placed::Standing;
+    return Placed::NoLinks;
+}
 } // namespace
 
 SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
@@ -567,22 +627,35 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
                 startOf(qint64(::getpid())) + '\n';
     LockState seen;
     int seenSince = 0;
+    bool links = true;
     for (;;) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            const bool whole = ::write(fd, m_content.constData(), size_t(m_content.size())) == m_content.size();
-            ::close(fd);
-            if (whole) {
+        if (links && !lockState(path).present) {
+            const Placed placed = linkWhole(path, m_content);
+            if (placed == Placed::Held) {
                 m_held = true;
+                // Private lock files of killed programs, long gone (one being linked now stays).
+                TextFile::removeLeftovers(m_lockPath, TextFile::LeftoverAge::Old);
                 return;
             }
-            ::unlink(path.constData());
-            return;
+            links = placed != Placed::NoLinks;
         }
-        if (errno == EINTR)
-            continue;
-        if (errno != EEXIST)
-            return; // no lock can be made here: the write says what is wrong
+        if (!links) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                const bool whole = ::write(fd, m_content.constData(), size_t(m_content.size())) == m_content.size();
+                ::close(fd);
+                if (whole) {
+                    m_held = true;
+                    return;
+                }
+                ::unlink(path.constData());
+                return;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EEXIST)
+                return; // no lock can be made here: the write says what is wrong
+        }
         const LockState now = lockState(path);
         if (!now.present)
             continue; // it went just now
@@ -593,16 +666,19 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
             seen = LockState();
             continue;
         }
+        // An empty lock names nobody to wait for: one that stays empty a moment was abandoned.
+        const int staleMs = isEmptyLock(now) ? EmptyMs : StaleMs;
         if (now != seen) {
             seen = now;
             seenSince = Platform::Ticks();
-        } else if (qint64(Platform::Ticks() - seenSince) * 1000 >= qint64(StaleMs) * 60) {
+        } else if (qint64(Platform::Ticks() - seenSince) * 1000 >= qint64(staleMs) * 60) {
             if (!now.regular)
                 return; // not a lock of ours: never wait on it for ever
             qint64 foundAt = 0;
-            if (takeOverStale(path, now, path + '.' + token, &foundAt) && owner.valid && foundAt > 0) {
+            const QByteArray key = deadKeyOf(owner, now);
+            if (takeOverStale(path, now, path + '.' + token, &foundAt) && !key.isEmpty() && foundAt > 0) {
                 QMutexLocker locker(&deadMutex());
-                foundDead().insert(owner.key(), foundAt);
+                foundDead().insert(key, foundAt);
             }
             seen = LockState();
             continue;

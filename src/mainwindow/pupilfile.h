@@ -146,6 +146,10 @@ class SaveLock
 public:
     // A lock that stays in place unchanged this long was left by a program that died.
     static constexpr int StaleMs = 10000;
+    // A lock with nothing in it names no holder: its maker was killed before it wrote its line
+    // (this version never shows a lock half made where the folder takes links). One that stays
+    // empty this long is taken over; others left empty before it was found so, at once.
+    static constexpr int EmptyMs = 500;
 
     // Takes the lock, waiting while another save holds it (on a fiber it yields; on the main
     // stack events run, so the windows stay responsive). A folder where no lock can be made (a

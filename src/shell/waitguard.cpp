@@ -1,7 +1,7 @@
 #include "shell/waitguard.h"
 
-#include "shell/formfont.h"
 #include "shell/menubar1.h"
+#include "shell/waitline.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,7 +20,7 @@ QList<WaitGuard *> g_guards;      // newest last
 QList<QString> g_lines;           // the line of each guard, in the same order
 QElapsedTimer g_since;            // since the first guard of this busy spell
 QPointer<QTimer> g_lineTimer;     // places and updates the line while busy
-QPointer<QLabel> g_line;
+QList<QPointer<QWidget>> g_kept; // the windows the guards keep open
 QList<std::pair<QString, std::function<void()>>> g_heldBack;
 
 bool haveWidgets()
@@ -36,39 +36,12 @@ QString currentLine()
     return QString();
 }
 
-// The line lives in the front window, over its bottom edge: it is drawn with the window and
-// never takes the keyboard or a place of its own on the desktop.
+// The line goes where it covers nothing (shell/waitline).
 void updateLine()
 {
     const QString text = g_since.isValid() && g_since.elapsed() >= WaitGuard::LineAfterMs ? currentLine()
                                                                                            : QString();
-    QWidget *front = text.isEmpty() ? nullptr : MenuBar1::frontWindow();
-    if (front && qobject_cast<QMenu *>(front))
-        front = nullptr;
-    if (!front) {
-        if (g_line)
-            g_line->hide();
-        return;
-    }
-    if (!g_line || g_line->window() != front) {
-        delete g_line.data();
-        auto *line = new QLabel(front);
-        line->setObjectName(QStringLiteral("WaitLine"));
-        line->setFont(FormFont::font(FormFont::Face::System, 12));
-        line->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->setFocusPolicy(Qt::NoFocus);
-        line->setAlignment(Qt::AlignCenter);
-        line->setStyleSheet(QStringLiteral("QLabel { color: black; background: #fff8d0; border: 1px solid #a09060;"
-                                           " border-radius: 4px; padding: 2px 8px; }"));
-        g_line = line;
-    }
-    g_line->setText(text);
-    g_line->adjustSize();
-    const int width = qMin(g_line->width(), qMax(40, front->width() - 8));
-    g_line->resize(width, g_line->height());
-    g_line->move((front->width() - width) / 2, qMax(0, front->height() - g_line->height() - 6));
-    g_line->raise();
-    g_line->show();
+    WaitLine::show(text, text.isEmpty() ? nullptr : MenuBar1::frontWindow(), g_kept);
 }
 
 void runHeldBack()
@@ -84,6 +57,11 @@ void runHeldBack()
 // Swallows the ways a window is closed by hand while the guard that keeps it is held.
 struct WaitGuard::Keeper : QObject {
     QList<QPointer<QWidget>> windows;
+    ~Keeper() override
+    {
+        for (const QPointer<QWidget> &w : std::as_const(windows))
+            g_kept.removeOne(w);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -122,7 +100,7 @@ WaitGuard::~WaitGuard()
         g_lines.removeAt(at);
     }
     if (!g_guards.isEmpty()) {
-        if (g_line && g_line->isVisible())
+        if (WaitLine::label() && WaitLine::label()->isVisible())
             updateLine();
         return;
     }
@@ -130,7 +108,7 @@ WaitGuard::~WaitGuard()
     if (!haveWidgets())
         return;
     delete g_lineTimer.data();
-    delete g_line.data();
+    WaitLine::remove();
     QApplication::restoreOverrideCursor();
     if (!g_heldBack.isEmpty())
         QTimer::singleShot(0, qApp, runHeldBack);
@@ -143,6 +121,7 @@ void WaitGuard::keepOpen(QWidget *window)
     if (!m_keeper)
         m_keeper = new Keeper;
     m_keeper->windows.append(window);
+    g_kept.append(window);
     window->installEventFilter(m_keeper);
 }
 
@@ -166,10 +145,10 @@ void WaitGuard::whenFree(const QString &key, std::function<void()> command)
 
 QString WaitGuard::shownLine()
 {
-    return g_line && g_line->isVisible() ? g_line->text() : QString();
+    return WaitLine::shownText();
 }
 
 QLabel *WaitGuard::lineLabel()
 {
-    return g_line;
+    return WaitLine::label();
 }
