@@ -265,6 +265,43 @@ private Q_SLOTS:
             d->CancelButton->click();
     }
 
+    // Names people give, typed key by key into every dialog that takes a name: each keeps every
+    // letter, dot and mark, and OK hands the whole name on.
+    void typedNamesInEveryNameDialog_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("name");
+        for (const char *dialog : {"New Pupil", "New Class", "class editor: New Pupil"})
+            for (const NameTable::TypedName &typed : NameTable::typedNames())
+                QTest::addRow("%s: %s", dialog, typed.tag) << dialog << typed.name;
+    }
+    void typedNamesInEveryNameDialog()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, name);
+        Module1::ClassPupilFolSel = Fixtures::pupils() + "/Blue";
+        Module1::TempPassword.clear();
+        if (dialog == "New Pupil") {
+            NewPupil *d = NewPupil::shared();
+            selectRow(d->NewPupilClassListBox, "Blue");
+            NameTable::typeKeys(d->NameEditField, name);
+            QCOMPARE(d->NameEditField->text(), name);
+            QCOMPARE(pressOk(d), QStringList());
+            QVERIFY(!NewPupil::exists());
+        } else {
+            NameDialog *d = dialog == "New Class" ? static_cast<NameDialog *>(NewClass::shared())
+                                                  : NewPupilNoClass::shared(MainWindow::shared());
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            NameTable::typeKeys(d->NameEditField, name);
+            QCOMPARE(d->NameEditField->text(), name);
+            QVERIFY(d->OKButton->isEnabled());
+            d->OKButton->click();
+            QVERIFY(d->isClosed());
+        }
+        QCOMPARE(Module1::TempPassword, name);
+    }
+
     void tooShortNamesCannotBeAccepted_data()
     {
         QTest::addColumn<QString>("name");
