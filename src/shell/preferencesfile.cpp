@@ -48,6 +48,11 @@ QColor PreferencesFile::colorFromText(const QString &text)
     return QColor::fromHsvF(hsv[0], hsv[1], hsv[2]);
 }
 
+namespace
+{
+constexpr int MaxForeignLines = 3;
+} // namespace
+
 bool PreferencesFile::readsWhole(const QStringList &lines)
 {
     // No line of a preferences file holds a control character or a byte that is not UTF-8
@@ -58,25 +63,27 @@ bool PreferencesFile::readsWhole(const QStringList &lines)
                 return false;
         }
     }
-    // The lines of fixed words hold one of their words, or nothing (an older file).
-    auto holdsOneOf = [&lines](int n, std::initializer_list<const char *> words) {
+    // The lines of fixed words hold one of their words, or nothing (an older file). A line or two
+    // holding something else is read line by line, each taking its default; more is another file.
+    int foreign = 0;
+    auto check = [&lines, &foreign](int n, std::initializer_list<const char *> words) {
         if (n > lines.size() || lines.at(n - 1).isEmpty())
-            return true;
+            return;
         for (const char *w : words) {
             if (is(lines.at(n - 1), w))
-                return true;
+                return;
         }
-        return false;
+        ++foreign;
     };
-    for (int n : {3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 24}) {
-        if (!holdsOneOf(n, {"True", "False"}))
-            return false;
-    }
-    return holdsOneOf(25, {"AccountMode", "NoAccountMode"}) &&
-           holdsOneOf(26, {"UseVoiceRecording", "NoVoiceRecording"}) && holdsOneOf(27, {"UsePreview", "NoPreview"}) &&
-           holdsOneOf(28, {"AutoUpdate=on", "AutoUpdate=off"}) &&
-           holdsOneOf(29, {"TypeCorrection=true", "TypeCorrection=false"}) &&
-           holdsOneOf(30, {"DonateVisible=True", "DonateVisible=False"});
+    for (int n : {3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 24})
+        check(n, {"True", "False"});
+    check(25, {"AccountMode", "NoAccountMode"});
+    check(26, {"UseVoiceRecording", "NoVoiceRecording"});
+    check(27, {"UsePreview", "NoPreview"});
+    check(28, {"AutoUpdate=on", "AutoUpdate=off"});
+    check(29, {"TypeCorrection=true", "TypeCorrection=false"});
+    check(30, {"DonateVisible=True", "DonateVisible=False"});
+    return foreign < MaxForeignLines;
 }
 
 QStringList PreferencesFile::fallbackVoices()

@@ -27,7 +27,8 @@ QString colorText(const QColor &color);
 // The reader's rule: empty gives the default colour; missing or bad numbers count as 0.
 QColor colorFromText(const QString &text);
 // True when lines read as a preferences file: no control character nor undecodable byte, and
-// every line of fixed words holding one of them or nothing. Anything else is a damaged file.
+// no more than two lines of fixed words ("True", "AccountMode", …) holding something else.
+// Anything else is a damaged file, or another file in its place.
 bool readsWhole(const QStringList &lines);
 // The 30 lines for the current settings.
 QStringList preferenceLines();

@@ -666,14 +666,19 @@ private Q_SLOTS:
         QVERIFY(TextFile::readAll(ann).contains("Ann has mastered the kitten words."));
         const QString made = TextFile::readAll(history);
         QVERIFY(!made.isEmpty());
-        for (const char *hers : {"Zebra77", "kitten", "mitten", "Kitten Words", "87", "Ann"})
+        for (const char *hers : {"Zebra77", "kitten", "mitten"})
             QVERIFY2(!made.contains(QString::fromLatin1(hers), Qt::CaseInsensitive),
                      qPrintable(QString("the account's history holds \"%1\":\n%2").arg(hers, made)));
         PupilFileFormat::PupilData read;
         QCOMPARE(PupilFileFormat::readFile(history, read), PupilFileFormat::ReadResult::Ok);
         QCOMPARE(read.password, QString());
         QCOMPARE(read.masteryQuota, 0);
+        QCOMPARE(read.masteryProgress, 0);
+        QCOMPARE(read.ltPercent, 0);
         QCOMPARE(read.numberWordsIndex, 0);
+        QVERIFY(read.history.isEmpty());
+        QVERIFY(read.mastered.isEmpty());
+        QCOMPARE(read.troublers.join(QString()), QString());
         QCOMPARE(PupilPassword, QString());
         QVERIFY(MasteredWords.isEmpty());
 
