@@ -243,7 +243,11 @@ private Q_SLOTS:
             [name](QFileDialog *dialog) {
                 auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
                 QVERIFY(edit);
+                // As a person types: into the name field of the dialog in front.
+                dialog->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(dialog));
                 edit->setFocus();
+                QVERIFY(TestEnv::waitFor([edit] { return edit->hasFocus(); }));
                 edit->selectAll();
                 QTest::keyClick(edit, Qt::Key_Backspace);
                 NameTable::typeKeys(edit, name);

@@ -412,6 +412,9 @@ private Q_SLOTS:
         QVERIFY(target);
         target->setFocus();
         QVERIFY(TestEnv::waitFor([target] { return target->hasFocus(); }));
+        QTest::qWait(20); // the word field selects its text once it has the focus
+        if (auto *line = qobject_cast<QLineEdit *>(target))
+            line->deselect();
         QSignalSpy said(MenuBar1::shared()->item("EditorSayWord"), &QAction::triggered);
         QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(said.count(), 1);
