@@ -106,7 +106,7 @@ private Q_SLOTS:
 
         // The items on as an open menu would show them now.
         MenuBar1::shared()->updateEnabling();
-        QStringList tried;
+        QStringList tried, missed;
         for (QAction *a : itemsWithShortcuts()) {
             if (!a->isEnabled() || !a->isVisible())
                 continue;
@@ -120,14 +120,13 @@ private Q_SLOTS:
             m_triggered.clear();
             QVERIFY(XView::pressKey(keys));
             const bool reached = TestEnv::waitFor([this, name] { return m_triggered.contains(name); }, 3000);
-            QVERIFY2(reached, qPrintable(QString("%1 (%2) was not carried out from the answer field; the field "
-                                                 "holds \"%3\", caret at %4")
-                                             .arg(name, keys, main->SpellAttempt->text())
-                                             .arg(main->SpellAttempt->cursorPosition())));
-            QCOMPARE(m_triggered, QStringList{name});
-            QCOMPARE(main->SpellAttempt->text(), QStringLiteral("cat"));
-            QCOMPARE(main->SpellAttempt->cursorPosition(), 0);
+            if (!reached || m_triggered != QStringList{name} || main->SpellAttempt->text() != "cat" ||
+                main->SpellAttempt->cursorPosition() != 0)
+                missed << QString("%1 (%2: carried out %3; the field holds \"%4\", caret at %5)")
+                              .arg(name, keys, m_triggered.join(", "), main->SpellAttempt->text())
+                              .arg(main->SpellAttempt->cursorPosition());
         }
+        QVERIFY2(missed.isEmpty(), qPrintable("not carried out from the answer field: " + missed.join("; ")));
         // The items a teacher reaches there: at rest Edit Test (Ctrl+E) and Edit Class (Ctrl+K),
         // which the field took before; in a drill Stop and Repeat.
         const QStringList expected = drill ? QStringList{"StopTestMenu", "RepeatMenu"}

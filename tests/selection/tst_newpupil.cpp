@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "../shell/dialogdriver.h"
@@ -281,6 +282,14 @@ private Q_SLOTS:
         QFETCH(QString, name);
         Module1::ClassPupilFolSel = Fixtures::pupils() + "/Blue";
         Module1::TempPassword.clear();
+        // A failed case leaves no dialog open for the next.
+        QPointer<NameDialog> nameDialog;
+        auto tidy = qScopeGuard([&nameDialog] {
+            if (NewPupil::exists())
+                NewPupil::shared()->CancelButton->click();
+            if (nameDialog && !nameDialog->isClosed())
+                nameDialog->CancelButton->click();
+        });
         if (dialog == "New Pupil") {
             NewPupil *d = NewPupil::shared();
             selectRow(d->NewPupilClassListBox, "Blue");
@@ -291,6 +300,7 @@ private Q_SLOTS:
         } else {
             NameDialog *d = dialog == "New Class" ? static_cast<NameDialog *>(NewClass::shared())
                                                   : NewPupilNoClass::shared(MainWindow::shared());
+            nameDialog = d;
             d->show();
             QVERIFY(QTest::qWaitForWindowExposed(d));
             NameTable::typeKeys(d->NameEditField, name);
