@@ -1,5 +1,7 @@
 #include "mainwindow/formcontrols.h"
 
+#include "shell/textutils.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -112,6 +114,19 @@ void CanvasControl::resizeEvent(QResizeEvent *event)
 }
 
 SpellField::SpellField(QWidget *parent) : QLineEdit(parent) {}
+
+bool SpellField::event(QEvent *event)
+{
+    // Before a shortcut is matched the field is asked whether it wants the key as typing. The
+    // menus' enabled items are current by then (the menu bar updates them for every such key).
+    if (event->type() == QEvent::ShortcutOverride) {
+        if (Module1::IsMenuShortcut(this, static_cast<QKeyEvent *>(event))) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
 
 void SpellField::keyPressEvent(QKeyEvent *event)
 {

@@ -74,7 +74,8 @@ private:
 };
 
 // The typing field: hands every key to KeyDown before the field applies it; KeyDown
-// returning true swallows the key.
+// returning true swallows the key. A key that an enabled item of its window's menus shows as its
+// shortcut is the menu's: the field's own editing keys (Ctrl+E, Ctrl+K, Ctrl+U on Linux) give way.
 class SpellField : public QLineEdit
 {
     Q_OBJECT
@@ -83,5 +84,6 @@ public:
     std::function<bool(const QString &key)> KeyDown;
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };

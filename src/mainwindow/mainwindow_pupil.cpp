@@ -359,7 +359,7 @@ void MainWindow::SaveThePupil()
         PupilRecords::setBase(path, ours);
         // The pupil is saved: a failure now is the options file's, and the message names that one.
         QString optionsError;
-        if (!TextFile::writeLines(optionsFile, options, QStringLiteral("\r"), &optionsError))
+        if (!UserOptionsFile::write(optionsFile, options, &optionsError))
             showMessage(QStringLiteral("Sorry. ") + SaveFailure::message(optionsFile, optionsError));
         return;
     }

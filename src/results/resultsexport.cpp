@@ -67,15 +67,13 @@ QString troublersFileName(const QString &pupilName)
 
 QString chooseSaveFile(QWidget *parent, const SaveRequest &request)
 {
+    // A test or an exported log is written with ".txt" at its end, whatever dots its name holds.
     if (g_chooser)
-        return g_chooser(parent, request);
+        return FileTypes::withTextExtension(g_chooser(parent, request));
     // Also safe on a cooperative thread: no nested event loop there.
-    auto *dialog = new QFileDialog(parent);
+    auto *dialog = new TextSaveDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(FileTypes::dialogFilter(request.typeName));
-    dialog->setDefaultSuffix(QStringLiteral("txt"));
     if (!request.title.isEmpty())
         dialog->setWindowTitle(request.title);
     if (!request.prompt.isEmpty())
@@ -88,7 +86,7 @@ QString chooseSaveFile(QWidget *parent, const SaveRequest &request)
                      [&chosen](const QString &file) { chosen = file; });
     if (Fibers::execModal(dialog) != QDialog::Accepted)
         return QString();
-    return chosen;
+    return FileTypes::withTextExtension(chosen);
 }
 
 void setSaveChooserForTests(SaveChooser chooser)

@@ -34,7 +34,7 @@ struct SaveRequest {
     QString typeName; // a FileTypes name: "text/plain" or "QuorvelTest"
 };
 
-// Returns the chosen file, or an empty text when the dialog was cancelled.
+// Returns the chosen file with ".txt" at its end, or an empty text when the dialog was cancelled.
 using SaveChooser = std::function<QString(QWidget *parent, const SaveRequest &request)>;
 QString chooseSaveFile(QWidget *parent, const SaveRequest &request);
 // Replaces the save dialog; an empty function restores it.

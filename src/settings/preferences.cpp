@@ -1,6 +1,7 @@
 #include "settings/preferences.h"
 
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilfile.h"
 #include "platform/cipher.h"
 #include "platform/userlogin.h"
 #include "settings/newpassword.h"
@@ -344,6 +345,19 @@ void Preferences::IndividualCheckbox_Action()
         box->setEnabled(!on);
 }
 
+namespace
+{
+void startAccountClean(MainWindow *main)
+{
+    PupilRecords::resetForNewPupil(QString());
+    main->DropLoadedTest();
+    main->NumberWords->setCurrentIndex(0);
+    main->SetNumWords(0);
+    main->IntegrateCheckbox->setChecked(false);
+    Module1::Integrate = false;
+}
+} // namespace
+
 void Preferences::switchAccountMode(bool on)
 {
     using namespace Module1;
@@ -353,6 +367,9 @@ void Preferences::switchAccountMode(bool on)
         main->ChoosePupilButton->setEnabled(false);
         main->LogoffButton->setEnabled(false);
         main->UnloadMethod();
+        // The account's history starts as a new pupil's would, never from the pupil who was
+        // logged on: her password, mastery, scores and mastered words stay hers.
+        startAccountClean(main);
         IndividualAccountMode = true;
         main->LoadPupilLabel->setText(accountName());
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

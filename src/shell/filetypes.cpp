@@ -1,5 +1,9 @@
 #include "shell/filetypes.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
 bool FileType::matches(const QString &path) const
 {
     for (const QString &extension : Extensions) {
@@ -52,4 +56,35 @@ QString FileTypes::typeNameOf(const QString &path)
             return type->Name;
     }
     return QString();
+}
+
+QString FileTypes::withTextExtension(const QString &path)
+{
+    const QString extension = pQuorvelTest.Extensions.constFirst();
+    if (path.isEmpty() || path.endsWith(extension, Qt::CaseInsensitive))
+        return path;
+    return path + extension;
+}
+
+TextSaveDialog::TextSaveDialog(QWidget *parent) : QFileDialog(parent)
+{
+    // Our accept() runs only in Qt's own dialog.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setDefaultSuffix(QStringLiteral("txt"));
+}
+
+void TextSaveDialog::accept()
+{
+    auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
+    // Several quoted names, a folder to go into or a name ending in "/" are the dialog's own business.
+    if (edit && !typed.trimmed().isEmpty() && !typed.contains(u'"') && !typed.endsWith(u'/') &&
+        typed != QLatin1String(".") && typed != QLatin1String("..")) {
+        const QString full = QDir(directory()).absoluteFilePath(typed);
+        if (!QFileInfo(full).isDir())
+            edit->setText(FileTypes::withTextExtension(typed));
+    }
+    QFileDialog::accept();
 }

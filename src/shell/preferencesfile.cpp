@@ -1,5 +1,6 @@
 #include "shell/preferencesfile.h"
 
+#include "platform/cipher.h"
 #include "platform/textfile.h"
 #include "shell/datafolders.h"
 #include "shell/module1.h"
@@ -45,6 +46,44 @@ QColor PreferencesFile::colorFromText(const QString &text)
         hsv[i] = ok ? float(qBound(0.0, v, 1.0)) : 0.0f;
     }
     return QColor::fromHsvF(hsv[0], hsv[1], hsv[2]);
+}
+
+namespace
+{
+constexpr int MaxForeignLines = 3;
+} // namespace
+
+bool PreferencesFile::readsWhole(const QStringList &lines)
+{
+    // No line of a preferences file holds a control character or a byte that is not UTF-8
+    // (read as U+FFFD).
+    for (const QString &text : lines) {
+        for (QChar c : text) {
+            if (c == QChar::ReplacementCharacter || (c.category() == QChar::Other_Control && c != u'\t'))
+                return false;
+        }
+    }
+    // The lines of fixed words hold one of their words, or nothing (an older file). A line or two
+    // holding something else is read line by line, each taking its default; more is another file.
+    int foreign = 0;
+    auto check = [&lines, &foreign](int n, std::initializer_list<const char *> words) {
+        if (n > lines.size() || lines.at(n - 1).isEmpty())
+            return;
+        for (const char *w : words) {
+            if (is(lines.at(n - 1), w))
+                return;
+        }
+        ++foreign;
+    };
+    for (int n : {3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 24})
+        check(n, {"True", "False"});
+    check(25, {"AccountMode", "NoAccountMode"});
+    check(26, {"UseVoiceRecording", "NoVoiceRecording"});
+    check(27, {"UsePreview", "NoPreview"});
+    check(28, {"AutoUpdate=on", "AutoUpdate=off"});
+    check(29, {"TypeCorrection=true", "TypeCorrection=false"});
+    check(30, {"DonateVisible=True", "DonateVisible=False"});
+    return foreign < MaxForeignLines;
 }
 
 QStringList PreferencesFile::fallbackVoices()
@@ -100,9 +139,14 @@ bool Module1::SavePreferences(QString *error)
 bool Module1::ReadPreferences(const QString &path)
 {
     bool ok = false;
-    const QStringList lines = TextFile::readLines(path, &ok);
+    QStringList lines = TextFile::readLines(path, &ok);
     if (!ok)
         return false;
+    // A damaged file (random bytes, another file in its place) is read as an empty one: every
+    // setting takes its default, and nothing of it is written back, so it stays as it was.
+    const bool whole = PreferencesFile::readsWhole(lines);
+    if (!whole)
+        lines.clear();
     // Line n (from 1); a missing line reads as empty. Lines after the 30th are never looked at.
     auto line = [&lines](int n) { return n <= lines.size() ? lines.at(n - 1) : QString(); };
     auto notFalse = [&](int n) { return !is(line(n), "False"); };
@@ -113,7 +157,10 @@ bool Module1::ReadPreferences(const QString &path)
     CaseSensitive = notFalse(5);
     HideDesktop = isTrue(6);
     TeacherMode = notFalse(7);
-    TeacherPassword.setLine(line(8));
+    if (whole)
+        TeacherPassword.setLine(line(8));
+    else
+        TeacherPassword.set(Cipher::defaultPassword());
     RequirePupilPasswords = notFalse(9);
     DHistoryClearing = isTrue(10);
     DTestSelecting = isTrue(11);

@@ -26,6 +26,10 @@ QColor defaultColor();
 QString colorText(const QColor &color);
 // The reader's rule: empty gives the default colour; missing or bad numbers count as 0.
 QColor colorFromText(const QString &text);
+// True when lines read as a preferences file: no control character nor undecodable byte, and
+// no more than two lines of fixed words ("True", "AccountMode", …) holding something else.
+// Anything else is a damaged file, or another file in its place.
+bool readsWhole(const QStringList &lines);
 // The 30 lines for the current settings.
 QStringList preferenceLines();
 // The voices tried, in order, when the chosen one is not installed.

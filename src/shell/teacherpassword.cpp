@@ -74,8 +74,10 @@ void TeacherPasswordHash::setLine(const QString &line)
             return;
         }
     } else {
+        // An empty line (a file from before teacher passwords) is the default: its hash is
+        // written once, as an older line's is, so no later start has to make it again.
         set(line.isEmpty() ? Cipher::defaultPassword() : line);
-        m_olderForm = !line.isEmpty();
+        m_olderForm = true;
         return;
     }
     // Could not be read: the default opens, and the line is written back as it stands.

@@ -25,8 +25,8 @@ public:
     // means the default too, and is kept for the next save.
     void setLine(const QString &line);
 
-    // True when the last line read held the password in an older, readable form (scrambled or
-    // plain), which is to be replaced by the hash form.
+    // True when the last line read held the password in an older, readable form (scrambled,
+    // plain, or empty for the default), which is to be replaced by the hash form.
     bool readFromOlderForm() const { return m_olderForm; }
 
     // The keyword that starts the hash form.

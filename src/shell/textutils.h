@@ -14,6 +14,12 @@ bool ValidateUserEntry(const QString &key);
 QString KeyOf(const QKeyEvent *event);
 // Makes field refuse the keys ValidateUserEntry refuses. Shortcuts (Ctrl) pass.
 void FilterUserEntry(QWidget *field);
+// True when key is the shortcut of an enabled item of the menus of field's window (its
+// submenus too): such a key is the menu's, not the field's editing key.
+bool IsMenuShortcut(const QWidget *field, const QKeyEvent *key);
+// Makes field give way to its window's menus for their shortcuts: the field does not claim those
+// keys as editing keys (Ctrl+A, Ctrl+E, Ctrl+K on Linux).
+void GiveMenuShortcutsPrecedence(QWidget *field);
 // Text is UTF-8 throughout, so there is nothing to convert.
 QString ChangeTextEncoding(const QString &text);
 } // namespace Module1

@@ -45,9 +45,17 @@ QString UserOptionsFile::path()
     return optionsPath();
 }
 
+bool UserOptionsFile::write(const QString &path, const QStringList &lines, QString *error)
+{
+    // What a killed write left goes first. The file is this account's alone and written in a
+    // moment, so no other save of it is under way.
+    TextFile::removeLeftovers(path, TextFile::LeftoverAge::Any);
+    return TextFile::writeLines(path, lines, QStringLiteral("\r"), error);
+}
+
 bool Module1::SaveUserPrefs(QString *error)
 {
-    return TextFile::writeLines(optionsPath(), UserOptionsFile::userOptionLines(), QStringLiteral("\r"), error);
+    return UserOptionsFile::write(optionsPath(), UserOptionsFile::userOptionLines(), error);
 }
 
 bool Module1::FindUserOption()
@@ -89,6 +97,9 @@ bool Module1::FindUserOption()
 
     if (!PupilFile.isEmpty() && !IndividualAccountMode && QFileInfo(PupilFile).isFile() && RememberUser) {
         SettingsUi::hooks().setClassLabel(className);
+        // Her class is the current one, as when she is chosen: a save after her file has gone
+        // (deleted, or moved from another computer) makes it again there.
+        PupilFolSel = QFileInfo(PupilFile).absolutePath();
         return true;
     }
     return false;

@@ -17,4 +17,6 @@ namespace UserOptionsFile
 // The file's path in the support folder.
 QString path();
 QStringList userOptionLines();
+// Writes lines to the file at path, removing first the temporaries a killed write left there.
+bool write(const QString &path, const QStringList &lines, QString *error = nullptr);
 } // namespace UserOptionsFile

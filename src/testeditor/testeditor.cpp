@@ -25,6 +25,7 @@
 #include "platform/spellchecker.h"
 #include "platform/spellhighlighter.h"
 #include "shell/module1.h"
+#include "shell/textutils.h"
 #include "testeditor/recordingplayer.h"
 #include "testeditor/savechangesdialog.h"
 #include "testeditor/thread4.h"
@@ -299,8 +300,11 @@ void TestEditor::CreateControls()
     connect(SayingField, &QTextEdit::textChanged, this, [this] { SayingField_TextChange(); });
     for (QWidget *w : {static_cast<QWidget *>(Word1Field), static_cast<QWidget *>(AltWordField),
                        static_cast<QWidget *>(SayingField), static_cast<QWidget *>(LeftTrimField),
-                       static_cast<QWidget *>(RightTrimField)})
+                       static_cast<QWidget *>(RightTrimField)}) {
         w->installEventFilter(this);
+        // The menus' shortcuts do what the menus say here too: Ctrl+A is Say, not Select All.
+        Module1::GiveMenuShortcutsPrecedence(w);
+    }
     connect(NewWordButton, &QPushButton::clicked, this, [this] { NewWordButton_Action(); });
     connect(RemoveWordButton, &QPushButton::clicked, this, [this] { RemoveWordButton_Action(); });
     connect(ImportButton, &QPushButton::clicked, this, [this] { ImportButton_Action(); });

@@ -9,6 +9,7 @@
 #include "platform/coopthread.h"
 #include "selection/namedialog.h"
 #include "shell/datafolders.h"
+#include "shell/filetypes.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/savefailure.h"
@@ -22,17 +23,14 @@ TestEditor::SaveChooser g_saveChooser;
 
 QString chooseSaveFile(QWidget *parent, const QString &folder, const QString &name)
 {
+    // A test is listed only with ".txt" at its end, whatever dots its name holds.
     if (g_saveChooser)
-        return g_saveChooser(parent, folder, name);
-    auto *dialog = new QFileDialog(parent);
+        return FileTypes::withTextExtension(g_saveChooser(parent, folder, name));
+    auto *dialog = new TextSaveDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setWindowTitle(QStringLiteral("Save As Test"));
     dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Enter a file name for this test"));
     dialog->setNameFilter(QStringLiteral("QuorvelTest (*.txt)"));
-    dialog->setDefaultSuffix(QStringLiteral("txt"));
     dialog->setDirectory(folder);
     dialog->selectFile(name);
     QString chosen;
@@ -40,7 +38,7 @@ QString chooseSaveFile(QWidget *parent, const QString &folder, const QString &na
                      [&chosen](const QString &file) { chosen = file; });
     if (Fibers::execModal(dialog) != QDialog::Accepted)
         return {};
-    return chosen;
+    return FileTypes::withTextExtension(chosen);
 }
 
 void tell(const QString &message)

@@ -1,6 +1,6 @@
 #pragma once
 // The names every dialog that takes a name is tried with, and what each must come to there.
-// Columns: "name" (as pasted into the field, or as the save dialog hands back the file name),
+// Columns: "name" (as pasted into the field, or as typed into the save dialog and handed back),
 // "message" (the refusal shown; empty when none), "okOff" (OK stays off: nothing to refuse, nothing
 // made) and "made" (the name of what is made, empty when nothing is).
 #include <QString>
@@ -20,7 +20,7 @@ inline const QString TooLong =
 enum class Dialog {
     NewClass,   // a name field of 128 characters, a folder
     NewPupil,   // a name field of 100 characters, a file with ".qvp"
-    SaveDialog, // a file name chosen in a save dialog, ".txt" added to a name without a dot
+    SaveDialog, // a file name chosen in a save dialog: a test or an export, ".txt" at its end
 };
 
 inline QString times(const QString &text, int n)
@@ -28,10 +28,49 @@ inline QString times(const QString &text, int n)
     return text.repeated(n);
 }
 
-// What the platform's save dialog makes of a typed name: ".txt" added when it has no dot.
+// The file a typed name makes in a save dialog: ".txt" at its end whatever dots the name holds,
+// not doubled where the name already ends in it.
 inline QString chosenFileName(const QString &typed)
 {
-    return typed.contains(u'.') ? typed : typed + QStringLiteral(".txt");
+    return typed.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) ? typed : typed + QStringLiteral(".txt");
+}
+
+// Names people give, typed key by key: dots inside, accents, letters of other scripts.
+struct TypedName {
+    const char *tag;
+    QString name;
+};
+inline QList<TypedName> typedNames()
+{
+    return {
+        {"dotted number", QStringLiteral("Week 3.1")},
+        {"dotted title", QStringLiteral("Mrs. O'Neil's Words")},
+        {"dot and blank", QStringLiteral("Week 3. Troublers")},
+        {"accented", QStringLiteral(u"Zo\u00EB Ch\u00E2teau-M\u00FCller")},
+        {"Polish", QStringLiteral(u"Ms \u0141ukasiewicz-Brown \u017C\u00F3\u0142\u0107")},
+        {"Greek", QStringLiteral(u"\u0391\u03B8\u03B7\u03BD\u03AC")},
+        {"combining accent", QStringLiteral(u"Jose\u0301 Rene\u0301e")},
+        {"beyond the basic plane", QStringLiteral(u"Ann \U00010400\U00010428")},
+    };
+}
+
+// Types text into widget key by key, each key carrying its character, as a keyboard layout of
+// the letter's language delivers it (QTest::keyClicks takes Latin-1 only). A character beyond
+// the basic plane comes as one key with both halves of its pair.
+inline void typeKeys(QWidget *widget, const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString key = text.mid(i, n);
+        i += n - 1;
+        const QChar c = key.at(0);
+        const Qt::Key code = c.unicode() < 0x80 && c.isLetterOrNumber() ? Qt::Key(c.toUpper().unicode())
+                             : c == u' '                                   ? Qt::Key_Space
+                                                                           : Qt::Key_unknown;
+        const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::sendKeyEvent(QTest::Press, widget, code, key, modifiers);
+        QTest::sendKeyEvent(QTest::Release, widget, code, key, modifiers);
+    }
 }
 
 inline void addRows(Dialog dialog)
@@ -42,8 +81,7 @@ inline void addRows(Dialog dialog)
     QTest::addColumn<QString>("made");
     const bool nameField = dialog != Dialog::SaveDialog;
     auto row = [&](const char *tag, const QString &typed, const QString &message, bool okOff, const QString &made) {
-        const QString name = nameField ? typed : chosenFileName(typed);
-        QTest::newRow(tag) << name << message << okOff << (made.isEmpty() || nameField ? made : chosenFileName(made));
+        QTest::newRow(tag) << typed << message << okOff << (made.isEmpty() || nameField ? made : chosenFileName(made));
     };
     auto refused = [&](const char *tag, const QString &typed, const QString &message) {
         row(tag, typed, message, false, QString());
@@ -85,5 +123,9 @@ inline void addRows(Dialog dialog)
     }
     made("a good name", QStringLiteral("Anna"), QStringLiteral("Anna"));
     made("100 accented letters", times(QStringLiteral(u"\u00E9"), 100), times(QStringLiteral(u"\u00E9"), 100));
+    for (const TypedName &typed : typedNames())
+        made(typed.tag, typed.name, typed.name);
+    if (!nameField)
+        made("ends in .txt already", QStringLiteral("Week 4.TXT"), QStringLiteral("Week 4.TXT"));
 }
 } // namespace NameTable

@@ -9,12 +9,15 @@
 #include "platform/textfile.h"
 #include "results/resultsexport.h"
 #include "results/resultswindow.h"
+#include "selection/chooserlists.h"
 #include "shell/messagedialog.h"
 #include "shell/suremodal.h"
 #include "testeditor/testfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -258,6 +261,64 @@ private Q_SLOTS:
     void saveAsTestNameRules() { nameRules(true); }
     void drillLogExportNameRules_data() { NameTable::addRows(NameTable::Dialog::SaveDialog); }
     void drillLogExportNameRules() { nameRules(false); }
+
+    // Names typed key by key into the real save dialog of Save As Test and of the drill log's
+    // export: the file ends in ".txt" whatever dots the name holds, and a test is in the list.
+    void typedNamesInTheSaveDialog_data()
+    {
+        QTest::addColumn<bool>("asTest");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        for (bool asTest : {true, false}) {
+            const char *command = asTest ? "Save As Test" : "drill log";
+            for (const NameTable::TypedName &typed : NameTable::typedNames())
+                QTest::addRow("%s: %s", command, typed.tag) << asTest << typed.name << typed.name + ".txt";
+            QTest::addRow("%s: ends in .txt already", command) << asTest << "Week 4.TXT" << "Week 4.TXT";
+        }
+    }
+    void typedNamesInTheSaveDialog()
+    {
+        QFETCH(bool, asTest);
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        ResultsExport::setSaveChooserForTests(nullptr);
+        const QString folder = asTest ? testsFolder() : out.path();
+        ResultsWindow *w = openWindow();
+        bool timedOut = false;
+        DialogDriver::whenShown<QFileDialog>(
+            [name, folder](QFileDialog *dialog) {
+                dialog->setDirectory(folder); // where the teacher keeps the logs
+                auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
+                QVERIFY(edit);
+                // As a person types: into the name field of the dialog in front.
+                dialog->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(dialog));
+                edit->setFocus();
+                QVERIFY(TestEnv::waitFor([edit] { return edit->hasFocus(); }));
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                NameTable::typeKeys(edit, name);
+                QCOMPARE(edit->text(), name);
+                QTest::keyClick(edit, Qt::Key_Return);
+            },
+            &timedOut);
+        asTest ? w->SaveAsTestButton_Action() : w->SaveTestLogButton_Action();
+        ResultsExport::setSaveChooserForTests([this](QWidget *, const ResultsExport::SaveRequest &request) {
+            requests << request;
+            return answer;
+        });
+        QVERIFY(!timedOut);
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files, QStringList{file});
+        if (asTest) {
+            QCOMPARE(fileBytes(folder + "/" + file),
+                     QByteArray("color/colour\x11\rdog\x11My dog barks.\rcat\x11The cat sat.\r"));
+            const QStringList listed = ChooserLists::fileRows(folder, ChooserLists::FileKind::Tests);
+            QVERIFY2(listed.contains(file.left(file.size() - 4)), qPrintable(listed.join(" | ")));
+        } else {
+            QVERIFY(fileBytes(folder + "/" + file).startsWith("Test History Log for Ann Smith\r"));
+        }
+    }
 
     // The drill log's export and Save As Test on a full disk and into a folder that may not be
     // written: the message names the file by its name and says why.

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "../shell/dialogdriver.h"
@@ -263,6 +264,52 @@ private Q_SLOTS:
         QCOMPARE(Module1::TempPassword, made);
         if (NewPupil::exists())
             d->CancelButton->click();
+    }
+
+    // Names people give, typed key by key into every dialog that takes a name: each keeps every
+    // letter, dot and mark, and OK hands the whole name on.
+    void typedNamesInEveryNameDialog_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("name");
+        for (const char *dialog : {"New Pupil", "New Class", "class editor: New Pupil"})
+            for (const NameTable::TypedName &typed : NameTable::typedNames())
+                QTest::addRow("%s: %s", dialog, typed.tag) << dialog << typed.name;
+    }
+    void typedNamesInEveryNameDialog()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, name);
+        Module1::ClassPupilFolSel = Fixtures::pupils() + "/Blue";
+        Module1::TempPassword.clear();
+        // A failed case leaves no dialog open for the next.
+        QPointer<NameDialog> nameDialog;
+        auto tidy = qScopeGuard([&nameDialog] {
+            if (NewPupil::exists())
+                NewPupil::shared()->CancelButton->click();
+            if (nameDialog && !nameDialog->isClosed())
+                nameDialog->CancelButton->click();
+        });
+        if (dialog == "New Pupil") {
+            NewPupil *d = NewPupil::shared();
+            selectRow(d->NewPupilClassListBox, "Blue");
+            NameTable::typeKeys(d->NameEditField, name);
+            QCOMPARE(d->NameEditField->text(), name);
+            QCOMPARE(pressOk(d), QStringList());
+            QVERIFY(!NewPupil::exists());
+        } else {
+            NameDialog *d = dialog == "New Class" ? static_cast<NameDialog *>(NewClass::shared())
+                                                  : NewPupilNoClass::shared(MainWindow::shared());
+            nameDialog = d;
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            NameTable::typeKeys(d->NameEditField, name);
+            QCOMPARE(d->NameEditField->text(), name);
+            QVERIFY(d->OKButton->isEnabled());
+            d->OKButton->click();
+            QVERIFY(d->isClosed());
+        }
+        QCOMPARE(Module1::TempPassword, name);
     }
 
     void tooShortNamesCannotBeAccepted_data()

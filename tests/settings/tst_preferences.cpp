@@ -2,6 +2,7 @@
 // names against real settings files in the test's own home.
 #include "../shell/dialogdriver.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilfile.h"
 #include "platform/cipher.h"
 #include "platform/speechengine.h"
 #include "platform/textfile.h"
@@ -630,6 +631,61 @@ private Q_SLOTS:
         QVERIFY(w->NewPupilButton->isEnabled());
         QVERIFY(w->ChoosePupilButton->isEnabled());
         QVERIFY(!w->LogoffButton->isEnabled()); // the unloading disables it again
+    }
+
+    // Account mode switched on while a pupil is logged on: the account's first history file is a
+    // new pupil's, with nothing of hers (password, mastery message, last score, mastered words,
+    // troublers, drill log, words per drill).
+    void accountStartsCleanAfterAPupil()
+    {
+        using namespace Module1;
+        MainWindow *w = MainWindow::shared();
+        const QString ann = NetActiveFol(true) + "/Room 4/Ann.qvp";
+        QVERIFY(QDir().mkpath(QFileInfo(ann).path()));
+        PupilFile = ann;
+        PupilFolSel = QFileInfo(ann).path();
+        w->LoadPupilLabel->setText("Ann");
+        PupilPassword = "Zebra77";
+        Mastery = "Ann has mastered the kitten words.";
+        MasteryQuota = 12;
+        MasteryProgress = 9;
+        LTPercent = 87;
+        MasteredWords = QStringList{"kitten", "mitten"};
+        PupilRecords::bookDrill("Kitten Words", "12", "87", "3/4/2026", "10:00 AM");
+        PupilRecords::addTroubler("kiten", "kitten", "kitten", "", "A small cat is a kitten.");
+        w->NumberWords->setCurrentIndex(3);
+        w->SetNumWords(3);
+        const QString history = supportFolder() + "/Quorvel History";
+        QVERIFY(!QFileInfo::exists(history));
+
+        Preferences *p = Preferences::shared();
+        p->IndividualCheckbox->click();
+        p->okbutton_Action();
+        QVERIFY(IndividualAccountMode);
+        QVERIFY(QFileInfo(ann).isFile()); // Ann was saved in her own file
+        QVERIFY(TextFile::readAll(ann).contains("Ann has mastered the kitten words."));
+        const QString made = TextFile::readAll(history);
+        QVERIFY(!made.isEmpty());
+        for (const char *hers : {"Zebra77", "kitten", "mitten"})
+            QVERIFY2(!made.contains(QString::fromLatin1(hers), Qt::CaseInsensitive),
+                     qPrintable(QString("the account's history holds \"%1\":\n%2").arg(hers, made)));
+        PupilFileFormat::PupilData read;
+        QCOMPARE(PupilFileFormat::readFile(history, read), PupilFileFormat::ReadResult::Ok);
+        QCOMPARE(read.password, QString());
+        QCOMPARE(read.masteryQuota, 0);
+        QCOMPARE(read.masteryProgress, 0);
+        QCOMPARE(read.ltPercent, 0);
+        QCOMPARE(read.numberWordsIndex, 0);
+        QVERIFY(read.history.isEmpty());
+        QVERIFY(read.mastered.isEmpty());
+        QCOMPARE(read.troublers.join(QString()), QString());
+        QCOMPARE(PupilPassword, QString());
+        QVERIFY(MasteredWords.isEmpty());
+
+        p = Preferences::shared();
+        p->IndividualCheckbox->click();
+        p->okbutton_Action();
+        QVERIFY(!IndividualAccountMode);
     }
 
     // ---- Privileges on the main window ----

@@ -234,6 +234,39 @@ private Q_SLOTS:
         QVERIFY(PrefsRead);
     }
 
+    // A file that is not a preferences file (control characters, bytes that are not UTF-8, many
+    // lines of fixed words holding other text) is read as an empty one: the defaults, and a
+    // password line never taken from it. A line or two out of place are read line by line.
+    void damagedFileReadsAsDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("damage"); // put into line 10 onwards, one line each
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("one line out of place") << QByteArray("yes") << true;
+        QTest::newRow("two lines out of place") << QByteArray("yes\rno") << true;
+        QTest::newRow("three lines out of place") << QByteArray("yes\rno\rmaybe") << false;
+        QTest::newRow("a control character") << QByteArray("Tr\x02ue") << false;
+        QTest::newRow("a byte that is not UTF-8") << QByteArray("Tru\xff") << false;
+        QTest::newRow("a NUL") << QByteArray("True\0", 5) << false;
+    }
+    void damagedFileReadsAsDefaults()
+    {
+        QFETCH(QByteArray, damage);
+        QFETCH(bool, whole);
+        using namespace Module1;
+        QList<QByteArray> lines(30);
+        lines[2] = "False"; // sounds off: the default is on
+        lines[7] = "Owl42";
+        const QList<QByteArray> damaged = damage.split('\r');
+        for (int i = 0; i < damaged.size(); ++i)
+            lines[9 + i] = damaged.at(i);
+        writeRaw(lines.join('\r') + '\r');
+        QVERIFY(ReadPreferences(prefsPath()));
+        QCOMPARE(IncorrectSound, !whole);
+        QCOMPARE(TeacherPassword.matches("owl42"), whole);
+        QCOMPARE(TeacherPassword.isDefault(), !whole);
+        QCOMPARE(TeacherPassword.readFromOlderForm(), whole); // only then is line 8 rewritten
+    }
+
     // Keyword lines: only the one keyword (any letter case) gives the other value.
     void keywords_data()
     {

@@ -1,5 +1,6 @@
 #include "shell/filetypes.h"
 #include "shell/textutils.h"
+#include "nametable.h"
 #include "testenv.h"
 
 #include <QLineEdit>
@@ -44,7 +45,20 @@ private Q_SLOTS:
         QTest::newRow("line feed") << QString(QChar(10)) << true;
         for (const char *refused : {"@", ",", "/", "\\", ":", "|", "*", "?", "\"", "<"})
             QTest::newRow(refused) << QString::fromLatin1(refused) << true;
-        QTest::newRow("o with stroke") << QStringLiteral("ø") << true;
+        // Letters and combining marks of every script pass, not only those listed.
+        QTest::newRow("o with stroke") << QStringLiteral("ø") << false;
+        QTest::newRow("L with stroke") << QStringLiteral(u"\u0141") << false;
+        QTest::newRow("z with dot above") << QStringLiteral(u"\u017C") << false;
+        QTest::newRow("Greek alpha") << QStringLiteral(u"\u03B1") << false;
+        QTest::newRow("Cyrillic zhe") << QStringLiteral(u"\u0416") << false;
+        QTest::newRow("CJK letter") << QStringLiteral(u"\u6F22") << false;
+        QTest::newRow("combining acute") << QStringLiteral(u"\u0301") << false;
+        QTest::newRow("Deseret letter, a surrogate pair") << QStringLiteral(u"\U00010400") << false;
+        QTest::newRow("euro sign") << QStringLiteral(u"\u20AC") << true;
+        QTest::newRow("copyright sign") << QStringLiteral(u"\u00A9") << true;
+        QTest::newRow("emoji, a surrogate pair") << QStringLiteral(u"\U0001F600") << true;
+        QTest::newRow("half a surrogate pair") << QString(QChar(0xD801)) << true;
+        QTest::newRow("zero-width space") << QStringLiteral(u"\u200B") << true;
         QTest::newRow("no key") << QString() << true;
     }
     void validateUserEntry()
@@ -71,6 +85,24 @@ private Q_SLOTS:
         QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier); // a shortcut, not typing
         QTest::keyClick(&field, Qt::Key_Delete);
         QCOMPARE(field.text(), QStringLiteral("Zoé abc"));
+    }
+
+    // The names people give, typed key by key into a name or password field, stay whole.
+    void typedNamesKeepEveryLetter_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const NameTable::TypedName &typed : NameTable::typedNames())
+            QTest::newRow(typed.tag) << typed.name;
+        QTest::newRow("Polish teacher") << QStringLiteral(u"Ms \u0141ukasiewicz-Brown");
+    }
+    void typedNamesKeepEveryLetter()
+    {
+        QFETCH(QString, name);
+        QLineEdit field;
+        Module1::FilterUserEntry(&field);
+        field.show();
+        NameTable::typeKeys(&field, name);
+        QCOMPARE(field.text(), name);
     }
 
     void keyOf_data()

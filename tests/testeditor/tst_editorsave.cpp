@@ -1,5 +1,6 @@
 // Saving a test from the editor (Save, Save As, a failed write) and closing the editor with the
 // save-changes question.
+#include <QFileDialog>
 #include <QPushButton>
 
 #include <optional>
@@ -7,6 +8,7 @@
 #include "../shell/settingsfixture.h"
 #include "editorkit.h"
 #include "nametable.h"
+#include "selection/chooserlists.h"
 #include "smallvolume.h"
 #include "shell/messagedialog.h"
 #include "testeditor/savechangesdialog.h"
@@ -216,6 +218,53 @@ private Q_SLOTS:
             QVERIFY(!changed);
             QVERIFY(QFile::remove(folder + "/" + made));
         }
+    }
+
+    // Names typed key by key into the real save dialog: the test is written with ".txt" at its
+    // end whatever dots its name holds, and the program's list of tests shows it.
+    void typedNamesInTheSaveDialog_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        for (const NameTable::TypedName &typed : NameTable::typedNames())
+            QTest::newRow(typed.tag) << typed.name << typed.name + ".txt";
+        QTest::newRow("no dot") << "Spring Words" << "Spring Words.txt";
+        QTest::newRow("ends in .txt already") << "Week 4.TXT" << "Week 4.TXT";
+    }
+    void typedNamesInTheSaveDialog()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        e = EditorKit::openOn({"ant"});
+        const QString folder = NetActiveFol(false);
+        EditorKit::typeInto(e->Word1Field, "ants");
+        bool timedOut = false;
+        DrillKit::whenShown<QFileDialog>(
+            [name](QFileDialog *dialog) {
+                auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
+                QVERIFY(edit);
+                // As a person types: into the name field of the dialog in front.
+                dialog->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(dialog));
+                edit->setFocus();
+                QVERIFY(TestEnv::waitFor([edit] { return edit->hasFocus(); }));
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                NameTable::typeKeys(edit, name);
+                QCOMPARE(edit->text(), name);
+                QTest::keyClick(edit, Qt::Key_Return);
+            },
+            &timedOut);
+        e->SaveTestAsMethod();
+        QVERIFY(!timedOut);
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QVERIFY2(files.contains(file), qPrintable(files.join(" | ")));
+        QCOMPARE(EditorKit::fileBytes(folder + "/" + file), QByteArray("ants\x11\r"));
+        QCOMPARE(TestFile, folder + "/" + file);
+        QVERIFY(!changed);
+        const QStringList listed = ChooserLists::fileRows(folder, ChooserLists::FileKind::Tests);
+        QVERIFY2(listed.contains(file.left(file.size() - 4)), qPrintable(listed.join(" | ")));
+        QVERIFY(QFile::remove(folder + "/" + file));
     }
 
     // Save and Save As on a full disk and into a folder that may not be written: the message

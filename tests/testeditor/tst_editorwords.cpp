@@ -1,6 +1,8 @@
 // The test editor's word list: opening from the main window's commands, the selected word's
 // fields, storing typed text, New Word, Remove Word, Sort A-Z, Speak and Import.
+#include <QAction>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSet>
 
 #include "editorkit.h"
@@ -389,6 +391,44 @@ private Q_SLOTS:
         QCOMPARE(e->ListIndex(), 0);
         QCOMPARE(e->editorTitle(), QStringLiteral("Test Editor : Untitled"));
         QVERIFY(e->isWindowModified());
+    }
+
+    // The editor's text fields give way to the menus: Ctrl+A, shown for Word > Say, says the word
+    // instead of selecting the field's text; Ctrl+Z, the menu's Undo, still undoes typing there.
+    void menuShortcutsInTheTextFields_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("word") << "Word1Field";
+        QTest::newRow("alternate spelling") << "AltWordField";
+        QTest::newRow("saying") << "SayingField";
+    }
+    void menuShortcutsInTheTextFields()
+    {
+        QFETCH(QString, field);
+        e = EditorKit::openOn({"ant"});
+        e->activateWindow();
+        QVERIFY(TestEnv::waitFor([&] { return MenuBar1::frontWindow() == e && e->isActiveWindow(); }));
+        QWidget *target = e->findChild<QWidget *>(field);
+        QVERIFY(target);
+        target->setFocus();
+        QVERIFY(TestEnv::waitFor([target] { return target->hasFocus(); }));
+        QTest::qWait(20); // the word field selects its text once it has the focus
+        if (auto *line = qobject_cast<QLineEdit *>(target))
+            line->deselect();
+        QSignalSpy said(MenuBar1::shared()->item("EditorSayWord"), &QAction::triggered);
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(said.count(), 1);
+        if (auto *line = qobject_cast<QLineEdit *>(target))
+            QVERIFY(!line->hasSelectedText());
+        else
+            QVERIFY(!qobject_cast<QTextEdit *>(target)->textCursor().hasSelection());
+        if (auto *line = qobject_cast<QLineEdit *>(target)) {
+            line->end(false);
+            QTest::keyClicks(line, "xy");
+            const QString typed = line->text();
+            QTest::keyClick(line, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY2(line->text() != typed, qPrintable(line->text()));
+        }
     }
 
     // Menu items while the editor is in front.

@@ -1,0 +1,239 @@
+// The settings files and the remembered pupil across starts of the program: each start runs in
+// a process of its own on a home written by hand, and the files are read back afterwards.
+#include "mainwindow/mainwindow.h"
+#include "platform/textfile.h"
+#include "shell/class1.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "shell/teacherpassword.h"
+#include "settings/passwordmodal.h"
+#include "testenv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+const char *const kChildVar = "QV_STARTFILES_CHILD";
+const char *const kThenVar = "QV_STARTFILES_THEN"; // "logoff after the file went": what the child does after the start
+
+// ---- The child: start up, answer what comes up, maybe log off, and tell what it saw. ----
+int runChild(int argc, char *argv[])
+{
+    Class1 app(argc, argv);
+    QStringList messages;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (PasswordModal::exists() && PasswordModal::shared()->isVisible()) {
+            PasswordModal::shared()->PasswordField->setText("Secret");
+            PasswordModal::shared()->OKButton->click();
+        } else if (MessageDialog1::exists() && MessageDialog1::shared()->isVisible()) {
+            messages << MessageDialog1::shared()->StaticText1->text();
+            MessageDialog1::shared()->PushButton1->click();
+        }
+    });
+    answer.start(20);
+    app.Event_Open();
+    QTest::qWait(400);
+
+    MainWindow *main = MainWindow::shared();
+    QStringList report;
+    report << QStringLiteral("pupil=") + main->LoadPupilLabel->text();
+    report << QStringLiteral("class=") + main->ClassLabel->text();
+    if (qEnvironmentVariable(kThenVar) == QLatin1String("logoff after the file went")) {
+        QFile::remove(Module1::PupilFile);
+        main->UnloadMethod();
+        QTest::qWait(100);
+    }
+    report << QStringLiteral("messages=") + messages.join(u',');
+    std::fputs(qPrintable(report.join(u'\n') + u'\n'), stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// ---- The parent. ----
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The preferences file: 30 lines ended by CR; lines not given are left empty.
+QByteArray preferences(const QMap<int, QString> &lines)
+{
+    QStringList out(30);
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+        out[it.key() - 1] = it.value();
+    return (out.join(u'\r') + u'\r').toUtf8();
+}
+
+const QMap<int, QString> kQuietPupilPrefs{{3, "False"}, {4, "False"}, {9, "False"}, {19, "False"},
+                                          {22, "True"}, {25, "NoAccountMode"}, {26, "NoVoiceRecording"}};
+
+QByteArray pupilFile()
+{
+    QStringList lines{"Quorvel 3.5 Pupil File Format2|",
+                      "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.",
+                      "0", "0", "Secret", "0/0", "0", "False", "None"};
+    for (int i = 0; i < 50; ++i)
+        lines << QString();
+    lines << "EndHistoryStartLastTest" << "0";
+    return (lines.join(u'\r') + u'\r').toUtf8();
+}
+
+QMap<QString, QString> launch(const QString &home, const QString &then = QString())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildVar, "1");
+    env.insert(kThenVar, then);
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QMap<QString, QString> report;
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return report;
+    }
+    for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split(u'\n'))
+        if (line.contains(u'='))
+            report.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    return report;
+}
+} // namespace
+
+class TestStartFiles : public QObject
+{
+    Q_OBJECT
+    QString support(const QTemporaryDir &home) const { return home.path() + "/.local/share/Quorvel"; }
+
+private Q_SLOTS:
+    // A preferences file that is not one (random bytes, another file in its place) is left as
+    // it was: no line of it is read as a password and written back hashed.
+    void damagedPreferencesStayAsTheyWere_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QRandomGenerator random(4096);
+        QByteArray noise(4096, Qt::Uninitialized);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        QTest::newRow("4096 random bytes") << noise;
+        QByteArray text;
+        for (int i = 0; i < 40; ++i)
+            text += "Dear parents, the trip is on Friday " + QByteArray::number(i) + ".\r";
+        QTest::newRow("a letter in its place") << text;
+        QByteArray shifted = preferences({{3, "False"}, {8, "Owl42"}});
+        shifted.replace("\r\r\r", "\r\x01\r\r");
+        QTest::newRow("a control character") << shifted;
+    }
+    void damagedPreferencesStayAsTheyWere()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
+        QVERIFY(home.isValid());
+        const QString prefs = support(home) + "/Quorvel Preferences";
+        writeBytes(prefs, bytes);
+        const QMap<QString, QString> seen = launch(home.path());
+        QVERIFY2(seen.contains("pupil"), "the start-up did not report");
+        QCOMPARE(bytesOf(prefs), bytes);
+    }
+
+    // A file from before teacher passwords (line 8 empty) gets the hashed form of the default at
+    // the first start; the second start finds it hashed, makes no hash and writes nothing.
+    void emptyPasswordLineIsHashedOnce()
+    {
+        QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
+        QVERIFY(home.isValid());
+        const QString prefs = support(home) + "/Quorvel Preferences";
+        writeBytes(prefs, preferences({{3, "False"}, {19, "False"}, {22, "False"}, {26, "NoVoiceRecording"}}));
+        QVERIFY(launch(home.path()).contains("pupil"));
+        const QByteArray first = bytesOf(prefs);
+        const QByteArray line = first.split('\r').value(7);
+        QVERIFY2(line.startsWith("PasswordHash:$argon2id$"), first.constData());
+        TeacherPasswordHash read;
+        read.setLine(QString::fromUtf8(line));
+        QVERIFY(!read.readFromOlderForm()); // nothing left to hash at the next start
+        QVERIFY(read.isDefault());
+        QVERIFY(launch(home.path()).contains("pupil"));
+        QCOMPARE(bytesOf(prefs), first);
+    }
+
+    // A pupil remembered at launch whose file is gone by Logoff (deleted, or moved away from
+    // another computer) is written again into her class's folder, not into the Pupils folder;
+    // her name shows whole, dots and all.
+    void rememberedPupilsFileGoneBeforeLogoff()
+    {
+        QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
+        QVERIFY(home.isValid());
+        const QString data = support(home);
+        writeBytes(data + "/Quorvel Preferences", preferences(kQuietPupilPrefs));
+        writeBytes(data + "/Pupils/Room 4/Mrs. O'Neil.qvp", pupilFile());
+        writeBytes(data + "/Quorvel User Options", "Room 4\rMrs. O'Neil.qvp\r");
+        const QMap<QString, QString> seen = launch(home.path(), "logoff after the file went");
+        QCOMPARE(seen.value("pupil"), QStringLiteral("Mrs. O'Neil"));
+        QCOMPARE(seen.value("class"), QStringLiteral("Room 4"));
+        QCOMPARE(seen.value("messages"), QString());
+        QVERIFY2(QFileInfo(data + "/Pupils/Room 4/Mrs. O'Neil.qvp").isFile(), "not in her class's folder");
+        QVERIFY2(!QFileInfo::exists(data + "/Pupils/Mrs. O'Neil.qvp"), "written into the Pupils folder");
+        // The options name her and her class for the next start.
+        QCOMPARE(TextFile::readLines(data + "/Quorvel User Options").mid(0, 2),
+                 (QStringList{"Room 4", "Mrs. O'Neil.qvp"}));
+    }
+
+    // A write of the user-options file that was killed left its marked temporary: the next
+    // write of that file removes it, and leaves a file a person put beside it.
+    void userOptionsLeftoverGoesAtTheNextWrite()
+    {
+        QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
+        QVERIFY(home.isValid());
+        const QString data = support(home);
+        writeBytes(data + "/Quorvel Preferences", preferences(kQuietPupilPrefs));
+        writeBytes(data + "/Pupils/Room 4/Ann.qvp", pupilFile());
+        writeBytes(data + "/Quorvel User Options", "Room 4\rAnn.qvp\r");
+        const QString leftover = data + "/.Quorvel User Options.qvsave-Ab12Cd";
+        const QString kept = data + "/Quorvel User Options.myCopy";
+        writeBytes(leftover, "Room 4\rAnn");
+        writeBytes(kept, "Room 4\rAnn.qvp\r");
+        const QMap<QString, QString> seen = launch(home.path(), "logoff after the file went");
+        QCOMPARE(seen.value("pupil"), QStringLiteral("Ann"));
+        QVERIFY2(!QFileInfo::exists(leftover), "the killed write's temporary is still there");
+        QVERIFY(QFileInfo(kept).isFile());
+        QCOMPARE(TextFile::readLines(data + "/Quorvel User Options").mid(0, 2), (QStringList{"Room 4", "Ann.qvp"}));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(kChildVar))
+        return runChild(argc, argv);
+    TestEnv::prepare();
+    QApplication app(argc, argv);
+    TestStartFiles tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_startfiles.moc"
