@@ -152,7 +152,10 @@ QJsonObject keyboardFocus()
     return {{QStringLiteral("active"), active ? active->objectName() : QString()},
             {QStringLiteral("focus"), focus ? focus->objectName() : QString()},
             {QStringLiteral("class"), focus ? QString::fromLatin1(focus->metaObject()->className()) : QString()},
-            {QStringLiteral("within"), within}};
+            {QStringLiteral("within"), within},
+            {QStringLiteral("popup"), QApplication::activePopupWidget()
+                                          ? QString::fromLatin1(QApplication::activePopupWidget()->metaObject()->className())
+                                          : QString()}};
 }
 
 class Agent : public QObject

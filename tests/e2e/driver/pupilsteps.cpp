@@ -69,6 +69,9 @@ QProcessEnvironment homeEnv(const QString &home)
 void typeInto(AgentClient &a, const QString &field, const QString &text)
 {
     a.waitVisible(field, 30000);
+    // Typed before its window is active, the text reaches the field without the keyboard focus:
+    // a file dialog then writes what it selects in its list over it.
+    a.waitActive(field.section(u'/', 0, 0));
     a.call({{"cmd", "retype"}, {"path", field}, {"text", text}});
     a.waitFor(field + QStringLiteral(" to read ") + text, [&] { return a.text(field) == text; });
 }
