@@ -110,6 +110,8 @@ QJsonObject describe(QWidget *w)
             rows.append(cells);
         }
         o[QStringLiteral("rows")] = rows;
+    } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
+        o[QStringLiteral("index")] = bar->currentIndex();
     } else if (auto *list = qobject_cast<QListWidget *>(w)) {
         QJsonArray items;
         for (int i = 0; i < list->count(); ++i)

@@ -148,6 +148,15 @@ void closeResults(E2ELaunch &app, const QString &who)
     AgentClient &a = app.agent;
     a.waitVisible(QStringLiteral("ResultsWindow"), 120000);
     a.waitSilence();
+    // After the congratulation on a mastered test the window turns to the mastery status, and
+    // opens again for it when it was closed before.
+    const QStringList said = a.transcript();
+    if (said.mid(said.size() - 2).join(u'\n').contains(QStringLiteral("You've mastered"))) {
+        a.waitFor(QStringLiteral("the mastery status shown"), [&] {
+            return a.get(QStringLiteral("ResultsWindow/ResultsPanelTabs")).value("index").toInt() == 1;
+        });
+        a.waitSilence();
+    }
     app.shot(QStringLiteral("ResultsWindow"), who + QStringLiteral("-results.png"));
     a.close(QStringLiteral("ResultsWindow"));
     waitGone(a, QStringLiteral("ResultsWindow"));
