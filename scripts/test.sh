@@ -67,7 +67,9 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
 # picks free display numbers itself, so several runs can share a machine.
 start_xvfb() {
   local numfile="$runtime/display-$1"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  # -r: no auto-repeat. On a busy machine the typing tool can be held up between a key's press
+  # and release for longer than the repeat delay, and the key then comes twice.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -r 3>"$numfile" >/dev/null 2>&1 &
   for _ in $(seq 100); do
     [[ -s "$numfile" ]] && break
     sleep 0.1

@@ -91,6 +91,7 @@ public:
 
     // ---- Handlers. ----
     void SelectTestButton_Action();
+    void applyChosenTest(); // the chooser's choice to every selected pupil
     void PupilListBox_Change();
     void OKButton_Action();
     void NumberWordsPop_Change();

@@ -182,10 +182,18 @@ void PupilGroupsWindow::SelectTestButton_Action()
     Selector = 3;
     SubGroup *chooser = SubGroup::shared(this);
     chooser->desc->setText(QStringLiteral("Choose a Unit and a Test"));
+    // Applied as the chooser closes, not once the wait below returns: events run until then,
+    // and a Save clicked at once would write the pupils without the test just shown.
+    connect(chooser, &QDialog::finished, this, [this] {
+        if (Module1::ClassEdFix)
+            applyChosenTest();
+    });
     chooser->ShowModalWithin();
-    if (!ClassEdFix)
-        return;
+}
 
+void PupilGroupsWindow::applyChosenTest()
+{
+    using namespace Module1;
     setItalic(TestLabel, false);
     setItalic(CategoryLabel, false);
     if (TempSelTest.isEmpty()) {

@@ -55,12 +55,13 @@ void SpeechTimerClass::Event_Action()
         }
         if (fanfarePlaying())
             return;
-        const QString sentence = Module1::SayQueue.at(1);
+        // Off the queue before it is said: saying may run events, and a drill started among them
+        // empties the queue.
+        const QString sentence = Module1::SayQueue.takeAt(1);
         if (Module1::sc)
             Module1::sc->Say(sentence, true, true);
-        Module1::SayQueue.removeAt(1);
     } catch (const std::exception &e) {
-        // A failed tick leaves the queue as it is; the next tick starts afresh.
+        // A failed tick drops only its sentence; the next tick starts afresh.
         qWarning() << "speech queue:" << e.what();
     }
 }

@@ -652,6 +652,33 @@ private Q_SLOTS:
         QTEST(w->CategoryLabel->text(), "unit");
     }
 
+    // Save clicked at once after the chooser's OK (a quick teacher, a busy machine: the click is
+    // queued before the chooser has closed) writes the test shown to every selected pupil.
+    void saveRightAfterTheChoiceWritesTheTest()
+    {
+        Fixtures::file(Fixtures::tests() + "/Grade 2/Week 3.txt");
+        PupilGroupsWindow *w = open(room);
+        select(w, {0, 1, 2});
+        bool timedOut = false;
+        whenShown<SubGroup>(
+            [&](SubGroup *c) {
+                c->ClassListBox->setCurrentRow(rows(c->ClassListBox).indexOf("Grade 2"));
+                c->ClassListBoxTwo->setCurrentRow(rows(c->ClassListBoxTwo).indexOf("Week 3"));
+                QPointer<PupilGroupsWindow> editor(w);
+                QTimer::singleShot(0, w, [editor] {
+                    if (editor && editor->OKButton->isEnabled())
+                        editor->OKButton->click();
+                });
+                c->OKButton->click();
+            },
+            &timedOut);
+        w->SelectTestButton->click();
+        QVERIFY(!timedOut);
+        QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }));
+        for (const char *name : {"Ann.qvp", "Ben.qvp", "Cy.qvp"})
+            QCOMPARE(readBack(room + "/" + name).testReference, QString("Grade 2:Week 3"));
+    }
+
     void chooserLinkBelongsToTheOpenEditor()
     {
         PupilGroupsWindow *old = open(room);

@@ -19,8 +19,21 @@ done
 work="$(mktemp -d)"
 keepalive_pid=""
 cleanup() {
-  [[ -n "$keepalive_pid" ]] && kill "$keepalive_pid" 2>/dev/null || true
-  if [[ -f "$work/runtime/pulse/pid" ]]; then kill "$(cat "$work/runtime/pulse/pid")" 2>/dev/null || true; fi
+  if [[ -n "$keepalive_pid" ]]; then
+    kill "$keepalive_pid" 2>/dev/null || true
+    wait "$keepalive_pid" 2>/dev/null || true
+  fi
+  # The server takes seconds to end on a busy machine and removes its files as it goes: its
+  # folders are removed once it has gone.
+  if [[ -f "$work/runtime/pulse/pid" ]]; then
+    local pulse_pid
+    pulse_pid="$(cat "$work/runtime/pulse/pid")"
+    kill "$pulse_pid" 2>/dev/null || true
+    for _ in $(seq 300); do
+      kill -0 "$pulse_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  fi
   [[ -n "${QV_E2E_KEEP:-}" ]] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT

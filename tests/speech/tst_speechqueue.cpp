@@ -8,6 +8,7 @@
 #include "testenv.h"
 
 #include <QElapsedTimer>
+#include <functional>
 
 namespace
 {
@@ -16,10 +17,13 @@ class CountingEngine : public SilentSpeechEngine
 {
 public:
     int cutOffs = 0;
+    std::function<void()> duringSay; // what events run while a sentence starts
     void say(const QString &text, const SpeechSettings &settings) override
     {
         if (!text.isEmpty() && isBusy())
             ++cutOffs;
+        if (duringSay)
+            duringSay();
         SilentSpeechEngine::say(text, settings);
     }
 };
@@ -120,6 +124,30 @@ private Q_SLOTS:
         QCOMPARE(engine->transcript(), sentences);
         QCOMPARE(engine->cutOffs, 0); // each waited for silence
         QCOMPARE(Module1::SayQueue, QStringList(1));
+    }
+
+    // Saying may run events (a sound output ending its stream), a drill started among them
+    // empties the queue and may queue sentences of its own: the tick takes off only what it said.
+    void queueChangedWhileSaying_data()
+    {
+        QTest::addColumn<QStringList>("queuedMeanwhile");
+        QTest::newRow("emptied") << QStringList{};
+        QTest::newRow("emptied and a new sentence") << QStringList{"Start now."};
+    }
+    void queueChangedWhileSaying()
+    {
+        QFETCH(QStringList, queuedMeanwhile);
+        SpeechTimerClass timer;
+        timer.stop();
+        Module1::SayQueue << "Welcome."
+                          << "Choose a test.";
+        engine->duringSay = [&] {
+            engine->duringSay = nullptr;
+            Module1::SayQueue = QStringList(1) + queuedMeanwhile;
+        };
+        timer.Event_Action();
+        QCOMPARE(engine->transcript(), QStringList{"Welcome."});
+        QCOMPARE(Module1::SayQueue, QStringList(1) + queuedMeanwhile);
     }
 
     void discardedDuringDrill()

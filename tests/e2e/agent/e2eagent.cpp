@@ -110,6 +110,8 @@ QJsonObject describe(QWidget *w)
             rows.append(cells);
         }
         o[QStringLiteral("rows")] = rows;
+    } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
+        o[QStringLiteral("index")] = bar->currentIndex();
     } else if (auto *list = qobject_cast<QListWidget *>(w)) {
         QJsonArray items;
         for (int i = 0; i < list->count(); ++i)
@@ -152,7 +154,10 @@ QJsonObject keyboardFocus()
     return {{QStringLiteral("active"), active ? active->objectName() : QString()},
             {QStringLiteral("focus"), focus ? focus->objectName() : QString()},
             {QStringLiteral("class"), focus ? QString::fromLatin1(focus->metaObject()->className()) : QString()},
-            {QStringLiteral("within"), within}};
+            {QStringLiteral("within"), within},
+            {QStringLiteral("popup"), QApplication::activePopupWidget()
+                                          ? QString::fromLatin1(QApplication::activePopupWidget()->metaObject()->className())
+                                          : QString()}};
 }
 
 class Agent : public QObject

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QThread>
 
 void AgentClient::connectTo(const QString &socketName, int timeoutMs, const std::function<bool()> &running,
@@ -81,10 +82,17 @@ void AgentClient::waitFor(const QString &what, const std::function<bool()> &cond
     for (;;) {
         if (cond())
             return;
-        if (clock.elapsed() > timeoutMs)
+        if (clock.elapsed() > timeoutMs) {
+            // The whole screen as it was, beside the test's other pictures.
+            const QString out = qEnvironmentVariable("QV_E2E_OUT");
+            if (!out.isEmpty())
+                QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                             out + QStringLiteral("/timed-out-screen.png")});
             throw E2EFailure("timed out waiting for " + what.toStdString() + "; visible windows: " +
-                             visibleWindows().join(", ").toStdString() + "; last sentences: " +
+                             visibleWindows().join(", ").toStdString() + "; keyboard: " + keyboard().toStdString() +
+                             "; last sentences: " +
                              transcript().mid(transcript().size() - 6).join(" | ").toStdString());
+        }
         QThread::msleep(100);
     }
 }
@@ -99,4 +107,21 @@ void AgentClient::waitSilence(int timeoutMs)
 {
     waitFor(
         "silence", [&] { return !speaking(); }, timeoutMs);
+}
+
+QString AgentClient::keyboard()
+{
+    const QJsonObject f = call({{"cmd", "focus"}});
+    QString out = QStringLiteral("active %1, focus %2 (%3)")
+                      .arg(f.value("active").toString(), f.value("focus").toString(), f.value("class").toString());
+    if (!f.value("popup").toString().isEmpty())
+        out += QStringLiteral(", popup ") + f.value("popup").toString();
+    return out;
+}
+
+void AgentClient::waitActive(const QString &window, int timeoutMs)
+{
+    waitFor(
+        window + " to take the keyboard",
+        [&] { return call({{"cmd", "focus"}}).value("active").toString() == window; }, timeoutMs);
 }

@@ -52,10 +52,14 @@ public:
     // The visible windows' object names and the active modal one.
     QStringList visibleWindows();
     QString activeModal() { return call({{"cmd", "windows"}}).value("modal").toString(); }
+    // Where the keyboard goes, in words: the active window, the focus widget, an open popup.
+    QString keyboard();
 
     // Polls cond every 100 ms until it holds; throws with what after timeoutMs.
     void waitFor(const QString &what, const std::function<bool()> &cond, int timeoutMs = 60000);
     void waitVisible(const QString &path, int timeoutMs = 60000);
+    // Waits until the window (an object name) is the active one: keys reach only that window.
+    void waitActive(const QString &window, int timeoutMs = 60000);
     // Waits until nothing is being said: a person listens to the end before acting.
     void waitSilence(int timeoutMs = 60000);
 

@@ -138,6 +138,7 @@ void startCreateNetwork(E2ELaunch &app, const Place &place, bool go)
     a.waitVisible(QStringLiteral("CreateNetInfo"));
     a.click(QStringLiteral("CreateNetInfo/PushButton1"));
     a.waitVisible(QStringLiteral("FolderDialog"));
+    a.waitActive(QStringLiteral("FolderDialog"));
     a.call({{"cmd", "retype"}, {"path", QStringLiteral("FolderDialog/fileNameEdit")}, {"text", place.server}});
     a.waitFor(QStringLiteral("the server folder typed"),
               [&] { return a.text(QStringLiteral("FolderDialog/fileNameEdit")) == place.server; });

@@ -98,6 +98,9 @@ QString pupilPath(const QString &root, const QString &name)
 void typeInto(AgentClient &a, const QString &field, const QString &text)
 {
     a.waitVisible(field, 30000);
+    // Typed before its window is active, the text reaches the field without the keyboard focus:
+    // a file dialog then writes what it selects in its list over it.
+    a.waitActive(field.section(u'/', 0, 0));
     a.call({{"cmd", "retype"}, {"path", field}, {"text", text}});
     a.waitFor(field + QStringLiteral(" to read ") + text, [&] { return a.text(field) == text; });
 }
@@ -745,10 +748,8 @@ void hangman(E2ELaunch &app)
         a.click(QStringLiteral("HangWin/NewGameButton"));
     a.waitFor(QStringLiteral("a word to guess"), [&] { return a.text(shown).contains(u'-'); });
     QString guessed;
-    for (int round = 0; round < 40 && a.text(shown).contains(u'-'); ++round) {
-        const QString pattern = a.text(shown).remove(u' ');
-        // The test's words that fit what is shown so far; the next letter of the first.
-        QString letter;
+    // The next letter of the first test word that fits what is shown; empty when none fits.
+    auto nextLetter = [&](const QString &pattern) {
         for (const Word &w : kWords) {
             if (w.word.size() != pattern.size())
                 continue;
@@ -756,20 +757,34 @@ void hangman(E2ELaunch &app)
             for (int i = 0; i < pattern.size() && fits; ++i)
                 fits = pattern.at(i) == u'-' ? !guessed.contains(w.word.at(i).toUpper())
                                              : pattern.at(i).toUpper() == w.word.at(i).toUpper();
-            for (int i = 0; i < w.word.size() && fits && letter.isEmpty(); ++i)
+            for (int i = 0; i < w.word.size() && fits; ++i)
                 if (!guessed.contains(w.word.at(i).toUpper()))
-                    letter = w.word.at(i).toUpper();
-            if (fits && !letter.isEmpty())
-                break;
-            letter.clear();
+                    return QString(w.word.at(i).toUpper());
         }
-        check(!letter.isEmpty(), QStringLiteral("no test word fits ") + pattern);
+        return QString();
+    };
+    for (int round = 0; round < 40 && a.text(shown).contains(u'-'); ++round) {
+        // A right guess is listed as used at once and shown in the word once the owl's comment
+        // on the guess before has ended: until then no word fits.
+        QString pattern, letter;
+        a.waitFor(QStringLiteral("a test word that fits the word shown"), [&] {
+            pattern = a.text(shown).remove(u' ');
+            letter = nextLetter(pattern);
+            return !letter.isEmpty() || !pattern.contains(u'-');
+        });
+        if (!pattern.contains(u'-'))
+            break;
         a.waitSilence();
-        const QString used = a.text(QStringLiteral("HangWin/UsedLtrField"));
         a.type(QStringLiteral("HangWin"), letter.toLower());
-        QThread::msleep(1200);
-        if (a.text(QStringLiteral("HangWin/UsedLtrField")) != used || a.text(shown).contains(letter, Qt::CaseInsensitive))
+        // A key typed while the window takes none is not listed: it is guessed again.
+        try {
+            a.waitFor(
+                letter + QStringLiteral(" listed as used"),
+                [&] { return a.text(QStringLiteral("HangWin/UsedLtrField")).contains(letter, Qt::CaseInsensitive); },
+                10000);
             guessed += letter;
+        } catch (const E2EFailure &) {
+        }
     }
     a.waitFor(QStringLiteral("the game won"), [&] { return a.text(QStringLiteral("HangWin/HangManWinsLabel")) == u"1"; });
     checkEqual(a.text(QStringLiteral("HangWin/HangManLosesLabel")), QStringLiteral("0"), QStringLiteral("losses"));

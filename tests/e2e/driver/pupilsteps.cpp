@@ -69,6 +69,9 @@ QProcessEnvironment homeEnv(const QString &home)
 void typeInto(AgentClient &a, const QString &field, const QString &text)
 {
     a.waitVisible(field, 30000);
+    // Typed before its window is active, the text reaches the field without the keyboard focus:
+    // a file dialog then writes what it selects in its list over it.
+    a.waitActive(field.section(u'/', 0, 0));
     a.call({{"cmd", "retype"}, {"path", field}, {"text", text}});
     a.waitFor(field + QStringLiteral(" to read ") + text, [&] { return a.text(field) == text; });
 }
@@ -145,6 +148,15 @@ void closeResults(E2ELaunch &app, const QString &who)
     AgentClient &a = app.agent;
     a.waitVisible(QStringLiteral("ResultsWindow"), 120000);
     a.waitSilence();
+    // After the congratulation on a mastered test the window turns to the mastery status, and
+    // opens again for it when it was closed before.
+    const QStringList said = a.transcript();
+    if (said.mid(said.size() - 2).join(u'\n').contains(QStringLiteral("You've mastered"))) {
+        a.waitFor(QStringLiteral("the mastery status shown"), [&] {
+            return a.get(QStringLiteral("ResultsWindow/ResultsPanelTabs")).value("index").toInt() == 1;
+        });
+        a.waitSilence();
+    }
     app.shot(QStringLiteral("ResultsWindow"), who + QStringLiteral("-results.png"));
     a.close(QStringLiteral("ResultsWindow"));
     waitGone(a, QStringLiteral("ResultsWindow"));
