@@ -335,3 +335,8 @@ qint64 EspeakSpeechEngine::lastDurationMs() const
 {
     return m_output->lengthUSecs() / 1000;
 }
+
+bool EspeakSpeechEngine::isDraining() const
+{
+    return m_output->isDraining();
+}
