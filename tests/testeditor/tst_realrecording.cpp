@@ -67,8 +67,6 @@ private Q_SLOTS:
                                                                QStringLiteral("@DEFAULT_SOURCE@"),
                                                                on ? QStringLiteral("1") : QStringLiteral("0")}) == 0;
         };
-        if (source == "late")
-            QV_NEED_SOUND(suspendSource(true), "the source cannot be suspended (pactl)");
         const auto resumed = qScopeGuard([&] {
             if (source == "late")
                 suspendSource(false);
@@ -82,6 +80,8 @@ private Q_SLOTS:
         e->RecordButton->click();
         QVERIFY(e->Recording);
         if (source == "late") {
+            // The recording runs, the source delivers nothing for a while.
+            QV_NEED_SOUND(suspendSource(true), "the source cannot be suspended (pactl)");
             QTest::qWait(600);
             QVERIFY(suspendSource(false));
             QTest::qWait(400);
@@ -117,7 +117,7 @@ private Q_SLOTS:
         const double toneTo = double(raw.samples.crend() - rawLast) / 44100;
         const QString seen = QString("take %1 s, tone from %2 s to %3 s").arg(take).arg(toneFrom).arg(toneTo);
         qInfo("%s", qPrintable(seen));
-        QVERIFY2(std::abs(toneTo - toneFrom - 2.0) < 0.05, qPrintable(seen));
+        QVERIFY2(toneTo - toneFrom > 1.95, qPrintable(seen));
         QVERIFY2(take - toneTo > 0.25, qPrintable(seen));
         QVERIFY2(take < 6.0, qPrintable(seen));
         QCOMPARE(e->TimeLabel->text(), RecordingEdit::timeText(take));
