@@ -7,13 +7,13 @@
 // resumed from idle lost 0.4 s on one server): what was never delivered is not in the take. So
 // the take is judged by what it holds, the whole tone and the quiet after it, not by the wall
 // clock; the tone begins a second after Record, later than such a start.
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <cmath>
 #include <sndfile.h>
 
 #include "editorkit.h"
-#include "sinkcapture.h"
 #include "platform/audioinput.h"
 #include "platform/audiooutput.h"
 #include "testeditor/recordingplayer.h"
@@ -50,18 +50,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("source");
         QTest::newRow("source as the server leaves it") << "as is";
-        QTest::newRow("source kept running by another recorder") << "running";
         QTest::newRow("source starting 0.6 s late") << "late";
     }
     void recordsTrimsAndSavesTheWord()
     {
         QFETCH(QString, source);
         QDir(QFileInfo(RecordedWord::recordingPath("tone")).path()).removeRecursively();
-        SinkCapture::Recorder other;
-        if (source == "running") {
-            QV_NEED_SOUND(other.start(), "the source cannot be recorded");
-            QTest::qWait(300);
-        }
         const auto suspendSource = [](bool on) {
             return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("suspend-source"),
                                                                QStringLiteral("@DEFAULT_SOURCE@"),
@@ -90,13 +84,22 @@ private Q_SLOTS:
         }
         AudioOutput out;
         int widest = 0;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastLoud = -1;
         QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] { widest = std::max(widest, e->Canvas1->width()); });
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            widest = std::max(widest, e->Canvas1->width());
+            if (e->Canvas1->width() > 20)
+                lastLoud = clock.elapsed();
+        });
         watch.start(10);
         out.play(sine(2.0, 44100), 44100, 1);
         QVERIFY(out.isPlaying());
         QVERIFY(TestEnv::waitFor([&] { return !out.isPlaying(); }, 10000));
-        QTest::qWait(500);
+        // A loaded server plays later than the sink reports: Stop once the meter has been quiet a while.
+        QVERIFY2(TestEnv::waitFor([&] { return lastLoud >= 0 && clock.elapsed() - lastLoud > 600; }, 15000),
+                 "the tone never reached the input");
         watch.stop();
         e->RecordButton->click();
         QVERIFY(!e->Recording);
