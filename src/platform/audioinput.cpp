@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/audiooutput.h"
+#include "platform/coopthread.h"
 
 namespace
 {
@@ -99,7 +100,7 @@ bool AudioInput::start()
     m_source = std::make_unique<QAudioSource>(device, format);
     m_io = m_source->start();
     if (!m_io || m_source->error() != QAudio::NoError) {
-        m_source.reset();
+        Fibers::destroyOnMainStack(std::move(m_source));
         m_io = nullptr;
         return false;
     }
@@ -141,13 +142,14 @@ SoundData AudioInput::stop()
     take.sampleRate = m_rate;
     take.channels = m_channels;
     m_samples.clear();
-    // Closing Qt's source runs events (a meter tick may read meanwhile): the input looks
-    // closed before the device goes.
+    // Destroying Qt's source runs events (a meter tick may read meanwhile): the input looks
+    // closed before the device goes. Stopping runs none; on a fiber the source is destroyed from
+    // the event loop.
     std::unique_ptr<QAudioSource> source = std::move(m_source);
     m_io = nullptr;
     if (source)
         source->stop();
-    source.reset();
+    Fibers::destroyOnMainStack(std::move(source));
     return take;
 }
 

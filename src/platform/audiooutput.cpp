@@ -1,5 +1,7 @@
 #include "platform/audiooutput.h"
 
+#include "platform/coopthread.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -301,6 +303,33 @@ void AudioOutput::fallBackToSilence()
     m_silent = true;
     m_silentUntilMs = m_lengthUSecs / 1000;
     takeSink();
+}
+
+AudioOutput::RetiredSink &AudioOutput::RetiredSink::operator=(RetiredSink &&other) noexcept
+{
+    if (this != &other) {
+        const RetiredSink gone(std::move(*this));
+        buffer = std::move(other.buffer);
+        sink = std::move(other.sink);
+    }
+    return *this;
+}
+
+AudioOutput::RetiredSink::~RetiredSink()
+{
+    if (!sink && !buffer)
+        return;
+    if (sink)
+        sink->stop(); // runs no events: silent at once
+    // Destroying Qt's sink runs an event loop: never on a fiber, and never in the middle of
+    // play() or stop(), where an event (the owl's tick reading "not busy" between two sounds)
+    // would see a state that is not true. The buffer goes after the sink that reads it.
+    auto parts = std::make_shared<std::pair<std::unique_ptr<QBuffer>, std::unique_ptr<QAudioSink>>>(
+        std::move(buffer), std::move(sink));
+    Fibers::later([parts] {
+        parts->second.reset();
+        parts->first.reset();
+    });
 }
 
 AudioOutput::RetiredSink AudioOutput::takeDraining()

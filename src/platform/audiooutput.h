@@ -54,16 +54,19 @@ Q_SIGNALS:
     void finished(); // the sound ended, was cut off or stopped
 
 private:
-    // A sink taken out of play, silent already, and the buffer it read.
+    // A sink taken out of play, stopped (silent) already, and the buffer it read. Qt's sink runs
+    // an event loop when destroyed: that is left to the event loop, on the main stack.
     struct RetiredSink {
+        RetiredSink() = default;
+        RetiredSink(RetiredSink &&other) noexcept = default;
+        RetiredSink &operator=(RetiredSink &&other) noexcept;
+        ~RetiredSink();
         std::unique_ptr<QBuffer> buffer;
         std::unique_ptr<QAudioSink> sink; // declared last: destroyed first
     };
 
     void poll();
-    // Stops the sink and empties the members; the caller destroys what it gets after its own
-    // state and signals are settled, as destroying Qt's sink runs pending events, and one of
-    // them may start the next sound here.
+    // Stops the sink and empties the members; what it gives back is destroyed from the event loop.
     RetiredSink takeSink();
     // The sink of an ended sound, stopped, and its buffer; empty when none waits.
     RetiredSink takeDraining();

@@ -1,5 +1,6 @@
 #include "platform/coopthread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -44,6 +45,28 @@ using Impl = CoopThread::Impl;
 
 namespace {
 Impl *g_current = nullptr; // the fiber running now; null on the main stack
+
+// The event dispatcher was entered on a fiber: some call there runs an event loop of its own.
+void eventLoopEntered()
+{
+    if (!g_current)
+        return;
+    const char *thread = g_current->owner ? g_current->owner->metaObject()->className() : "?";
+#ifdef NDEBUG
+    static bool told = false;
+    if (!told) {
+        told = true;
+        qWarning("An event loop was run on the cooperative thread %s: the program may abort. "
+                 "Work that runs a loop of its own belongs on the main stack.",
+                 thread);
+    }
+#else
+    qFatal("An event loop was run on the cooperative thread %s (processEvents, exec(), a static dialog "
+           "function, or a library call that runs one, such as destroying a QAudioSink): hand that work "
+           "to the main stack (Fibers::onMainStack).",
+           thread);
+#endif
+}
 
 QList<Impl *> &allThreads()
 {
@@ -99,6 +122,23 @@ public:
 
     static void resume(Impl *d);
 
+    // Work for the main stack, run from the event loop (see Fibers::onMainStack).
+    void post(std::function<void()> work)
+    {
+        m_mainStackWork.append(std::move(work));
+        postRun();
+    }
+    // Runs the posted work, also what it posts in turn; nothing while on a fiber.
+    void runMainStackWork()
+    {
+        while (!g_current && !m_mainStackWork.isEmpty()) {
+            const std::function<void()> work = m_mainStackWork.takeFirst();
+            work();
+        }
+    }
+
+    ~FiberScheduler() override { runMainStackWork(); }
+
 private:
     explicit FiberScheduler(QObject *parent) : QObject(parent)
     {
@@ -106,6 +146,30 @@ private:
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, &FiberScheduler::tick);
+        // Every processEvents, and so every event loop, passes one of these on the calling stack.
+        if (QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance()) {
+            connect(events, &QAbstractEventDispatcher::aboutToBlock, this, eventLoopEntered);
+            connect(events, &QAbstractEventDispatcher::awake, this, eventLoopEntered);
+        }
+        if (auto *app = QCoreApplication::instance())
+            connect(app, &QCoreApplication::aboutToQuit, this, &FiberScheduler::runMainStackWork);
+    }
+
+    void postRun()
+    {
+        if (!m_workPosted) {
+            m_workPosted = true;
+            QMetaObject::invokeMethod(this, &FiberScheduler::runPosted, Qt::QueuedConnection);
+        }
+    }
+    void runPosted()
+    {
+        m_workPosted = false;
+        if (g_current) { // an event loop on a fiber (reported above): wait for the main stack
+            postRun();
+            return;
+        }
+        runMainStackWork();
     }
 
     bool isDue(const Impl *d, qint64 t) const { return d->woken || d->deadline <= t; }
@@ -151,6 +215,8 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     QList<Impl *> m_waiters;
+    QList<std::function<void()>> m_mainStackWork;
+    bool m_workPosted = false;
 };
 
 namespace {
@@ -508,9 +574,32 @@ void endAll()
             }
         }
         if (!next)
-            return;
+            break;
         next->EndNow();
     }
+    if (FiberScheduler *s = FiberScheduler::existing())
+        s->runMainStackWork(); // what the ended bodies left behind
+}
+
+void later(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (!QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    FiberScheduler::instance()->post(std::move(work));
+}
+
+void onMainStack(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (g_current)
+        later(std::move(work));
+    else
+        work();
 }
 
 bool schedulerTimerActive()

@@ -7,8 +7,16 @@
 // A fiber always yields back to whoever resumed it: the scheduler (on the main stack), or the
 // code that called Run() (main stack or another fiber). Bodies must let ThreadKilled and
 // Boost's forced_unwind pass: a `catch (...)` in a body rethrows.
+//
+// A body never runs an event loop of its own (processEvents, exec(), a static dialog function, or
+// a library call that spins one, such as the destructor of Qt's PulseAudio sink and source): GLib's
+// dispatch state belongs to the main stack, and a dispatch nested on a fiber while the main stack
+// is inside one aborts the program. Such work goes to the main stack (Fibers::onMainStack). The
+// scheduler watches the event dispatcher: a loop started on a fiber ends a debug build at once
+// (qFatal) and is warned about in a release build.
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class QDialog;
 
@@ -80,9 +88,32 @@ void waitUntil(const std::function<bool()> &cond, int stepMs = 10);
 // A dialog destroyed meanwhile gives QDialog::Rejected.
 int execModal(QDialog *dialog);
 
-// Ends every thread body now (EndNow), except one on the stack. For the end of the program: run
-// while the application object and its event loop still exist.
+// Ends every thread body now (EndNow), except one on the stack, then runs the work left for the
+// main stack. For the end of the program: run while the application object and its event loop
+// still exist.
 void endAll();
+
+// Runs work from the event loop, on the main stack, in the order given; never before this returns
+// (at once only where no application object exists). Work still waiting when the application is
+// about to quit, or is destroyed, runs then.
+void later(std::function<void()> work);
+// Runs work on the main stack: at once when called there, else as later() does.
+void onMainStack(std::function<void()> work);
+
+// Destroys an object on the main stack (see onMainStack): for objects whose destructor runs an
+// event loop.
+template <typename T>
+void destroyOnMainStack(std::unique_ptr<T> object)
+{
+    if (!object)
+        return;
+    if (!onFiber()) {
+        object.reset();
+        return;
+    }
+    std::shared_ptr<T> held(std::move(object));
+    onMainStack([held]() mutable { held.reset(); });
+}
 
 // For tests: whether the scheduler's single-shot timer is armed, and how many fibers wait.
 bool schedulerTimerActive();

@@ -76,3 +76,8 @@ bool Sound::IsPlaying() const
 {
     return d->output.isPlaying();
 }
+
+bool Sound::isDraining() const
+{
+    return d->output.isDraining();
+}

@@ -27,6 +27,8 @@ public:
     void Play();
     void Stop();
     bool IsPlaying() const;
+    // Heard out, its sink still open (AudioOutput::isDraining).
+    bool isDraining() const;
 
 Q_SIGNALS:
     void started();

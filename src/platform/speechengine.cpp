@@ -338,3 +338,8 @@ qint64 EspeakSpeechEngine::lastDurationMs() const
 {
     return m_output->lengthUSecs() / 1000;
 }
+
+bool EspeakSpeechEngine::isDraining() const
+{
+    return m_output->isDraining();
+}

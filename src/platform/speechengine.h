@@ -126,6 +126,8 @@ public:
     int sampleRate() const { return m_sampleRate; }
     // Duration of the sentence being spoken (or the last one), in milliseconds.
     qint64 lastDurationMs() const;
+    // The last sentence has been heard out but its sink is still open (AudioOutput::isDraining).
+    bool isDraining() const;
 
 private:
     struct Voice {

@@ -44,6 +44,7 @@ class TstRealSound : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void firstWordHeard();
+    void stepSaysWhileTheLastSinkDrains();
     void pauseBetweenSentences_data();
     void pauseBetweenSentences();
 };
@@ -89,6 +90,34 @@ void TstRealSound::firstWordHeard()
     qInfo("recorded %lld samples, RMS %.4f", qlonglong(n), rms);
     QVERIFY2(rms > 0.005, "the presented word was not heard");
     QCOMPARE(SpeechEngine::instance()->transcript().last(), QStringLiteral("spell, elephant"));
+    test = false;
+}
+
+// A sentence heard out keeps its sink open a while; the drill step's first sentence, said on the
+// step's fiber, retires that sink. No event loop may run on the fiber for it (a debug build ends the
+// process if one does), and the speech flag stays up for the sentence the step leaves playing.
+void TstRealSound::stepSaysWhileTheLastSinkDrains()
+{
+    QV_NEED_SOUND(!QMediaDevices::defaultAudioOutput().isNull(), "no sound server reachable");
+    useEspeak();
+    auto *espeak = qobject_cast<EspeakSpeechEngine *>(SpeechEngine::instance());
+    QVERIFY2(espeak && espeak->isAvailable(), "espeak-ng did not start");
+    setUpOnce();
+    idlecount = Ticks() + 1000000;
+    resetPupil();
+    Talkative = false;
+    loadWords({{"elephant", "", ""}});
+
+    sc->Say(QStringLiteral("Hello."), true, true);
+    // Heard out; the sink is kept open at the output's next poll.
+    QVERIFY2(TestEnv::waitFor([espeak] { return !espeak->isBusy() && espeak->isDraining(); }, 10000),
+             "the sentence's sink was not kept open after its end");
+    QVERIFY(startDrill(1, {1}));
+    QVERIFY(spk);
+    QVERIFY(espeak->isBusy());
+    QCOMPARE(SpeechEngine::instance()->transcript().mid(SpeechEngine::instance()->transcript().size() - 2),
+             QStringList({"Ready?", "spell, elephant"}));
+    QVERIFY(TestEnv::waitFor([] { return !spk; }, 15000));
     test = false;
 }
 

@@ -3,6 +3,9 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -444,6 +447,118 @@ private Q_SLOTS:
         // Still none a while later: the scheduler does not poll.
         QTest::qWait(50);
         QVERIFY(!Fibers::schedulerTimerActive());
+    }
+
+    // An event loop run on a fiber ends the process with a message naming the thread (in this debug
+    // build); waits that yield and work handed to the main stack do not. Each row runs in a child.
+    void nestedEventLoopOnFiberFailsLoudly_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("dies");
+        QTest::newRow("processEvents") << "processEvents" << true;
+        QTest::newRow("QEventLoop::exec") << "loop" << true;
+        QTest::newRow("QDialog::exec") << "dialog" << true;
+        QTest::newRow("sleepMs") << "sleep" << false;
+        QTest::newRow("execModal") << "execModal" << false;
+        QTest::newRow("processEvents handed to the main stack") << "onMainStack" << false;
+    }
+    void nestedEventLoopOnFiberFailsLoudly()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, dies);
+        QTemporaryDir scratch; // the child's temporary home, left behind when it aborts
+        QVERIFY(scratch.isValid());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_NESTED_LOOP", how);
+        env.insert("TMPDIR", scratch.path());
+        env.insert("ASAN_OPTIONS", "detect_leaks=0"); // an aborted child leaves what it held
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"nestedLoopChild"});
+        QVERIFY(child.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const QString seen = QStringLiteral("exit %1 %2\n%3\n%4")
+                                 .arg(int(child.exitStatus()))
+                                 .arg(child.exitCode())
+                                 .arg(out.right(1500), err.right(1500));
+        if (dies) {
+            // Qt Test logs the fatal message to standard output, plain Qt to standard error.
+            QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(seen));
+            QVERIFY2((out + err).contains("An event loop was run on the cooperative thread"), qPrintable(seen));
+        } else {
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(seen));
+            QVERIFY2(out.contains("PASS   : TestCoopThread::nestedLoopChild()"), qPrintable(seen));
+        }
+    }
+    // The child's part of the test above.
+    void nestedLoopChild()
+    {
+        const QString how = qEnvironmentVariable("QV_NESTED_LOOP");
+        if (how.isEmpty())
+            QSKIP("run by nestedEventLoopOnFiberFailsLoudly in a child process");
+        bool mainStackWorkOnFiber = true;
+        bool mainStackWorkRan = false;
+        LambdaThread t([&] {
+            if (how == "processEvents") {
+                QCoreApplication::processEvents();
+            } else if (how == "loop") {
+                QEventLoop loop;
+                QTimer::singleShot(50, &loop, &QEventLoop::quit);
+                loop.exec();
+            } else if (how == "dialog" || how == "execModal") {
+                QDialog dialog;
+                QTimer::singleShot(50, &dialog, &QDialog::reject);
+                if (how == "dialog")
+                    dialog.exec();
+                else
+                    Fibers::execModal(&dialog);
+            } else if (how == "sleep") {
+                Fibers::sleepMs(50);
+            } else if (how == "onMainStack") {
+                Fibers::onMainStack([&] {
+                    mainStackWorkOnFiber = Fibers::onFiber();
+                    QCoreApplication::processEvents();
+                    mainStackWorkRan = true;
+                });
+                QVERIFY(!mainStackWorkRan);
+                Fibers::sleepMs(20);
+            }
+        });
+        t.Run();
+        QVERIFY(waitFor([&] { return !t.isRunning(); }));
+        if (how == "onMainStack") {
+            QVERIFY(mainStackWorkRan);
+            QVERIFY(!mainStackWorkOnFiber);
+        }
+    }
+
+    // Work handed over with later() runs from the event loop, after the code that handed it over,
+    // in order; what is still waiting when every body is ended runs then.
+    void laterRunsFromTheEventLoopInOrder()
+    {
+        QStringList log;
+        Fibers::later([&] { log << "first"; });
+        Fibers::later([&] { log << "second"; });
+        log << "handed over";
+        QVERIFY(waitFor([&] { return log.size() == 3; }));
+        QCOMPARE(log, (QStringList{"handed over", "first", "second"}));
+
+        log.clear();
+        Fibers::onMainStack([&] { log << "at once on the main stack"; });
+        QCOMPARE(log, QStringList{"at once on the main stack"});
+
+        log.clear();
+        LambdaThread t([&] {
+            Fibers::onMainStack([&] { log << (Fibers::onFiber() ? "on the fiber" : "main stack"); });
+            log << "body";
+            Fibers::sleepMs(10000);
+        });
+        t.Run();
+        QCOMPARE(log, QStringList{"body"});
+        Fibers::endAll();
+        QCOMPARE(log, (QStringList{"body", "main stack"}));
+        QVERIFY(!t.isRunning());
     }
 };
 

@@ -2,6 +2,13 @@
 // records there what its sink plays) while the program plays a known tone; the level meter
 // moves, and the take, trimmed by Select Inside and Crop Selection, is saved as the word's
 // 16-bit PCM WAV file holding the tone.
+//
+// A sound server's input can start delivering a while after a recording starts (a source
+// resumed from idle lost 0.4 s on one server): what was never delivered is not in the take. So
+// the take is judged by what it holds, the whole tone and the quiet after it, not by the wall
+// clock; the tone begins a second after Record, later than such a start.
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QPushButton>
 #include <cmath>
 #include <sndfile.h>
@@ -39,8 +46,26 @@ private Q_SLOTS:
         QDir().mkpath(QVPrefsFolder());
     }
 
+    void recordsTrimsAndSavesTheWord_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("source as the server leaves it") << "as is";
+        QTest::newRow("source starting 0.6 s late") << "late";
+    }
     void recordsTrimsAndSavesTheWord()
     {
+        QFETCH(QString, source);
+        QDir(QFileInfo(RecordedWord::recordingPath("tone")).path()).removeRecursively();
+        const auto suspendSource = [](bool on) {
+            return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("suspend-source"),
+                                                               QStringLiteral("@DEFAULT_SOURCE@"),
+                                                               on ? QStringLiteral("1") : QStringLiteral("0")}) == 0;
+        };
+        const auto resumed = qScopeGuard([&] {
+            if (source == "late")
+                suspendSource(false);
+        });
+
         TestEditor *e = EditorKit::openOn({"tone"});
         QVERIFY(!e->findChild<QMessageBox *>(QStringLiteral("NoDeviceMessage")));
         QCOMPARE(e->DestinationFile, RecordedWord::recordingPath("tone"));
@@ -48,16 +73,33 @@ private Q_SLOTS:
 
         e->RecordButton->click();
         QVERIFY(e->Recording);
-        QTest::qWait(500);
+        if (source == "late") {
+            // The recording runs, the source delivers nothing for a while.
+            QV_NEED_SOUND(suspendSource(true), "the source cannot be suspended (pactl)");
+            QTest::qWait(600);
+            QVERIFY(suspendSource(false));
+            QTest::qWait(400);
+        } else {
+            QTest::qWait(1000);
+        }
         AudioOutput out;
         int widest = 0;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastLoud = -1;
         QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] { widest = std::max(widest, e->Canvas1->width()); });
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            widest = std::max(widest, e->Canvas1->width());
+            if (e->Canvas1->width() > 20)
+                lastLoud = clock.elapsed();
+        });
         watch.start(10);
         out.play(sine(2.0, 44100), 44100, 1);
         QVERIFY(out.isPlaying());
         QVERIFY(TestEnv::waitFor([&] { return !out.isPlaying(); }, 10000));
-        QTest::qWait(500);
+        // A loaded server plays later than the sink reports: Stop once the meter has been quiet a while.
+        QVERIFY2(TestEnv::waitFor([&] { return lastLoud >= 0 && clock.elapsed() - lastLoud > 600; }, 15000),
+                 "the tone never reached the input");
         watch.stop();
         e->RecordButton->click();
         QVERIFY(!e->Recording);
@@ -66,7 +108,21 @@ private Q_SLOTS:
 
         QVERIFY(e->TempMovie);
         const double take = e->TempMovie->duration();
-        QVERIFY2(take > 2.5 && take < 6.0, qPrintable(QString::number(take)));
+        // The whole tone is in the take, with the quiet recorded after it up to Stop.
+        SoundData raw;
+        QVERIFY(SoundFile::read(e->TempMovieFile, &raw));
+        QCOMPARE(raw.sampleRate, 44100);
+        const auto isLoud = [](qint16 v) { return std::abs(int(v)) > 2000; };
+        const auto rawFirst = std::find_if(raw.samples.cbegin(), raw.samples.cend(), isLoud);
+        const auto rawLast = std::find_if(raw.samples.crbegin(), raw.samples.crend(), isLoud);
+        QVERIFY2(rawFirst != raw.samples.cend(), "no tone in the take");
+        const double toneFrom = double(rawFirst - raw.samples.cbegin()) / 44100;
+        const double toneTo = double(raw.samples.crend() - rawLast) / 44100;
+        const QString seen = QString("take %1 s, tone from %2 s to %3 s").arg(take).arg(toneFrom).arg(toneTo);
+        qInfo("%s", qPrintable(seen));
+        QVERIFY2(toneTo - toneFrom > 1.95, qPrintable(seen));
+        QVERIFY2(take - toneTo > 0.25, qPrintable(seen));
+        QVERIFY2(take < 6.0, qPrintable(seen));
         QCOMPARE(e->TimeLabel->text(), RecordingEdit::timeText(take));
         QVERIFY(e->FileSizeLabel->text().endsWith("K unflattened"));
         QCOMPARE(e->SampleRateLabel->text(), QStringLiteral("44100 Hz"));

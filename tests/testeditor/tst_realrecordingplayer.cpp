@@ -2,14 +2,22 @@
 // back from its sink: a loud take is raised only as far as it goes without clipping, the whole
 // take or a selection of it.
 #include "editorkit.h"
+#include "platform/sound.h"
 #include "platform/soundfile.h"
+#include "shell/datafolders.h"
+#include "shell/resources.h"
+#include "testeditor/autofillwindow.h"
+#include "testeditor/thread4.h"
 #include "sinkcapture.h"
 #include "speech/recordedword.h"
 #include "testeditor/recordingedit.h"
 #include "testeditor/recordingplayer.h"
 
 #include <QAudioDevice>
+#include <QFile>
 #include <QMediaDevices>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <cmath>
 
 namespace
@@ -80,6 +88,36 @@ private Q_SLOTS:
         QVERIFY2(std::abs(heard.peak - heardPeak) < 0.03, qPrintable(seen));
         QVERIFY2(heard.flatTop == 0, qPrintable(seen));
         QVERIFY2(heard.atFull < kRate / 200, qPrintable(seen));
+    }
+
+    // Auto-fill ends with a sound played on the editor's thread; the same sound heard out just
+    // before keeps its sink open, and the thread retires it. No event loop may run on the thread
+    // for that (a debug build ends the process if one does).
+    void autoFillSoundWhileTheLastSinkDrains()
+    {
+        const QString tests = DataFolders::supportFolderPath() + QStringLiteral("/Tests");
+        QDir().mkpath(tests);
+        QFile master(tests + QStringLiteral("/Everything"));
+        QVERIFY(master.open(QIODevice::WriteOnly));
+        master.write(QStringLiteral("dog%1Woof.\r").arg(EditorKit::S17).toUtf8());
+        master.close();
+        TestEditor *editor = EditorKit::openOn({"cat", "dog"});
+
+        Sound *found = Resources::GotLetterSnd();
+        QVERIFY(found && !found->isNull());
+        found->Play();
+        QVERIFY2(TestEnv::waitFor([found] { return !found->IsPlaying() && found->isDraining(); }, 5000),
+                 "the sound's sink was not kept open after its end");
+
+        QSignalSpy played(found, &Sound::started);
+        editor->AutoFillButton->click();
+        QVERIFY(TestEnv::waitFor([editor] { return !editor->Threadet->isRunning(); }));
+        QCOMPARE(Module1::Saying.value(2), QStringLiteral("Woof."));
+        QCOMPARE(played.size(), 1);
+        QVERIFY(TestEnv::waitFor([found] { return !found->IsPlaying(); }, 5000));
+        if (AutoFillWindow::exists())
+            AutoFillWindow::shared()->PushButton1->click();
+        QVERIFY(EditorKit::closeQuietly());
     }
 };
 
