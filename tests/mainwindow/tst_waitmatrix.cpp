@@ -268,7 +268,13 @@ private Q_SLOTS:
             prefs->IndividualCheckbox->setChecked(false);
             prefs->hide();
         }
-        // Whatever a row left open goes, dialogs first.
+        // Whatever a row left open goes, dialogs first; a question on the way is answered No.
+        QTimer refuse;
+        connect(&refuse, &QTimer::timeout, this, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                d->reject();
+        });
+        refuse.start(10);
         for (int round = 0; round < 5; ++round) {
             bool left = false;
             for (QWidget *w : visibleWindows()) {
@@ -284,6 +290,9 @@ private Q_SLOTS:
                 break;
             QTest::qWait(10);
         }
+        for (QWidget *w : visibleWindows())
+            if (w != MainWindow::shared() && w->objectName() != QLatin1String("BackWindow"))
+                w->hide();
         if (PupilGroupsWindow::exists())
             PupilGroupsWindow::shared()->CancelButton->click();
         QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }));
@@ -304,7 +313,7 @@ private Q_SLOTS:
                 commands << QStringLiteral("shortcut:") + name;
         }
         for (QAbstractButton *button : MainWindow::shared()->findChildren<QAbstractButton *>())
-            if (!button->objectName().isEmpty())
+            if (!button->objectName().isEmpty() && !button->objectName().startsWith(QLatin1String("qt_")))
                 commands << QStringLiteral("click:") + button->objectName();
         commands << QStringLiteral("click:cancelbutton") << QStringLiteral("key:Escape") << QStringLiteral("key:Return")
                  << QStringLiteral("key:Space") << QStringLiteral("close request")
@@ -351,9 +360,13 @@ private Q_SLOTS:
                 frontWasMain = MenuBar1::frontWindow() == w;
                 underModal = QApplication::activeModalWidget() != nullptr;
                 give(command);
-                return;
             }
-            if (!waiting)
+        });
+        // A timer of its own: the command's own dialog may wait in the first one's slot.
+        QTimer note;
+        connect(&note, &QTimer::timeout, this, [&] {
+            const bool waiting = WaitGuard::busy() && lockStillStale();
+            if (!given || !waiting)
                 return;
             if (wait == QLatin1String("preferences"))
                 prefsStayed = prefsStayed && Preferences::shared() && Preferences::shared()->isVisible();
@@ -371,6 +384,7 @@ private Q_SLOTS:
             }
         });
         watch.start(5);
+        note.start(5);
         startWait(wait);
         QVERIFY2(given, "the save did not wait");
         QVERIFY2(TestEnv::waitFor([&] { return !WaitGuard::busy(); }, 20000), "the wait did not end");
