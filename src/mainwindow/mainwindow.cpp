@@ -20,6 +20,7 @@
 #include "shell/module1.h"
 #include "shell/formfont.h"
 #include "shell/resources.h"
+#include "shell/waitguard.h"
 
 namespace
 {
@@ -234,6 +235,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     // Document window: minimize only; no close box, no zoom, no live resize.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
     setWindowTitle(QString());
+    WaitGuard::closeIsCommand(this); // the desktop's close request is Quit
     CreateControls();
     MenuBar1::shared()->installOn(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);

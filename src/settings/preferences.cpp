@@ -8,11 +8,13 @@
 #include "settings/passwordchangemodal.h"
 #include "settings/settingsform.h"
 #include "shell/datafolders.h"
+#include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/preferencesfile.h"
 #include "shell/resources.h"
 #include "shell/waitguard.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -425,6 +427,17 @@ void Preferences::okbutton_Action()
     // A save under way keeps its pupil: the settings that unload or switch pupils wait for OK again.
     if (WaitGuard::busy())
         return;
+    // A running drill is work under way for its pupil: the account is not switched under it, and
+    // nothing of this OK is applied until the teacher tries again.
+    if (test && IndividualCheckbox->isChecked() != IndividualAccountMode) {
+        QApplication::beep();
+        MessageDialog1 *box = MessageDialog1::toWaitOn(this);
+        box->StaticText1->setText(
+            QStringLiteral("Account Mode cannot be switched while a drill is running. Stop the drill or let it "
+                           "finish, then press OK again."));
+        box->showModal();
+        return;
+    }
     AutoUpdate = UpdateCheckbox->isChecked();
     IncorrectSound = IncorrectSoundsCheck->isChecked();
     Talkative = TalkativeCheck->isChecked();

@@ -5,6 +5,7 @@
 #include "platform/updater.h"
 #include "shell/module1.h"
 #include "shell/resources.h"
+#include "shell/waitguard.h"
 #include "speech/speechchannel.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,7 @@ QString AboutBox::makerAddress()
 AboutBox::AboutBox() : QWidget(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    WaitGuard::holdsNoWork(this);
     Layout();
     Event_Open();
 }

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTextEdit>
 
+#include <optional>
+
 namespace {
 MenuBar1 *instance = nullptr;
 
@@ -261,24 +263,27 @@ void MenuBar1::updateEnabling()
     if (m_app)
         m_app->Event_EnableMenuItems();
     if (WaitGuard::busy()) {
-        for (const QString &name : guardedItems())
-            if (QAction *a = item(name))
-                a->setEnabled(false);
+        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+            if (it.key() != QLatin1String("FileQuit") && !allowedDuringWait(it.key()))
+                it.value()->setEnabled(false);
     }
     m_updating = false;
 }
 
-// The items that load, make, unload, save or delete a pupil or a class, or start a drill: refused
-// while a wait guard is held.
-const QStringList &MenuBar1::guardedItems()
+bool MenuBar1::allowedDuringWait(const QString &name)
 {
-    static const QStringList items{QStringLiteral("PupilChoose"),       QStringLiteral("NewPupilMenu"),
-                                   QStringLiteral("Unload"),            QStringLiteral("StartTestMenu"),
-                                   QStringLiteral("PupilGroupsMenu"),   QStringLiteral("PreferencesMenu"),
-                                   QStringLiteral("CreateNetworkMenu"), QStringLiteral("CloseWindowMenu"),
-                                   QStringLiteral("TestChoose"),        QStringLiteral("PupilOptions"),
-                                   QStringLiteral("ChangePupilPasswordMenu")};
-    return items;
+    static const QStringList items{QStringLiteral("AboutQuorvelMenu"), QStringLiteral("InfoMenu"),
+                                   QStringLiteral("EditDonate…"), QStringLiteral("EditCopy")};
+    if (items.contains(name))
+        return true;
+    if (name == QLatin1String("CloseWindowMenu"))
+        return !WaitGuard::holdsWork(frontWindow());
+    // The menus themselves open; their items decide.
+    if (instance) {
+        if (QAction *a = instance->item(name))
+            return a->menu() != nullptr;
+    }
+    return false;
 }
 
 bool MenuBar1::dispatch(const QString &name)
@@ -286,14 +291,16 @@ bool MenuBar1::dispatch(const QString &name)
     QAction *a = item(name);
     if (!a || a->isSeparator())
         return false;
+    std::optional<WaitGuard::CommandScope> duringWait;
     if (WaitGuard::busy()) {
-        // Work under way: what would change the pupil or class it works on waits or is refused.
+        // Work under way: every command but the few that touch none of it waits or is refused.
         if (name == QLatin1String("FileQuit")) {
             WaitGuard::whenFree(name, [this, name] { dispatch(name); });
             return true;
         }
-        if (guardedItems().contains(name))
+        if (!allowedDuringWait(name))
             return true;
+        duringWait.emplace();
     }
     QPointer<QWidget> front = frontWindow();
     if (auto *handler = dynamic_cast<MenuHandler *>(front.data())) {

@@ -59,8 +59,10 @@ public:
 
     // Carries out an item as if it was chosen (used by the actions and by tests).
     bool dispatch(const QString &name);
-    // The items refused while a wait guard is held (Quit is held back instead).
-    static const QStringList &guardedItems();
+    // During a wait (a wait guard held) every item is refused but these, which touch no pupil,
+    // class, test or file and no window the work belongs to; Quit is held back instead. Close
+    // Window is among them where the front window holds no work (About).
+    static bool allowedDuringWait(const QString &name);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -7,10 +7,15 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -22,6 +27,12 @@ QElapsedTimer g_since;            // since the first guard of this busy spell
 QPointer<QTimer> g_lineTimer;     // places and updates the line while busy
 QList<QPointer<QWidget>> g_kept; // the windows the guards keep open
 QList<std::pair<QString, std::function<void()>>> g_heldBack;
+QList<QPointer<QWidget>> g_turns; // modal windows the wait opened, each with an arrow pushed
+int g_commandDepth = 0;           // commands given during the wait, running
+QObject *g_gate = nullptr;        // the input gate, installed on the application while busy
+
+const char *const kNoWork = "qvHoldsNoWork";
+const char *const kCloseIsCommand = "qvCloseIsCommand";
 
 bool haveWidgets()
 {
@@ -39,19 +50,141 @@ QString currentLine()
 // The line goes where it covers nothing (shell/waitline).
 void updateLine()
 {
-    const QString text = g_since.isValid() && g_since.elapsed() >= WaitGuard::LineAfterMs ? currentLine()
-                                                                                           : QString();
+    const QString text = g_since.isValid() && g_since.elapsed() >= WaitGuard::LineAfterMs && g_turns.isEmpty()
+                             ? currentLine()
+                             : QString();
     WaitLine::show(text, text.isEmpty() ? nullptr : MenuBar1::frontWindow(), g_kept);
 }
 
-void runHeldBack()
+// The windows the finished work opened are on screen (exposed): a held-back command's question
+// then maps above them, where the window manager gives it the keyboard.
+bool windowsSettled()
 {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed() && w->windowType() != Qt::Desktop &&
+            !qobject_cast<QMenu *>(w) && w->windowType() != Qt::ToolTip && !w->testAttribute(Qt::WA_DontShowOnScreen))
+            return false;
+    }
+    return true;
+}
+
+void runHeldBack(int triesLeft = 150)
+{
+    if (WaitGuard::busy() || g_heldBack.isEmpty())
+        return;
+    if (triesLeft > 0 && !windowsSettled()) {
+        QTimer::singleShot(20, qApp, [triesLeft] { runHeldBack(triesLeft - 1); });
+        return;
+    }
     while (!WaitGuard::busy() && !g_heldBack.isEmpty()) {
         auto command = g_heldBack.takeFirst().second;
         if (command)
             command();
     }
 }
+
+// The top window a widget belongs to: a pop-up (a combo box's list) counts as its owner's.
+QWidget *ownerWindow(QWidget *w)
+{
+    QWidget *window = w ? w->window() : nullptr;
+    while (window && (window->windowType() == Qt::Popup) && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+bool isTurn(const QWidget *window)
+{
+    for (const auto &turn : std::as_const(g_turns))
+        if (turn == window)
+            return true;
+    return false;
+}
+
+void endTurn(QWidget *window)
+{
+    for (qsizetype i = 0; i < g_turns.size(); ++i) {
+        if (g_turns.at(i) == window || !g_turns.at(i)) {
+            g_turns.removeAt(i--);
+            QApplication::restoreOverrideCursor();
+        }
+    }
+}
+
+bool isTextField(const QObject *o)
+{
+    return qobject_cast<const QLineEdit *>(o) || qobject_cast<const QTextEdit *>(o) ||
+           qobject_cast<const QPlainTextEdit *>(o);
+}
+
+// While busy, the user's input reaches only what may be used during a wait; the menus refuse or
+// hold back their own items (MenuBar1::dispatch).
+struct Gate : QObject {
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!WaitGuard::busy())
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (widget->isWindow() && widget->isModal() && !isTurn(widget))
+                modalShown(widget);
+            return false;
+        case QEvent::Hide:
+        case QEvent::Destroy:
+            if (widget->isWindow() && isTurn(widget))
+                endTurn(widget);
+            return false;
+        case QEvent::Close:
+            if (!event->spontaneous() || mayUse(widget) || widget->property(kCloseIsCommand).toBool())
+                return false;
+            event->ignore();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (mayUse(widget))
+                return false;
+            // Copying text changes nothing.
+            if (isTextField(widget) && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy))
+                return false;
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            return !mayUse(widget);
+        default:
+            return false;
+        }
+    }
+
+    static bool mayUse(QWidget *widget)
+    {
+        if (qobject_cast<QMenu *>(widget) || qobject_cast<QMenuBar *>(widget))
+            return true;
+        QWidget *window = ownerWindow(widget);
+        return window && (!WaitGuard::holdsWork(window) || isTurn(window));
+    }
+
+    static void modalShown(QWidget *window)
+    {
+        if (g_commandDepth > 0) {
+            // A command given during the wait opened it: no question opens inside a wait.
+            QPointer<QWidget> unanswered(window);
+            QTimer::singleShot(0, qApp, [unanswered] {
+                if (unanswered)
+                    unanswered->hide();
+            });
+            return;
+        }
+        // The wait's own question: the user's turn.
+        g_turns.append(window);
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        updateLine();
+    }
+};
 } // namespace
 
 // Swallows the ways a window is closed by hand while the guard that keeps it is held.
@@ -84,6 +217,8 @@ WaitGuard::WaitGuard(const QString &waitingFor) : m_waitingFor(waitingFor)
         return;
     g_since.start();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    g_gate = new Gate;
+    qApp->installEventFilter(g_gate);
     auto *timer = new QTimer(qApp);
     timer->setInterval(250);
     QObject::connect(timer, &QTimer::timeout, timer, updateLine);
@@ -107,11 +242,17 @@ WaitGuard::~WaitGuard()
     g_since.invalidate();
     if (!haveWidgets())
         return;
+    delete g_gate;
+    g_gate = nullptr;
+    while (!g_turns.isEmpty()) {
+        g_turns.removeLast();
+        QApplication::restoreOverrideCursor();
+    }
     delete g_lineTimer.data();
     WaitLine::remove();
     QApplication::restoreOverrideCursor();
     if (!g_heldBack.isEmpty())
-        QTimer::singleShot(0, qApp, runHeldBack);
+        QTimer::singleShot(0, qApp, [] { runHeldBack(); });
 }
 
 void WaitGuard::keepOpen(QWidget *window)
@@ -141,6 +282,41 @@ void WaitGuard::whenFree(const QString &key, std::function<void()> command)
         if (held.first == key)
             return;
     g_heldBack.append({key, std::move(command)});
+}
+
+void WaitGuard::holdsNoWork(QWidget *window)
+{
+    if (window)
+        window->setProperty(kNoWork, true);
+}
+
+bool WaitGuard::holdsWork(const QWidget *window)
+{
+    return window && !window->property(kNoWork).toBool();
+}
+
+void WaitGuard::closeIsCommand(QWidget *window)
+{
+    if (window)
+        window->setProperty(kCloseIsCommand, true);
+}
+
+WaitGuard::CommandScope::CommandScope()
+{
+    ++g_commandDepth;
+}
+
+WaitGuard::CommandScope::~CommandScope()
+{
+    --g_commandDepth;
+}
+
+bool WaitGuard::usersTurn()
+{
+    for (const auto &turn : std::as_const(g_turns))
+        if (turn && turn->isVisible())
+            return true;
+    return false;
 }
 
 QString WaitGuard::shownLine()

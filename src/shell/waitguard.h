@@ -6,9 +6,14 @@
 //  - the pointer is busy, from the start;
 //  - once the guard has been held for a second (events ran meanwhile), a short line in the front
 //    window says what the newest guard waits for;
-//  - the commands that load, make, unload, save or delete a pupil or a class, or start a drill,
-//    are refused without a message (they ask `busy()`); Quit is held back (`whenFree`) and runs
-//    once the last guard has ended;
+//  - every command is held back or refused, but for the few that touch no pupil, class, test or
+//    file and no window the work belongs to (MenuBar1::allowedDuringWait): the menus refuse the
+//    others, and the user's clicks, keys, wheel and close boxes reach only the menus, the windows
+//    marked `holdsNoWork` (About) and the wait's own questions; Copy still works in a text field;
+//    Quit is held back (`whenFree`) and runs once the last guard has ended and the windows are up;
+//  - a modal window the wait itself opens (a failed save's notice) is the user's turn: it takes
+//    clicks and keys, the pointer is an arrow and no line shows while it is up; one opened by a
+//    command given during the wait is closed unanswered;
 //  - the windows given to `keepOpen` ignore Escape and close requests (the close box, Close
 //    Window), so the work never loses a window it still uses.
 // Guards nest: the program is busy until the last one ends. Only the GUI thread uses them.
@@ -37,6 +42,25 @@ public:
     // Runs command at once when no guard is held; otherwise once the last guard has ended, from
     // the event loop. A command held back under the same key again meanwhile runs only once.
     static void whenFree(const QString &key, std::function<void()> command);
+    // A window that holds no work (About): it takes clicks, keys and its close box during a wait.
+    static void holdsNoWork(QWidget *window);
+    static bool holdsWork(const QWidget *window);
+    // A window whose close box is a command (the main window's is Quit): its close request is
+    // let through, for the menus to hold back.
+    static void closeIsCommand(QWidget *window);
+    // Held while a command given during a wait runs (MenuBar1::dispatch): a modal window it
+    // opens is closed unanswered.
+    class CommandScope
+    {
+    public:
+        CommandScope();
+        ~CommandScope();
+        CommandScope(const CommandScope &) = delete;
+        CommandScope &operator=(const CommandScope &) = delete;
+    };
+    // True while a modal window the wait itself opened waits for the user.
+    static bool usersTurn();
+
     // The line shown now (empty when none), and its label: for tests.
     static QString shownLine();
     static QLabel *lineLabel();
