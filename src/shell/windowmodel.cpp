@@ -141,6 +141,10 @@ void bringToFront(QWidget *w)
     const int presses = pressCount;
     for (int delay : {250, 700}) {
         QTimer::singleShot(delay, qApp, [front, before, presses] {
+            // A question opened since (the dialog's own refusal) keeps it.
+            QWidget *modal = QApplication::activeModalWidget();
+            if (front && modal && modal != front && WindowModel::blockedBy(front, modal))
+                return;
             if (presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front)
                 && !keyboardTakenSince(before, front))
                 Platform::giveKeyboard(front);
@@ -168,6 +172,30 @@ void keepNoticeOver(QWidget *window, bool withKeyboard)
     }
     if (withKeyboard)
         bringToFront(notice);
+}
+
+// A window just shown that has the keyboard stands in front of the program's other windows (but
+// a notice): openbox, told a window's parent after it mapped it, may restack the parent's
+// windows with the new one behind another (About behind the main window, over the backdrop).
+// Checked again once the window manager is done with the new parent.
+void keepInFront(QWidget *window)
+{
+    QPointer<QWidget> w(window);
+    auto check = [w] {
+        if (!w || !w->isVisible() || !Platform::hasKeyboard(w))
+            return;
+        QList<QWidget *> shown;
+        for (QWidget *other : QApplication::topLevelWidgets()) {
+            if (other->isVisible() && isProgramWindow(other) && !isBackdrop(other) && other != openNotice())
+                shown << other;
+        }
+        QWidget *front = Platform::windowsFrontToBack(shown).value(0);
+        if (front && front != w)
+            Platform::raiseAbove(w, nullptr);
+    };
+    check();
+    for (int delay : {150, 400})
+        QTimer::singleShot(delay, qApp, check);
 }
 
 // What the window manager is told once a window is on screen; Qt wrote its own hints when it
@@ -198,8 +226,10 @@ void settle(QWidget *window)
             window->windowHandle()->setTransientParent(parent);
     }
     Platform::setWindowManagerParent(window, shownOwner(window));
-    if (role != Role::Notice)
+    if (role != Role::Notice) {
+        keepInFront(window);
         keepNoticeOver(window, true);
+    }
 }
 
 void settleOnceMapped(QWidget *window)

@@ -7,11 +7,13 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPointer>
+#include <QRawFont>
 #include <QTimer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace
@@ -160,8 +162,33 @@ const QFont &titleFont()
     static const QFont font = Platform::titleBarFont();
     return font;
 }
+
+// The pixels a title's text takes as the window manager lays it out. Window managers lay titles
+// out at the font's exact size (8 points at 120 dpi are 13.33 pixels, where Qt rounds to 13) and
+// round or kern glyphs their own way: the glyphs' own advances at the exact size, not kerned,
+// are never narrower than what they draw (measured under openbox at 96 and 120 dpi). Letters
+// the font lacks are drawn in another font: Qt's measure, with its fallbacks, where it is wider.
+int titleTextWidth(const QString &title)
+{
+    static const QRawFont raw = [] {
+        QFont font = titleFont();
+        font.setHintingPreference(QFont::PreferNoHinting);
+        QRawFont r = QRawFont::fromFont(font);
+        if (r.isValid())
+            r.setPixelSize(Platform::titleBarPixelSize());
+        return r;
+    }();
+    double width = 0;
+    if (raw.isValid()) {
+        for (const QPointF &advance : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(title)))
+            width += advance.x();
+    }
+    return int(std::ceil(std::max(width, QFontMetricsF(titleFont()).horizontalAdvance(title))));
+}
+
 // Measured under openbox: its icon, buttons and their spacing take 116 pixels beside the label at
-// 96 and at 120 dpi alike; the label keeps a small edge on either side of the text.
+// 96 and at 120 dpi alike; the label keeps 2 pixels blank on either side of the text, its shadow
+// takes one more, and its layout may round a pixel up.
 constexpr int TitleSideRoom = 58; // each side: half of the 116
 constexpr int TitleTextRoom = 8;  // the label's own margins
 
@@ -275,15 +302,26 @@ void WindowPlace::centredOver(QWidget *window, QWidget *owner)
 
 int WindowPlace::titleWidth(const QString &title)
 {
-    return QFontMetrics(titleFont()).horizontalAdvance(title) + 2 * TitleSideRoom + TitleTextRoom;
+    return titleTextWidth(title) + 2 * TitleSideRoom + TitleTextRoom;
 }
 
 QString WindowPlace::titleFor(const QString &title, int contentWidth)
 {
     if (titleWidth(title) <= contentWidth)
         return title;
-    return QFontMetrics(titleFont()).elidedText(title, Qt::ElideRight,
-                                                std::max(0, contentWidth - 2 * TitleSideRoom - TitleTextRoom));
+    // The longest beginning that fits with the ellipsis after it.
+    const QString ellipsis(QChar(0x2026));
+    int fits = 0, over = int(title.size());
+    while (over - fits > 1) {
+        const int mid = (fits + over) / 2;
+        if (titleWidth(title.left(mid) + ellipsis) <= contentWidth)
+            fits = mid;
+        else
+            over = mid;
+    }
+    if (fits > 0 && title.at(fits - 1).isHighSurrogate())
+        --fits;
+    return title.left(fits) + ellipsis;
 }
 
 bool WindowPlace::fitTitle(QWidget *window)
