@@ -19,6 +19,7 @@ QPointer<QWidget> lastPressed; // the window a person last pressed a mouse butto
 QPointer<QWidget> lastUsed; // the window other than the backdrop that last had a press or the keyboard
 QPointer<QWidget> noticeShownOver; // the modal window open when the notice was shown
 int pressCount = 0; // a later press makes earlier hand-overs of the keyboard void
+int showCount = 0; // a window shown later makes an earlier close's hand-over void
 
 struct Entry {
     Role role = Role::Document;
@@ -380,13 +381,15 @@ void orphansFind(QWidget *hidden)
 void closed(QWidget *w, bool hadKeyboard)
 {
     QPointer<QWidget> over = w->parentWidget() ? w->parentWidget()->window() : WindowModel::ownerOf(w);
-    QTimer::singleShot(200, qApp, [over, hadKeyboard] {
+    const int shows = showCount;
+    QTimer::singleShot(200, qApp, [over, hadKeyboard, shows] {
         if (QWidget *waiting = WindowModel::waitingWindow()) {
             if (waiting != QApplication::activeWindow() || !Platform::hasKeyboard(waiting))
                 bringToFront(waiting);
             return;
         }
-        if (!hadKeyboard)
+        // A window opened since (About opened again at once) keeps the keyboard it was given.
+        if (!hadKeyboard || shows != showCount)
             return;
         auto usable = [](QWidget *w) { return w && w->isVisible() && isProgramWindow(w) && !isBackdrop(w); };
         // Qt may still name a window the window manager has taken the keyboard from (xfwm4 may
@@ -422,6 +425,7 @@ protected:
             auto *w = static_cast<QWidget *>(watched);
             if (isProgramWindow(w)) {
                 if (type == QEvent::Show) {
+                    ++showCount;
                     prepare(w);
                     settleOnceMapped(w);
                 } else {

@@ -148,6 +148,9 @@ class TestWmOwners : public QObject
         main->activateWindow();
         QVERIFY2(TestEnv::waitFor([main, back] { return XView::hasKeyboard(main) && XView::above(main, back); }, 5000),
                  qPrintable(state()));
+        // The window manager is done with the requests above (and the previous row's close).
+        QTest::qWait(700);
+        QVERIFY2(XView::hasKeyboard(main), qPrintable(state()));
     }
 
 private Q_SLOTS:
