@@ -218,16 +218,36 @@ QString frameTitle(const QWidget *window)
 }
 
 // Keeps a window inside the work area: a layout wider or taller than it is cut down to it.
-void limitToScreen(QWidget *window)
+// Returns whether it was.
+bool limitToScreen(QWidget *window)
 {
     const QSize most = largestContent(window);
     const QSize now = window->size();
     if (now.width() <= most.width() && now.height() <= most.height())
-        return;
+        return false;
     const QSize wanted = now.boundedTo(most);
     window->setMinimumSize(window->minimumSize().boundedTo(wanted));
     window->setMaximumSize(window->maximumSize().boundedTo(most).expandedTo(wanted));
     window->resize(wanted);
+    return true;
+}
+
+// A window on screen that grew stays inside the work area, frame and all, wherever the window
+// manager (or a person) put it: it grows to the right and down from where it stands.
+void keepInside(QWidget *window)
+{
+    if (!window->isVisible() || pendingPlacer(window))
+        return; // a window still being shown is placed with its new size
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = frameOf(window);
+    const QRect now = window->geometry();
+    const int x = std::max(area.left() + frame.left(), std::min(now.x(), area.right() + 1 - frame.right() - now.width()));
+    const int y = std::max(area.top() + frame.top(), std::min(now.y(), area.bottom() + 1 - frame.bottom() - now.height()));
+    if (QPoint(x, y) != now.topLeft())
+        window->setGeometry(QRect(QPoint(x, y), now.size()));
 }
 } // namespace
 
@@ -334,7 +354,8 @@ bool WindowPlace::fitTitle(QWidget *window)
         return false;
     const QString title = frameTitle(window);
     if (title.isEmpty()) {
-        limitToScreen(window);
+        if (limitToScreen(window))
+            keepInside(window);
         return false;
     }
     // Never wider than the work area: a title that needs more is shown shortened at its end (on
@@ -357,6 +378,7 @@ bool WindowPlace::fitTitle(QWidget *window)
         }
         widened = true;
     }
-    limitToScreen(window);
+    if (limitToScreen(window) || widened)
+        keepInside(window);
     return widened;
 }
