@@ -183,7 +183,9 @@ void keepInFront(QWidget *window)
 {
     QPointer<QWidget> w(window);
     auto check = [w] {
-        if (!w || !w->isVisible() || !Platform::hasKeyboard(w))
+        // With a question open the model's own rules decide what stands in front.
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || !Platform::hasKeyboard(w) || (modal && modal != w))
             return;
         QList<QWidget *> shown;
         for (QWidget *other : QApplication::topLevelWidgets()) {
