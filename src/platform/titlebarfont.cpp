@@ -234,25 +234,43 @@ double Platform::screenDpi()
     return screen->height_in_pixels * 25.4 / screen->height_in_millimeters;
 }
 
-QFont Platform::titleBarFont()
+namespace
 {
-    const QString wm = windowManagerName().toLower();
-    double points = 0;
+// The running window manager's title font and its size in points.
+QFont titleFontAndPoints(double *points)
+{
+    const QString wm = Platform::windowManagerName().toLower();
+    *points = 0;
     QFont font;
     if (wm.startsWith(QLatin1String("xfwm")))
-        font = xfwm4Font(&points);
+        font = xfwm4Font(points);
     else if (wm.startsWith(QLatin1String("metacity")) || wm.startsWith(QLatin1String("mutter")))
-        font = metacityFont(&points);
+        font = metacityFont(points);
     else if (wm.startsWith(QLatin1String("kwin")))
-        font = kwinFont(&points);
+        font = kwinFont(points);
     else
-        font = openboxFont(&points);
-    if (points <= 0)
-        points = 8;
+        font = openboxFont(points);
+    if (*points <= 0)
+        *points = 8;
+    return font;
+}
+} // namespace
+
+QFont Platform::titleBarFont()
+{
+    double points = 0;
+    QFont font = titleFontAndPoints(&points);
     // Qt sizes points at its own logical resolution: scaled so that the font has the pixels the
     // window manager draws with.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double logical = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
     font.setPointSizeF(points * screenDpi() / logical);
     return font;
+}
+
+double Platform::titleBarPixelSize()
+{
+    double points = 0;
+    titleFontAndPoints(&points);
+    return points * screenDpi() / 72.0;
 }

@@ -17,6 +17,9 @@ double screenDpi();
 // The title bar font of the running window manager, sized in pixels at screenDpi(). Without a
 // known window manager, openbox's default (sans, bold, 8 points).
 QFont titleBarFont();
+// The title font's size in pixels at screenDpi(), unrounded: what the window manager lays its
+// titles out at (Qt rounds a font's pixels to whole ones).
+double titleBarPixelSize();
 
 // For tests and the reader above: a font description in the desktop's form ("Sans Bold 9",
 // "Cantarell Bold 11") or KDE's ("Noto Sans,10,-1,5,75,0,0,0,0,0"); pointSize receives its

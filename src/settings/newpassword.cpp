@@ -1,4 +1,5 @@
 #include "settings/newpassword.h"
+#include "shell/windowmodel.h"
 #include "shell/windowplace.h"
 
 #include "shell/module1.h"
@@ -58,6 +59,10 @@ NewPassword::NewPassword()
 
 void NewPassword::Event_Open()
 {
+    // It belongs to the window that asks for it: Preferences, New Pupil, else the main window.
+    QWidget *asking = QApplication::activeModalWidget();
+    WindowModel::adopt(this, WindowModel::Role::Question,
+                       asking && asking != this && asking->isVisible() ? asking : WindowModel::mainOwner());
     // Over the main window's left part.
     WindowPlace::besideOwner(this, WindowPlace::mainWindow(), QPoint(165, 0));
     Module1::TempPassword.clear();

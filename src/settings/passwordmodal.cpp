@@ -1,4 +1,5 @@
 #include "settings/passwordmodal.h"
+#include "shell/windowmodel.h"
 #include "shell/windowplace.h"
 #include "shell/formfont.h"
 
@@ -8,6 +9,7 @@
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +85,10 @@ void PasswordModal::CreateControls()
 
 void PasswordModal::Event_Open()
 {
+    // It belongs to the window that asks for it (a modal one open), else the main window.
+    QWidget *asking = QApplication::activeModalWidget();
+    WindowModel::adopt(this, WindowModel::Role::Question,
+                       asking && asking != this && asking->isVisible() ? asking : WindowModel::mainOwner());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         WindowPlace::atTop(this, (screen->geometry().height() - 100) / 2, WindowPlace::mainWindow());
     if (Module1::Talkative) {

@@ -19,6 +19,7 @@ QPointer<QWidget> lastPressed; // the window a person last pressed a mouse butto
 QPointer<QWidget> lastUsed; // the window other than the backdrop that last had a press or the keyboard
 QPointer<QWidget> noticeShownOver; // the modal window open when the notice was shown
 int pressCount = 0; // a later press makes earlier hand-overs of the keyboard void
+int showCount = 0; // a window shown later makes an earlier close's hand-over void
 
 struct Entry {
     Role role = Role::Document;
@@ -141,6 +142,10 @@ void bringToFront(QWidget *w)
     const int presses = pressCount;
     for (int delay : {250, 700}) {
         QTimer::singleShot(delay, qApp, [front, before, presses] {
+            // A question opened since (the dialog's own refusal) keeps it.
+            QWidget *modal = QApplication::activeModalWidget();
+            if (front && modal && modal != front && WindowModel::blockedBy(front, modal))
+                return;
             if (presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front)
                 && !keyboardTakenSince(before, front))
                 Platform::giveKeyboard(front);
@@ -168,6 +173,32 @@ void keepNoticeOver(QWidget *window, bool withKeyboard)
     }
     if (withKeyboard)
         bringToFront(notice);
+}
+
+// A window just shown that has the keyboard stands in front of the program's other windows (but
+// a notice): openbox, told a window's parent after it mapped it, may restack the parent's
+// windows with the new one behind another (About behind the main window, over the backdrop).
+// Checked again once the window manager is done with the new parent.
+void keepInFront(QWidget *window)
+{
+    QPointer<QWidget> w(window);
+    auto check = [w] {
+        // With a question open the model's own rules decide what stands in front.
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || !Platform::hasKeyboard(w) || (modal && modal != w))
+            return;
+        QList<QWidget *> shown;
+        for (QWidget *other : QApplication::topLevelWidgets()) {
+            if (other->isVisible() && isProgramWindow(other) && !isBackdrop(other) && other != openNotice())
+                shown << other;
+        }
+        QWidget *front = Platform::windowsFrontToBack(shown).value(0);
+        if (front && front != w)
+            Platform::raiseAbove(w, nullptr);
+    };
+    check();
+    for (int delay : {150, 400})
+        QTimer::singleShot(delay, qApp, check);
 }
 
 // What the window manager is told once a window is on screen; Qt wrote its own hints when it
@@ -198,8 +229,10 @@ void settle(QWidget *window)
             window->windowHandle()->setTransientParent(parent);
     }
     Platform::setWindowManagerParent(window, shownOwner(window));
-    if (role != Role::Notice)
+    if (role != Role::Notice) {
+        keepInFront(window);
         keepNoticeOver(window, true);
+    }
 }
 
 void settleOnceMapped(QWidget *window)
@@ -350,13 +383,15 @@ void orphansFind(QWidget *hidden)
 void closed(QWidget *w, bool hadKeyboard)
 {
     QPointer<QWidget> over = w->parentWidget() ? w->parentWidget()->window() : WindowModel::ownerOf(w);
-    QTimer::singleShot(200, qApp, [over, hadKeyboard] {
+    const int shows = showCount;
+    QTimer::singleShot(200, qApp, [over, hadKeyboard, shows] {
         if (QWidget *waiting = WindowModel::waitingWindow()) {
             if (waiting != QApplication::activeWindow() || !Platform::hasKeyboard(waiting))
                 bringToFront(waiting);
             return;
         }
-        if (!hadKeyboard)
+        // A window opened since (About opened again at once) keeps the keyboard it was given.
+        if (!hadKeyboard || shows != showCount)
             return;
         auto usable = [](QWidget *w) { return w && w->isVisible() && isProgramWindow(w) && !isBackdrop(w); };
         // Qt may still name a window the window manager has taken the keyboard from (xfwm4 may
@@ -392,6 +427,7 @@ protected:
             auto *w = static_cast<QWidget *>(watched);
             if (isProgramWindow(w)) {
                 if (type == QEvent::Show) {
+                    ++showCount;
                     prepare(w);
                     settleOnceMapped(w);
                 } else {

@@ -7,11 +7,13 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPointer>
+#include <QRawFont>
 #include <QTimer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace
@@ -160,8 +162,33 @@ const QFont &titleFont()
     static const QFont font = Platform::titleBarFont();
     return font;
 }
+
+// The pixels a title's text takes as the window manager lays it out. Window managers lay titles
+// out at the font's exact size (8 points at 120 dpi are 13.33 pixels, where Qt rounds to 13) and
+// round or kern glyphs their own way: the glyphs' own advances at the exact size, not kerned,
+// are never narrower than what they draw (measured under openbox at 96 and 120 dpi). Letters
+// the font lacks are drawn in another font: Qt's measure, with its fallbacks, where it is wider.
+int titleTextWidth(const QString &title)
+{
+    static const QRawFont raw = [] {
+        QFont font = titleFont();
+        font.setHintingPreference(QFont::PreferNoHinting);
+        QRawFont r = QRawFont::fromFont(font);
+        if (r.isValid())
+            r.setPixelSize(Platform::titleBarPixelSize());
+        return r;
+    }();
+    double width = 0;
+    if (raw.isValid()) {
+        for (const QPointF &advance : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(title)))
+            width += advance.x();
+    }
+    return int(std::ceil(std::max(width, QFontMetricsF(titleFont()).horizontalAdvance(title))));
+}
+
 // Measured under openbox: its icon, buttons and their spacing take 116 pixels beside the label at
-// 96 and at 120 dpi alike; the label keeps a small edge on either side of the text.
+// 96 and at 120 dpi alike; the label keeps 2 pixels blank on either side of the text, its shadow
+// takes one more, and its layout may round a pixel up.
 constexpr int TitleSideRoom = 58; // each side: half of the 116
 constexpr int TitleTextRoom = 8;  // the label's own margins
 
@@ -191,16 +218,36 @@ QString frameTitle(const QWidget *window)
 }
 
 // Keeps a window inside the work area: a layout wider or taller than it is cut down to it.
-void limitToScreen(QWidget *window)
+// Returns whether it was.
+bool limitToScreen(QWidget *window)
 {
     const QSize most = largestContent(window);
     const QSize now = window->size();
     if (now.width() <= most.width() && now.height() <= most.height())
-        return;
+        return false;
     const QSize wanted = now.boundedTo(most);
     window->setMinimumSize(window->minimumSize().boundedTo(wanted));
     window->setMaximumSize(window->maximumSize().boundedTo(most).expandedTo(wanted));
     window->resize(wanted);
+    return true;
+}
+
+// A window on screen that grew stays inside the work area, frame and all, wherever the window
+// manager (or a person) put it: it grows to the right and down from where it stands.
+void keepInside(QWidget *window)
+{
+    if (!window->isVisible() || pendingPlacer(window))
+        return; // a window still being shown is placed with its new size
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = frameOf(window);
+    const QRect now = window->geometry();
+    const int x = std::max(area.left() + frame.left(), std::min(now.x(), area.right() + 1 - frame.right() - now.width()));
+    const int y = std::max(area.top() + frame.top(), std::min(now.y(), area.bottom() + 1 - frame.bottom() - now.height()));
+    if (QPoint(x, y) != now.topLeft())
+        window->setGeometry(QRect(QPoint(x, y), now.size()));
 }
 } // namespace
 
@@ -275,15 +322,26 @@ void WindowPlace::centredOver(QWidget *window, QWidget *owner)
 
 int WindowPlace::titleWidth(const QString &title)
 {
-    return QFontMetrics(titleFont()).horizontalAdvance(title) + 2 * TitleSideRoom + TitleTextRoom;
+    return titleTextWidth(title) + 2 * TitleSideRoom + TitleTextRoom;
 }
 
 QString WindowPlace::titleFor(const QString &title, int contentWidth)
 {
     if (titleWidth(title) <= contentWidth)
         return title;
-    return QFontMetrics(titleFont()).elidedText(title, Qt::ElideRight,
-                                                std::max(0, contentWidth - 2 * TitleSideRoom - TitleTextRoom));
+    // The longest beginning that fits with the ellipsis after it.
+    const QString ellipsis(QChar(0x2026));
+    int fits = 0, over = int(title.size());
+    while (over - fits > 1) {
+        const int mid = (fits + over) / 2;
+        if (titleWidth(title.left(mid) + ellipsis) <= contentWidth)
+            fits = mid;
+        else
+            over = mid;
+    }
+    if (fits > 0 && title.at(fits - 1).isHighSurrogate())
+        --fits;
+    return title.left(fits) + ellipsis;
 }
 
 bool WindowPlace::fitTitle(QWidget *window)
@@ -296,7 +354,8 @@ bool WindowPlace::fitTitle(QWidget *window)
         return false;
     const QString title = frameTitle(window);
     if (title.isEmpty()) {
-        limitToScreen(window);
+        if (limitToScreen(window))
+            keepInside(window);
         return false;
     }
     // Never wider than the work area: a title that needs more is shown shortened at its end (on
@@ -319,6 +378,7 @@ bool WindowPlace::fitTitle(QWidget *window)
         }
         widened = true;
     }
-    limitToScreen(window);
+    if (limitToScreen(window) || widened)
+        keepInside(window);
     return widened;
 }

@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -132,10 +133,11 @@ inline Geometry geometry(xcb_connection_t *c, xcb_window_t w)
 }
 } // namespace detail
 
-// The label of the window's title bar, in the title bar's coordinates; empty while the window
-// has no title bar (not framed yet, or framed without one).
-inline QRect label(const QWidget *window)
+// The label of the window's title bar, in the title bar's coordinates, and its window; empty
+// while the window has no title bar (not framed yet, or framed without one).
+inline QRect label(const QWidget *window, xcb_window_t *labelWindow)
 {
+    *labelWindow = 0;
     xcb_connection_t *c = XView::connection();
     if (!c || !window->internalWinId())
         return QRect();
@@ -165,13 +167,53 @@ inline QRect label(const QWidget *window)
         for (int j = 0; j < xcb_query_tree_children_length(inside.get()); ++j) {
             const detail::Geometry item = detail::geometry(c, items[j]);
             if (item.mapped && item.rect.height() < bar.rect.height() && item.rect.height() > 4 &&
-                item.rect.width() > widest.width())
+                item.rect.width() > widest.width()) {
                 widest = item.rect;
+                *labelWindow = items[j];
+            }
         }
         if (!widest.isEmpty())
             return widest;
     }
     return QRect();
+}
+
+inline QRect label(const QWidget *window)
+{
+    xcb_window_t unused = 0;
+    return label(window, &unused);
+}
+
+// The width of the text openbox drew in the window's label: from the first to the last column
+// with a pixel unlike the label's background (its leftmost column, which the text never
+// reaches, row by row); 0 when nothing could be read.
+inline int drawnTextWidth(const QWidget *window)
+{
+    xcb_connection_t *c = XView::connection();
+    xcb_window_t labelWindow = 0;
+    QRect at;
+    if (!c || !TestEnv::waitFor([&] { return !(at = label(window, &labelWindow)).isEmpty(); }, 5000))
+        return 0;
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, labelWindow, 0, 0, uint16_t(at.width()),
+                                          uint16_t(at.height()), ~0u),
+                            nullptr),
+        &std::free);
+    if (!image || image->depth < 24 || xcb_get_image_data_length(image.get()) < at.width() * at.height() * 4)
+        return 0;
+    const auto *pixels = reinterpret_cast<const uint32_t *>(xcb_get_image_data(image.get()));
+    int first = -1, last = -1;
+    for (int y = 0; y < at.height(); ++y) {
+        const uint32_t *row = pixels + y * at.width();
+        for (int x = 0; x < at.width(); ++x) {
+            if ((row[x] & 0xffffff) != (row[0] & 0xffffff)) {
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
 }
 
 // Whether the window manager gives the window a title bar at all.
@@ -229,5 +271,58 @@ inline QString cut(const QWidget *window, int timeoutMs = 5000)
         .arg(window->width())
         .arg(shown.width())
         .arg(need);
+}
+
+// Empty when openbox drew the window's title whole; else what it drew. Measured from the
+// pixels openbox drew: the text in the window's label against the same title in a window so
+// much wider that it has room to spare, both as the window with the keyboard (openbox draws
+// that one's title with a shadow). openbox shortens a title in its middle where the label is
+// too narrow, and the text drawn is then narrower than the whole title.
+inline QString drawnCut(QWidget *window)
+{
+    const QString title = shownTitle(window);
+    if (title.isEmpty())
+        return QString();
+    window->activateWindow();
+    if (!TestEnv::waitFor([window] { return XView::hasKeyboard(window); }, 5000))
+        return QStringLiteral("%1 did not take the keyboard").arg(window->objectName());
+    QTest::qWait(300); // drawn as the active window
+    const int label = TitleBar::label(window).width();
+    const int drawn = drawnTextWidth(window);
+
+    QWidget wide(nullptr, Qt::Window);
+    wide.setObjectName(QStringLiteral("wide"));
+    wide.setWindowTitle(title);
+    // Modal, so that a modal window measured does not keep it from the keyboard; low on the
+    // screen, where its label is not covered.
+    wide.setWindowModality(Qt::ApplicationModal);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QMargins frame = XView::frameExtents(window).value_or(QMargins(1, 20, 1, 1));
+    const int most = screen.width() - frame.left() - frame.right();
+    wide.setGeometry(screen.left() + frame.left(), screen.bottom() - 120, std::min(most, window->width() + 400), 60);
+    wide.show();
+    if (!TestEnv::waitFor([&wide] { return XView::hasKeyboard(&wide) && !TitleBar::label(&wide).isEmpty(); }, 5000))
+        return QStringLiteral("the wide window with \"%1\" did not come up").arg(title);
+    QTest::qWait(300);
+    const int wideLabel = TitleBar::label(&wide).width();
+    const int whole = drawnTextWidth(&wide);
+    if (whole <= 0 || drawn <= 0)
+        return QStringLiteral("\"%1\": no text found in its label (%2 drawn, %3 in the wide window)")
+            .arg(title)
+            .arg(drawn)
+            .arg(whole);
+    // A window as wide as the screen has no wider one to compare with: its label against the
+    // text's width in openbox's font.
+    if (wideLabel <= label)
+        return cut(window);
+    if (drawn == whole)
+        return QString();
+    return QStringLiteral("\"%1\" (%2, %3 wide): openbox drew %4 px of text in its %5 px label, the whole title is "
+                          "%6 px")
+        .arg(title, window->objectName())
+        .arg(window->width())
+        .arg(drawn)
+        .arg(label)
+        .arg(whole);
 }
 } // namespace TitleBar

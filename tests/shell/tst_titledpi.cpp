@@ -2,9 +2,10 @@
 // with -dpi) run by openbox, where openbox draws its title font (sized in points) at that
 // resolution. This process starts them and runs itself there as a child, which opens the
 // windows whose titles the program's callers give, and a History window of a pupil with a
-// 100-letter name, and measures each title bar's label as openbox drew it (the title shown
-// whole, or shortened at its end where the screen is too narrow) and each frame against the
-// work area.
+// 100-letter name, and checks the text openbox drew in each title bar's label against the
+// same title drawn in a much wider window (the title shown whole, or shortened at its end where
+// the screen is too narrow, never cut in its middle by openbox) and each frame against the work
+// area.
 #include "windowcatalogue.h"
 #include "titlebar.h"
 #include "xview.h"
@@ -93,7 +94,8 @@ private Q_SLOTS:
         const QRect framed = XView::framedRect(w);
         QVERIFY2(area.contains(framed), qPrintable(QStringLiteral("work area %1, window with its frame %2")
                                                        .arg(XView::describe(area), XView::describe(framed))));
-        const QString cut = TitleBar::cut(w);
+        // Whole as openbox drew it, not as a formula of the program's says it should fit.
+        const QString cut = TitleBar::drawnCut(w);
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 };

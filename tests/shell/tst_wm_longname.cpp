@@ -39,6 +39,19 @@ QWidget *openFor(const QString &window, const QString &name)
         main->ShowResultsMethod(); // as Show Results does: titled with the name, shown
         return ResultsWindow::shared();
     }
+    if (window == QLatin1String("History, named once open")) {
+        // The window opens first and is named once it is on screen, as when the pupil's name
+        // comes after the window system has placed it: widened then, it must stay inside too.
+        Module1::Mastery = PupilFileFormat::DefaultMastery;
+        main->LoadTestLabel->setText(QStringLiteral("Level 12 Words"));
+        ResultsWindow *results = ResultsWindow::shared();
+        if (!QTest::qWaitForWindowExposed(results))
+            return nullptr;
+        XView::settledContent(results);
+        main->LoadPupilLabel->setText(name);
+        main->ShowResultsMethod();
+        return results;
+    }
     if (window == QLatin1String("password"))
         return titled(PasswordModal::shared(), "Please Enter Password For " + name);
     if (window == QLatin1String("new password"))
@@ -81,7 +94,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("name");
-        for (const char *window : {"History", "password", "new password", "new pupil's password", "password change"}) {
+        for (const char *window : {"History", "History, named once open", "password", "new password", "new pupil's password", "password change"}) {
             QTest::newRow(qPrintable(QStringLiteral("%1, long name").arg(window))) << window << LongName;
             QTest::newRow(qPrintable(QStringLiteral("%1, 100 Ws").arg(window))) << window << WidestName;
         }

@@ -1,0 +1,302 @@
+// Windows in front of the window whose command opened them, under a real window manager, with the
+// backdrop (Hide Other Applications) up: About opened from the main window comes up in front of
+// it with the keyboard; the teacher password dialogs opened from Preferences stand in front of
+// Preferences, and while their refusal waits a real click on Preferences, the main window or the
+// backdrop leaves the dialog and the refusal in front, the keyboard with the refusal. Stacking
+// and the keyboard are read from the X server.
+#include "mainwindow/mainwindow.h"
+#include "settings/newpassword.h"
+#include "settings/passwordchangemodal.h"
+#include "settings/preferences.h"
+#include "shell/aboutwindow.h"
+#include "shell/backwindow.h"
+#include "shell/class1.h"
+#include "shell/messagedialog.h"
+#include "shell/datafolders.h"
+#include "shell/module1.h"
+#include "dialogdriver.h"
+#include "testenv.h"
+#include "xview.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+namespace
+{
+// The program's shown windows that the window manager lists, front first.
+QList<QWidget *> frontToBack()
+{
+    QList<QWidget *> windows;
+    const QList<xcb_window_t> order = XView::stacking();
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->internalWinId() && xcb_window_t(w->internalWinId()) == *it)
+                windows << w;
+        }
+    }
+    return windows;
+}
+
+QString stackingText()
+{
+    QStringList names;
+    for (QWidget *w : frontToBack())
+        names << w->objectName();
+    return names.join(QStringLiteral(" > "));
+}
+
+QString state()
+{
+    return QStringLiteral(" (keyboard at ") + XView::keyboardOwner() + QStringLiteral("; stacking ") + stackingText()
+           + u')';
+}
+
+// A point of window's content that no window of the program in front of it covers (frames
+// included), near an edge; or of the bare backdrop when window is the backdrop.
+QPoint uncoveredPoint(QWidget *window)
+{
+    const QRect own = XView::contentRect(window);
+    QList<QRect> cover;
+    for (QWidget *w : frontToBack()) {
+        if (w == window)
+            break;
+        cover << XView::contentRect(w).adjusted(-30, -40, 30, 30);
+    }
+    QList<QPoint> candidates;
+    for (int y = own.bottom() - 6; y > own.top() + 4; y -= 23) {
+        for (int x = own.left() + 6; x < own.right() - 4; x += 37)
+            candidates << QPoint(x, y);
+    }
+    for (const QPoint &p : candidates) {
+        if (std::none_of(cover.cbegin(), cover.cend(), [&p](const QRect &r) { return r.contains(p); }))
+            return p;
+    }
+    return {-1, -1};
+}
+
+// Checks after each step: the keyboard where it must be and each pair's first window in front
+// of its second.
+struct Steps {
+    QString failure;
+    bool ok() const { return failure.isEmpty(); }
+    bool fail(const QString &what)
+    {
+        if (failure.isEmpty())
+            failure = what;
+        return false;
+    }
+    bool check(const QString &step, QWidget *keyboard, const QList<QPair<QWidget *, QWidget *>> &inFront)
+    {
+        if (!ok())
+            return false;
+        for (const auto &[front, back] : inFront) {
+            if (!TestEnv::waitFor([&] { return XView::above(front, back); }, 5000))
+                return fail(step + QStringLiteral(": ") + front->objectName() + QStringLiteral(" is not in front of ")
+                            + back->objectName() + state());
+        }
+        if (!TestEnv::waitFor([keyboard] { return keyboard->isVisible() && XView::hasKeyboard(keyboard); }, 5000))
+            return fail(step + QStringLiteral(": the keyboard is not at ") + keyboard->objectName() + state());
+        QTest::qWait(300); // and it stays so
+        for (const auto &[front, back] : inFront) {
+            if (!XView::above(front, back))
+                return fail(step + QStringLiteral(": ") + front->objectName() + QStringLiteral(" went behind ")
+                            + back->objectName() + state());
+        }
+        if (!XView::hasKeyboard(keyboard))
+            return fail(step + QStringLiteral(": the keyboard left ") + keyboard->objectName() + state());
+        return true;
+    }
+    bool click(const QString &step, QWidget *w)
+    {
+        if (!ok())
+            return false;
+        const QPoint p = uncoveredPoint(w);
+        if (p.x() < 0)
+            return fail(step + QStringLiteral(": ") + w->objectName() + QStringLiteral(" has no uncovered point"));
+        if (!XView::clickAt(p))
+            return fail(QStringLiteral("xdotool failed"));
+        QTest::qWait(400); // whatever the window manager and the program do on a click, they have done
+        return true;
+    }
+};
+} // namespace
+
+class TestWmOwners : public QObject
+{
+    Q_OBJECT
+    bool m_timedOut = false;
+    bool m_innerTimedOut = false;
+    bool m_refusalTimedOut = false;
+
+    // The backdrop up and the main window in front of it with the keyboard.
+    static void backdropAndMain()
+    {
+        MainWindow *main = MainWindow::shared();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        BackWindow *back = BackWindow::shared();
+        back->show();
+        QVERIFY(QTest::qWaitForWindowExposed(back));
+        main->raise();
+        main->activateWindow();
+        QVERIFY2(TestEnv::waitFor([main, back] { return XView::hasKeyboard(main) && XView::above(main, back); }, 5000),
+                 qPrintable(state()));
+        // The window manager is done with the requests above (and the previous row's close).
+        QTest::qWait(700);
+        QVERIFY2(XView::hasKeyboard(main), qPrintable(state()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Module1::Talkative = false;
+        QDir().mkpath(Module1::QVPrefsFolder());
+    }
+
+    void init() { backdropAndMain(); }
+
+    // Help > About with the main window in front: About opens in front of it, with the keyboard.
+    void aboutInFrontOfMain_data()
+    {
+        QTest::addColumn<int>("launch");
+        for (int i = 1; i <= 3; ++i)
+            QTest::newRow(qPrintable(QStringLiteral("opening %1").arg(i))) << i;
+    }
+    void aboutInFrontOfMain()
+    {
+        MainWindow *main = MainWindow::shared();
+        QWidget *back = BackWindow::shared();
+        Class1::App()->_AboutQuorvelMenu_Action();
+        QPointer<QWidget> about = AboutBox::shared();
+        auto cleanUp = qScopeGuard([&] {
+            if (about)
+                about->close();
+            QTRY_VERIFY(!about);
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        Steps steps;
+        steps.check(QStringLiteral("About opened"), about, {{about, main}, {main, back}});
+        QVERIFY2(steps.ok(), qPrintable(steps.failure));
+    }
+
+    // A refusal over a teacher password dialog opened from Preferences, and a click on each
+    // window behind it.
+    void passwordDialogsBelongToPreferences_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("clicked"); // "Preferences", "main window", "backdrop"
+        for (const char *dialog : {"new teacher password", "change teacher password"}) {
+            for (const char *clicked : {"Preferences", "main window", "backdrop"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 clicked").arg(dialog, clicked)))
+                    << QString::fromLatin1(dialog) << QString::fromLatin1(clicked);
+        }
+    }
+    void passwordDialogsBelongToPreferences()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, clicked);
+        MainWindow *main = MainWindow::shared();
+        QWidget *back = BackWindow::shared();
+        const bool change = dialog == QLatin1String("change teacher password");
+        // New Teacher Password is asked when teacher mode is turned on with the built-in password.
+        if (change)
+            Module1::TeacherPassword.set(QStringLiteral("owl77"));
+        else
+            Module1::TeacherPassword.setLine(QString());
+        Module1::TeacherMode = true; // Preferences opens without the password asked
+        auto cleanUp = qScopeGuard([] {
+            while (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            if (MessageDialog1::exists())
+                MessageDialog1::shared()->close();
+        });
+        Steps steps;
+        bool &timedOut = m_timedOut;
+        bool &innerTimedOut = m_innerTimedOut;
+        bool &refusalTimedOut = m_refusalTimedOut;
+        timedOut = innerTimedOut = refusalTimedOut = false;
+        bool refused = false;
+        DialogDriver::whenShown<QDialog>(
+            [&](QDialog *prefsDialog) {
+                QPointer<Preferences> prefs(qobject_cast<Preferences *>(prefsDialog));
+                if (!prefs || !QTest::qWaitForWindowExposed(prefs))
+                    return void(steps.fail(QStringLiteral("Preferences did not open")));
+                DialogDriver::whenShown<QDialog>(
+                    [&](QDialog *passwordDialog) {
+                        QPointer<QDialog> d(passwordDialog);
+                        if (!QTest::qWaitForWindowExposed(passwordDialog))
+                            return void(steps.fail(QStringLiteral("the password dialog did not open")));
+                        steps.check(QStringLiteral("opened"), d, {{d, prefs}, {prefs, main}, {main, back}});
+                        DialogDriver::whenShown<QDialog>(
+                            [&](QDialog *box) {
+                                refused = true;
+                                QPointer<QDialog> b(box);
+                                if (!QTest::qWaitForWindowExposed(box))
+                                    return void(steps.fail(QStringLiteral("the refusal did not open")));
+                                const QList<QPair<QWidget *, QWidget *>> order{
+                                    {b, d}, {d, prefs}, {prefs, main}, {main, back}};
+                                steps.check(QStringLiteral("refusal opened"), b, order);
+                                QWidget *target = clicked == QLatin1String("Preferences") ? static_cast<QWidget *>(prefs)
+                                                  : clicked == QLatin1String("main window") ? static_cast<QWidget *>(main)
+                                                                                           : back;
+                                steps.click(clicked + QStringLiteral(" clicked"), target);
+                                steps.check(clicked + QStringLiteral(" clicked"), b, order);
+                                steps.click(clicked + QStringLiteral(" clicked again"), target);
+                                steps.check(clicked + QStringLiteral(" clicked again"), b, order);
+                                if (steps.ok() && XView::pressKey(QStringLiteral("Return"))
+                                    && !TestEnv::waitFor([b] { return !b || !b->isVisible(); }, 5000))
+                                    steps.fail(QStringLiteral("Return did not answer the refusal") + state());
+                                if (b && b->isVisible())
+                                    b->close();
+                            },
+                            &refusalTimedOut, QStringLiteral("MessageDialog1"), 10000);
+                        // Two passwords that differ: refused.
+                        const QList<QLineEdit *> fields = d->findChildren<QLineEdit *>();
+                        for (QLineEdit *field : fields) {
+                            const QString name = field->objectName();
+                            field->setText(name == QLatin1String("OldPasswordField") ? QStringLiteral("owl77")
+                                           : name == QLatin1String("NewPasswordField") ? QStringLiteral("heron1")
+                                                                                       : QStringLiteral("heron2"));
+                        }
+                        bool pressed = false;
+                        QTimer::singleShot(0, d, [d, &pressed] {
+                            if (d)
+                                d->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
+                            pressed = true; // once the refusal is answered
+                        });
+                        TestEnv::waitFor([&] { return pressed; }, 30000);
+                        if (!refused)
+                            steps.fail(QStringLiteral("no refusal came"));
+                        if (d && d->isVisible())
+                            d->reject();
+                    },
+                    &innerTimedOut, change ? QStringLiteral("PasswordChangeModal") : QStringLiteral("NewPassword"),
+                    10000);
+                if (change) {
+                    prefs->ChangePasswordButton->setEnabled(true);
+                    prefs->ChangePasswordButton->click();
+                } else {
+                    prefs->TeacherModeCheckbox->setChecked(true);
+                    prefs->TeacherModeCheckbox_Action();
+                }
+                if (prefs)
+                    prefs->close();
+            },
+            &timedOut, QStringLiteral("Preferences"), 10000);
+        Class1::App()->OpenPreferences();
+        QVERIFY(!timedOut);
+        QVERIFY2(!innerTimedOut, "the password dialog did not open");
+        QVERIFY2(steps.ok(), qPrintable(steps.failure));
+        QVERIFY(refused);
+    }
+};
+
+QV_TEST_MAIN_WITH(Class1, TestWmOwners, true)
+#include "tst_wm_owners.moc"
