@@ -20,6 +20,7 @@ QPointer<QWidget> lastUsed; // the window other than the backdrop that last had 
 QPointer<QWidget> noticeShownOver; // the modal window open when the notice was shown
 int pressCount = 0; // a later press makes earlier hand-overs of the keyboard void
 int showCount = 0; // a window shown later makes an earlier close's hand-over, or restack, void
+QPointer<QWidget> lastShown; // the program window shown last
 
 struct Entry {
     Role role = Role::Document;
@@ -140,8 +141,12 @@ void bringToFront(QWidget *w)
     // window has it, or may refuse: then it is handed over.
     QPointer<QWidget> front(w);
     const int presses = pressCount;
+    const int shows = showCount;
     for (int delay : {250, 700}) {
-        QTimer::singleShot(delay, qApp, [front, before, presses] {
+        QTimer::singleShot(delay, qApp, [front, before, presses, shows] {
+            // A window opened since (About over a question) keeps the keyboard it is being given.
+            if (shows != showCount && lastShown && lastShown->isVisible() && lastShown != front)
+                return;
             // A question opened since (the dialog's own refusal) keeps it.
             QWidget *modal = QApplication::activeModalWidget();
             if (front && modal && modal != front && WindowModel::blockedBy(front, modal))
@@ -391,6 +396,9 @@ void closed(QWidget *w, bool hadKeyboard)
     const int shows = showCount;
     QTimer::singleShot(200, qApp, [over, hadKeyboard, shows] {
         if (QWidget *waiting = WindowModel::waitingWindow()) {
+            // A window opened since the close (About over the question) keeps the keyboard.
+            if (shows != showCount && lastShown && lastShown->isVisible() && lastShown != waiting)
+                return;
             if (waiting != QApplication::activeWindow() || !Platform::hasKeyboard(waiting))
                 bringToFront(waiting);
             return;
@@ -433,6 +441,8 @@ protected:
             if (isProgramWindow(w)) {
                 if (type == QEvent::Show) {
                     ++showCount;
+                    if (!isBackdrop(w))
+                        lastShown = w;
                     prepare(w);
                     settleOnceMapped(w, showCount);
                 } else {
