@@ -19,7 +19,8 @@ QPointer<QWidget> lastPressed; // the window a person last pressed a mouse butto
 QPointer<QWidget> lastUsed; // the window other than the backdrop that last had a press or the keyboard
 QPointer<QWidget> noticeShownOver; // the modal window open when the notice was shown
 int pressCount = 0; // a later press makes earlier hand-overs of the keyboard void
-int showCount = 0; // a window shown later makes an earlier close's hand-over void
+int showCount = 0; // a window shown later makes an earlier close's hand-over, or restack, void
+QPointer<QWidget> lastShown; // the program window shown last
 
 struct Entry {
     Role role = Role::Document;
@@ -140,8 +141,12 @@ void bringToFront(QWidget *w)
     // window has it, or may refuse: then it is handed over.
     QPointer<QWidget> front(w);
     const int presses = pressCount;
+    const int shows = showCount;
     for (int delay : {250, 700}) {
-        QTimer::singleShot(delay, qApp, [front, before, presses] {
+        QTimer::singleShot(delay, qApp, [front, before, presses, shows] {
+            // A window opened since (About over a question) keeps the keyboard it is being given.
+            if (shows != showCount && lastShown && lastShown->isVisible() && lastShown != front)
+                return;
             // A question opened since (the dialog's own refusal) keeps it.
             QWidget *modal = QApplication::activeModalWidget();
             if (front && modal && modal != front && WindowModel::blockedBy(front, modal))
@@ -176,20 +181,25 @@ void keepNoticeOver(QWidget *window, bool withKeyboard)
 }
 
 // A window just shown that has the keyboard stands in front of the program's other windows (but
-// a notice): openbox, told a window's parent after it mapped it, may restack the parent's
-// windows with the new one behind another (About behind the main window, over the backdrop).
-// Checked again once the window manager is done with the new parent.
-void keepInFront(QWidget *window)
+// a notice and its own windows): openbox, told a window's parent after it mapped it, may restack
+// the parent's windows with the new one behind another (About behind the main window, over the
+// backdrop). Checked again once the window manager is done with the new parent, unless a window
+// was shown since: the window manager may not have handed that one the keyboard yet, and a raise
+// of the older window would put it over the new one and (xfwm4) give it the keyboard back.
+void keepInFront(QWidget *window, int shows)
 {
     QPointer<QWidget> w(window);
-    auto check = [w] {
+    auto check = [w, shows] {
         // With a question open the model's own rules decide what stands in front.
         QWidget *modal = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || !Platform::hasKeyboard(w) || (modal && modal != w))
+        if (!w || !w->isVisible() || shows != showCount || !Platform::hasKeyboard(w) || (modal && modal != w))
             return;
         QList<QWidget *> shown;
         for (QWidget *other : QApplication::topLevelWidgets()) {
-            if (other->isVisible() && isProgramWindow(other) && !isBackdrop(other) && other != openNotice())
+            // A window of its own (a dialog it opened) stands in front of it as it should.
+            if (other->isVisible() && isProgramWindow(other) && !isBackdrop(other) && other != openNotice()
+                && (other == w || !(WindowModel::owns(w, other)
+                                    || (other->windowHandle() && qtChainReaches(other->windowHandle(), w->windowHandle())))))
                 shown << other;
         }
         QWidget *front = Platform::windowsFrontToBack(shown).value(0);
@@ -203,7 +213,7 @@ void keepInFront(QWidget *window)
 
 // What the window manager is told once a window is on screen; Qt wrote its own hints when it
 // mapped the window (the transient parent, the modal state).
-void settle(QWidget *window)
+void settle(QWidget *window, int shows)
 {
     if (!window || !window->isVisible())
         return;
@@ -230,23 +240,23 @@ void settle(QWidget *window)
     }
     Platform::setWindowManagerParent(window, shownOwner(window));
     if (role != Role::Notice) {
-        keepInFront(window);
+        keepInFront(window, shows);
         keepNoticeOver(window, true);
     }
 }
 
-void settleOnceMapped(QWidget *window)
+void settleOnceMapped(QWidget *window, int shows)
 {
     QPointer<QWidget> w(window);
     auto *poll = new QTimer(qApp);
     poll->setInterval(20);
     auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, w, tries] {
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, w, tries, shows] {
         if (w && w->isVisible() && !(w->windowHandle() && w->windowHandle()->isExposed()) && ++*tries < 250)
             return;
         poll->stop();
         poll->deleteLater();
-        settle(w);
+        settle(w, shows);
     });
     poll->start();
 }
@@ -386,6 +396,9 @@ void closed(QWidget *w, bool hadKeyboard)
     const int shows = showCount;
     QTimer::singleShot(200, qApp, [over, hadKeyboard, shows] {
         if (QWidget *waiting = WindowModel::waitingWindow()) {
+            // A window opened since the close (About over the question) keeps the keyboard.
+            if (shows != showCount && lastShown && lastShown->isVisible() && lastShown != waiting)
+                return;
             if (waiting != QApplication::activeWindow() || !Platform::hasKeyboard(waiting))
                 bringToFront(waiting);
             return;
@@ -428,8 +441,10 @@ protected:
             if (isProgramWindow(w)) {
                 if (type == QEvent::Show) {
                     ++showCount;
+                    if (!isBackdrop(w))
+                        lastShown = w;
                     prepare(w);
-                    settleOnceMapped(w);
+                    settleOnceMapped(w, showCount);
                 } else {
                     // Qt may have let go of the active window already; the focus window tells.
                     const bool hadKeyboard = w == QApplication::activeWindow()
