@@ -234,10 +234,10 @@ void TstRealSound::pauseBetweenSentences()
     qInfo("%s", qPrintable(seen));
     qInfo("the main thread stood still %.0f ms between the two sentences handed over", stalledUs / 1000.0);
     // The owl timer's tick (0.1 s while the owl speaks) and one pass of the wait (0.4 s), with
-    // the sound server's start (under 0.1 s) and some room for a slow machine, which also holds
-    // every timer back by as long as the thread stood still.
+    // the sound server's start (under 0.1 s) and 0.1 s of room; a busy machine holds every timer
+    // back by as long as the thread stood still.
     const double stalledMs = stalledUs / 1000.0;
-    QVERIFY2(gapMs < quietMs + 800 + stalledMs,
+    QVERIFY2(gapMs < quietMs + 700 + stalledMs,
              qPrintable(QStringLiteral("%1 ms of silence, the thread stood still %2 ms; %3")
                             .arg(gapMs)
                             .arg(stalledMs)
