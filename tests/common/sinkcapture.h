@@ -136,6 +136,32 @@ public:
     }
     // Samples recorded so far.
     qsizetype size() const { return m_data.size() / 2; }
+    // The loudest sample recorded from sample index from on.
+    int peakSince(qsizetype from) const
+    {
+        const auto *s = reinterpret_cast<const qint16 *>(m_data.constData());
+        int top = 0;
+        for (qsizetype i = std::max<qsizetype>(from, 0); i < size(); ++i)
+            top = std::max(top, std::abs(int(s[i])));
+        return top;
+    }
+    // Waits until the last quietMs of the recording stay below threshold: what the server plays
+    // lags the program on a busy machine, so a sound the program has finished may be heard later.
+    bool waitQuiet(int quietMs, int threshold, int timeoutMs)
+    {
+        const qsizetype span = qsizetype(m_rate) * quietMs / 1000;
+        const auto quiet = [&] {
+            const qsizetype n = size();
+            if (n < span)
+                return false;
+            const auto *s = reinterpret_cast<const qint16 *>(m_data.constData());
+            return std::all_of(s + n - span, s + n, [threshold](qint16 v) { return std::abs(int(v)) < threshold; });
+        };
+        QDeadlineTimer deadline(timeoutMs);
+        while (!quiet() && !deadline.hasExpired())
+            QTest::qWait(20);
+        return quiet();
+    }
 
 private:
     int m_rate;

@@ -14,6 +14,8 @@ using namespace Module1;
 namespace
 {
 constexpr int kRate = 44100;
+// Below what SinkCapture::level counts as loud.
+constexpr int kQuiet = 1500;
 
 // One second of 440 Hz at amplitude (share of full scale).
 SoundData toneTake(double amplitude)
@@ -63,16 +65,26 @@ private Q_SLOTS:
 
         SinkCapture::Recorder rec(kRate);
         QV_NEED_SOUND(rec.start(), "the sink cannot be recorded");
-        QTest::qWait(200);
+        // The server plays late on a busy machine: the window is what was heard, from a quiet
+        // spell (the last row's take may still be playing out) to a quiet spell after this take.
+        QVERIFY(rec.waitQuiet(200, kQuiet, 10000));
+        const qsizetype from = rec.size();
         QVERIFY(startDrill(1, {1}));
         MoviePlayer *player = MainWindow::shared()->MoviePlayer1;
         QCOMPARE(player->movie(), path);
         QVERIFY(TestEnv::waitFor([&] { return !player->isPlaying(); }, 15000));
-        QTest::qWait(300);
-        const SinkCapture::Level heard = SinkCapture::level(rec.stop());
-        const QString seen = SinkCapture::describe(heard);
+        QVERIFY2(TestEnv::waitFor([&] { return rec.peakSince(from) >= kQuiet; }, 10000), "the take was not heard");
+        QVERIFY(rec.waitQuiet(300, kQuiet, 10000));
+        const QVector<qint16> samples = rec.stop().mid(from);
+        const SinkCapture::Level heard = SinkCapture::level(samples);
+        const QVector<SinkCapture::Burst> loud = SinkCapture::bursts(samples, kQuiet, kRate / 10);
+        const double heardSeconds = loud.isEmpty() ? 0.0 : double(loud.last().to - loud.first().from) / kRate;
+        const QString seen = SinkCapture::describe(heard) + QStringLiteral(", heard for %1 s in %2 stretches")
+                                                                .arg(heardSeconds, 0, 'f', 3)
+                                                                .arg(loud.size());
         qInfo("take at %.2f: %s", amplitude, qPrintable(seen));
-        // Heard at all, and raised as far as it goes.
+        // Heard whole, in one piece, and raised as far as it goes.
+        QVERIFY2(loud.size() == 1 && std::abs(heardSeconds - 1.0) < 0.01, qPrintable(seen));
         QVERIFY2(std::abs(heard.peak - heardPeak) < 0.03, qPrintable(seen));
         // A sine keeps its shape: RMS is its peak over the square root of two (a clipped one is
         // louder), and no two samples in a row sit at full scale.

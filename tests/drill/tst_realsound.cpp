@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 using namespace DrillBench;
 using namespace Module1;
@@ -36,6 +37,14 @@ std::pair<double, double> quietEnds(const QByteArray &pcm, int rate)
     while (last > 0 && !loud(s[last - 1]))
         --last;
     return {first * 1000.0 / rate, (n - last) * 1000.0 / rate};
+}
+
+// CPU time the calling thread has used, in microseconds.
+qint64 threadCpuUSecs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 } // namespace
 
@@ -156,11 +165,25 @@ void TstRealSound::pauseBetweenSentences()
     QStringList events;
     bool wasBusy = false, wasFlag = false;
     qsizetype said = 0;
+    // How long the main thread stood still, neither running nor waking on time, from "Okay." handed
+    // over to "Ready?" handed over: a busy machine delays every timer of the pause by that much.
+    qint64 lastTickUs = -1, lastCpuUs = threadCpuUSecs(), stalledUs = 0;
+    bool inPause = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
+        const qint64 nowUs = clock.nsecsElapsed() / 1000, cpuUs = threadCpuUSecs();
+        if (inPause && lastTickUs >= 0)
+            stalledUs += std::max<qint64>(0, nowUs - lastTickUs - (cpuUs - lastCpuUs) - 10000);
+        lastTickUs = nowUs;
+        lastCpuUs = cpuUs;
         const QStringList transcript = SpeechEngine::instance()->transcript();
-        for (; said < transcript.size(); ++said)
+        for (; said < transcript.size(); ++said) {
             events << QStringLiteral("%1 say \"%2\"").arg(clock.elapsed()).arg(transcript.at(said));
+            if (transcript.at(said) == QLatin1String("Okay."))
+                inPause = true;
+            else if (transcript.at(said) == QLatin1String("Ready?"))
+                inPause = false;
+        }
         const bool busy = SpeechEngine::instance()->isBusy();
         if (wasBusy && !busy)
             events << QStringLiteral("%1 silent").arg(clock.elapsed());
@@ -209,9 +232,16 @@ void TstRealSound::pauseBetweenSentences()
           "make %.0f ms of it (%.0f + %.0f)",
           qlonglong(spoken.at(okay).length() * 1000 / 22050), gapMs, quietMs, okayTail, readyLead);
     qInfo("%s", qPrintable(seen));
+    qInfo("the main thread stood still %.0f ms between the two sentences handed over", stalledUs / 1000.0);
     // The owl timer's tick (0.1 s while the owl speaks) and one pass of the wait (0.4 s), with
-    // the sound server's start (under 0.1 s) and some room for a slow machine.
-    QVERIFY2(gapMs < quietMs + 800, qPrintable(QStringLiteral("%1 ms of silence; %2").arg(gapMs).arg(seen)));
+    // the sound server's start (under 0.1 s) and 0.1 s of room; a busy machine holds every timer
+    // back by as long as the thread stood still.
+    const double stalledMs = stalledUs / 1000.0;
+    QVERIFY2(gapMs < quietMs + 700 + stalledMs,
+             qPrintable(QStringLiteral("%1 ms of silence, the thread stood still %2 ms; %3")
+                            .arg(gapMs)
+                            .arg(stalledMs)
+                            .arg(seen)));
 }
 
 QV_TEST_MAIN(TstRealSound)

@@ -52,7 +52,8 @@ private Q_SLOTS:
         // The keep-alive stream plays silence: the take has samples, about as long as asked.
         QVERIFY2(take.durationSeconds() > recordMs / 4000.0, qPrintable(QString::number(take.durationSeconds())));
         QCOMPARE(input.levelMeterValue(), 0);
-        qInfo("meter readings: %d, of them during stop(): %d", readings, duringStop);
+        qInfo("take of %.3f s; meter readings: %d, of them during stop(): %d", take.durationSeconds(), readings,
+              duringStop);
     }
 };
 
