@@ -21,6 +21,10 @@ QPointer<QWidget> noticeShownOver; // the modal window open when the notice was 
 int pressCount = 0; // a later press makes earlier hand-overs of the keyboard void
 int showCount = 0; // a window shown later makes an earlier close's hand-over, or restack, void
 QPointer<QWidget> lastShown; // the program window shown last
+int raiseCount = 0; // raises the program asked of its windows (QWidget::raise)
+QPointer<QWidget> lastRaised;
+const char *const kRaisesAtShow = "qvRaisesAtShow";
+const char *const kPressesAtShow = "qvPressesAtShow";
 
 struct Entry {
     Role role = Role::Document;
@@ -193,6 +197,11 @@ void keepInFront(QWidget *window, int shows)
         // With a question open the model's own rules decide what stands in front.
         QWidget *modal = QApplication::activeModalWidget();
         if (!w || !w->isVisible() || shows != showCount || !Platform::hasKeyboard(w) || (modal && modal != w))
+            return;
+        // Another window raised or clicked since this one was shown is where the user is now,
+        // though the window manager may not have handed it the keyboard yet.
+        if ((w->property(kRaisesAtShow).toInt() != raiseCount && lastRaised != w)
+            || w->property(kPressesAtShow).toInt() != pressCount)
             return;
         QList<QWidget *> shown;
         for (QWidget *other : QApplication::topLevelWidgets()) {
@@ -436,6 +445,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::ZOrderChange && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->isWindow() && isProgramWindow(w) && !isBackdrop(w)) {
+                ++raiseCount;
+                lastRaised = w;
+            }
+        }
         if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             if (isProgramWindow(w)) {
@@ -443,6 +459,8 @@ protected:
                     ++showCount;
                     if (!isBackdrop(w))
                         lastShown = w;
+                    w->setProperty(kRaisesAtShow, raiseCount);
+                    w->setProperty(kPressesAtShow, pressCount);
                     prepare(w);
                     settleOnceMapped(w, showCount);
                 } else {
