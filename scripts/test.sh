@@ -94,6 +94,9 @@ start_wm() {
   (
     export DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/.config"
     export XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
+    # metacity and kwin_x11 play event sounds (the X bell among them) to the sound server: kept
+    # off the tests' server, where they were heard in the middle of recordings.
+    export PULSE_SERVER="unix:/nonexistent/quorvel-no-server"
     exec setsid "$@"
   ) >"$runtime/$wm.log" 2>&1 &
   wm_pids+=("$!")

@@ -165,21 +165,40 @@ private Q_SLOTS:
         const QVector<qint16> recorded = rec.stop();
         const QVector<Burst> heard = bursts(recorded, threshold, mergeGap);
 
+        // Each burst as length@onset (ms from the recording's start) and its pitch by zero
+        // crossings: a sound of the program's own keeps the pitch of what was played.
         QStringList lengths;
         int whole = 0;
         for (const Burst &b : heard) {
-            lengths << QString::number(b.length() * 1000 / kRate);
+            int crossings = 0;
+            for (qsizetype i = b.from + 1; i < b.to; ++i)
+                crossings += (recorded[i - 1] < 0) != (recorded[i] < 0) ? 1 : 0;
+            lengths << QStringLiteral("%1@%2~%3Hz")
+                           .arg(b.length() * 1000 / kRate)
+                           .arg(b.from * 1000 / kRate)
+                           .arg(qint64(crossings) * kRate / 2 / std::max<qsizetype>(b.length(), 1));
             // Resampling on the way through the server may blur an edge by a sample or two.
             if (b.length() >= wanted - kRate / 1000)
                 ++whole;
         }
-        const QString seen = QStringLiteral("%1 bursts of %2 heard (ms: %3), %4 whole; each is %5 ms")
+        const QString seen = QStringLiteral("%1 bursts of %2 heard (length@onset ms~pitch: %3), %4 whole; each is %5 ms")
                                  .arg(heard.size())
                                  .arg(20)
                                  .arg(lengths.join(QLatin1Char(' ')))
                                  .arg(whole)
                                  .arg(wanted * 1000 / kRate);
         qInfo("%s", qPrintable(seen));
+        if (heard.size() != 20 || whole != heard.size()) {
+            // Kept for a listen: what the server played, beside the test's build.
+            SoundData take;
+            take.sampleRate = kRate;
+            take.channels = 1;
+            take.samples = recorded;
+            const QString keep = qEnvironmentVariable("QV_BINARY_DIR") + QStringLiteral("/Testing/realshortsounds-%1.wav")
+                                     .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+            if (SoundFile::writeWav(keep, take))
+                qInfo("recording kept in %s", qPrintable(keep));
+        }
         // Each sound heard to its end: none lost (fewer whole ones), none cut (a shorter one). A
         // whole burst more than was played was seen once on a machine at load 20 and is reported,
         // not failed: a lost or cut sound is what this checks.
