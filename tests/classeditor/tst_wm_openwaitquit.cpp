@@ -58,6 +58,9 @@ QPoint centreOnScreen(QWidget *control)
     return XView::contentOrigin(control->window()) + control->mapTo(control->window(), control->rect().center());
 }
 
+// The state a step that never became ready is reported with.
+std::function<QString()> g_state;
+
 struct Step {
     QString name;
     std::function<bool()> ready;
@@ -78,6 +81,41 @@ QList<Step> script(const QString &answer, const QString &blue)
             *quitTyped = true;
     });
     const auto question = [] { return ReallyQuit::exists() ? ReallyQuit::shared() : nullptr; };
+    // For a failure's message: what Qt handed the question, and where the X server's pointer is.
+    auto clickedAt = std::make_shared<QPoint>();
+    auto delivered = std::make_shared<QStringList>();
+    struct Noter : QObject {
+        std::shared_ptr<QStringList> seen;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            const bool input = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress;
+            if (input && o->isWidgetType() && qobject_cast<ReallyQuit *>(static_cast<QWidget *>(o)->window()))
+                *seen << o->objectName() + (e->type() == QEvent::KeyPress ? QStringLiteral(" key") : QStringLiteral(" press"));
+            return false;
+        }
+    };
+    auto *noter = new Noter;
+    noter->seen = delivered;
+    noter->setParent(qApp);
+    qApp->installEventFilter(noter);
+    g_state = [question, editor, clickedAt, delivered] {
+        QProcess pointer;
+        pointer.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")});
+        pointer.waitForFinished(3000);
+        QWidget *modal = QApplication::activeModalWidget();
+        QWidget *active = QApplication::activeWindow();
+        ReallyQuit *q = question();
+        return QStringLiteral("modal %1, active %2, question %3 (window %4), editor %5, clicked at %6,%7, pointer %8, "
+                              "the question got: %9")
+            .arg(modal ? modal->objectName() : QStringLiteral("none"),
+                 active ? active->objectName() : QStringLiteral("none"),
+                 q ? XView::describe(XView::contentRect(q)) : QStringLiteral("gone"),
+                 q ? QString::number(q->winId()) : QString(),
+                 *editor ? XView::describe(XView::contentRect(*editor)) : QStringLiteral("gone"))
+            .arg(clickedAt->x())
+            .arg(clickedAt->y())
+            .arg(QString::fromUtf8(pointer.readAllStandardOutput()).trimmed(), delivered->join(QStringLiteral(", ")));
+    };
 
     QList<Step> steps;
     steps << Step{QStringLiteral("pupil"),
@@ -147,13 +185,13 @@ QList<Step> script(const QString &answer, const QString &blue)
                       return QString();
                   }};
     steps << Step{QStringLiteral("answered"), [] { return true; },
-                  [answer, question] {
+                  [answer, question, clickedAt] {
                       ReallyQuit *q = question();
                       bool sent = false;
                       if (answer == QLatin1String("Don't Quit"))
-                          sent = XView::clickAt(centreOnScreen(q->PushButton1));
+                          sent = XView::clickAt(*clickedAt = centreOnScreen(q->PushButton1));
                       else if (answer == QLatin1String("Quit"))
-                          sent = XView::clickAt(centreOnScreen(q->Okbutton));
+                          sent = XView::clickAt(*clickedAt = centreOnScreen(q->Okbutton));
                       else
                           sent = XView::pressKey(answer);
                       return sent ? QString() : QStringLiteral("xdotool did not run");
@@ -188,7 +226,7 @@ int runChild(int argc, char *argv[], const QString &answer)
         if (!steps.first().ready()) {
             if (stepClock.elapsed() > kStepLimitMs) {
                 say(QStringLiteral("timed out before: ") + steps.first().name + QStringLiteral("; keyboard: ") +
-                    XView::keyboardOwner());
+                    XView::keyboardOwner() + (g_state ? QStringLiteral("; ") + g_state() : QString()));
                 Platform::leaveProcessFromEventLoop(3);
             }
             return;
@@ -318,7 +356,8 @@ private Q_SLOTS:
             reached.removeAll(QStringLiteral("question gone")); // polled or not before the end
         else
             expected << "question gone" << "editor has the keyboard" << "editor closed";
-        QCOMPARE(reached.join(QStringLiteral(" | ")), expected.join(QStringLiteral(" | ")));
+        QVERIFY2(reached == expected, qPrintable("reached: " + reached.join(QStringLiteral(" | ")) +
+                                                  "\nexpected: " + expected.join(QStringLiteral(" | "))));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         // Ann's file was saved once the other computer let go, and no lock is left.
