@@ -440,6 +440,11 @@ void ResultsWindow::Event_Open()
     Module1::test = false;
     Module1::Retry = false;
 
+    // Whose history it is, whatever opened the window (the fanfare after a mastered test opens
+    // one when the pupil has closed hers).
+    const QString pupil = MainWindowLabel(QStringLiteral("LoadPupilLabel"));
+    setWindowTitle(pupil.isEmpty() ? QStringLiteral("History") : QStringLiteral("History for ") + pupil);
+
     // Centred across; down from the top by the main screen's height.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();

@@ -4,6 +4,7 @@
 #include "shell/waitline.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,23 +58,29 @@ void updateLine()
 }
 
 // The windows the finished work opened are on screen (exposed): a held-back command's question
-// then maps above them, where the window manager gives it the keyboard.
+// then maps above them, where the window manager gives it the keyboard. A question mapped before
+// them (kwin_x11) stood with the keyboard over the class editor and took no click or key.
 bool windowsSettled()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed() && w->windowType() != Qt::Desktop &&
-            !qobject_cast<QMenu *>(w) && w->windowType() != Qt::ToolTip && !w->testAttribute(Qt::WA_DontShowOnScreen))
+            !qobject_cast<QMenu *>(w) && w->windowType() != Qt::ToolTip && !w->testAttribute(Qt::WA_DontShowOnScreen) &&
+            !w->isMinimized())
             return false;
     }
     return true;
 }
 
-void runHeldBack(int triesLeft = 150)
+// A loaded machine's window manager takes seconds to map a window: the limit is of time, not of
+// timer ticks (which come late then), and long enough for that.
+constexpr int SettleLimitMs = 15000;
+
+void runHeldBack(QDeadlineTimer settleBy = QDeadlineTimer(SettleLimitMs))
 {
     if (WaitGuard::busy() || g_heldBack.isEmpty())
         return;
-    if (triesLeft > 0 && !windowsSettled()) {
-        QTimer::singleShot(20, qApp, [triesLeft] { runHeldBack(triesLeft - 1); });
+    if (!settleBy.hasExpired() && !windowsSettled()) {
+        QTimer::singleShot(20, qApp, [settleBy] { runHeldBack(settleBy); });
         return;
     }
     while (!WaitGuard::busy() && !g_heldBack.isEmpty()) {
