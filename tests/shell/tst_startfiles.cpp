@@ -7,6 +7,7 @@
 #include "shell/module1.h"
 #include "shell/teacherpassword.h"
 #include "settings/passwordmodal.h"
+#include "childhome.h"
 #include "testenv.h"
 
 #include <QDeadlineTimer>
@@ -63,13 +64,8 @@ int runChild(int argc, char *argv[])
 }
 
 // ---- The parent. ----
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using ChildHome::preferences;
+using ChildHome::writeFile;
 
 QByteArray bytesOf(const QString &path)
 {
@@ -77,52 +73,15 @@ QByteArray bytesOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The preferences file: 30 lines ended by CR; lines not given are left empty.
-QByteArray preferences(const QMap<int, QString> &lines)
-{
-    QStringList out(30);
-    for (auto it = lines.begin(); it != lines.end(); ++it)
-        out[it.key() - 1] = it.value();
-    return (out.join(u'\r') + u'\r').toUtf8();
-}
-
 const QMap<int, QString> kQuietPupilPrefs{{3, "False"}, {4, "False"}, {9, "False"}, {19, "False"},
                                           {22, "True"}, {25, "NoAccountMode"}, {26, "NoVoiceRecording"}};
 
-QByteArray pupilFile()
-{
-    QStringList lines{"Quorvel 3.5 Pupil File Format2|",
-                      "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.",
-                      "0", "0", "Secret", "0/0", "0", "False", "None"};
-    for (int i = 0; i < 50; ++i)
-        lines << QString();
-    lines << "EndHistoryStartLastTest" << "0";
-    return (lines.join(u'\r') + u'\r').toUtf8();
-}
-
 QMap<QString, QString> launch(const QString &home, const QString &then = QString())
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = ChildHome::environment(home);
     env.insert(kChildVar, "1");
     env.insert(kThenVar, then);
-    env.insert("HOME", home);
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QMap<QString, QString> report;
-    if (!child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished();
-        return report;
-    }
-    for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split(u'\n'))
-        if (line.contains(u'='))
-            report.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
-    return report;
+    return ChildHome::report(env);
 }
 } // namespace
 
@@ -156,7 +115,7 @@ private Q_SLOTS:
         QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
         QVERIFY(home.isValid());
         const QString prefs = support(home) + "/Quorvel Preferences";
-        writeBytes(prefs, bytes);
+        writeFile(prefs, bytes);
         const QMap<QString, QString> seen = launch(home.path());
         QVERIFY2(seen.contains("pupil"), "the start-up did not report");
         QCOMPARE(bytesOf(prefs), bytes);
@@ -169,7 +128,7 @@ private Q_SLOTS:
         QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
         QVERIFY(home.isValid());
         const QString prefs = support(home) + "/Quorvel Preferences";
-        writeBytes(prefs, preferences({{3, "False"}, {19, "False"}, {22, "False"}, {26, "NoVoiceRecording"}}));
+        writeFile(prefs, preferences({{3, "False"}, {19, "False"}, {22, "False"}, {26, "NoVoiceRecording"}}));
         QVERIFY(launch(home.path()).contains("pupil"));
         const QByteArray first = bytesOf(prefs);
         const QByteArray line = first.split('\r').value(7);
@@ -190,9 +149,9 @@ private Q_SLOTS:
         QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
         QVERIFY(home.isValid());
         const QString data = support(home);
-        writeBytes(data + "/Quorvel Preferences", preferences(kQuietPupilPrefs));
-        writeBytes(data + "/Pupils/Room 4/Mrs. O'Neil.qvp", pupilFile());
-        writeBytes(data + "/Quorvel User Options", "Room 4\rMrs. O'Neil.qvp\r");
+        writeFile(data + "/Quorvel Preferences", preferences(kQuietPupilPrefs));
+        writeFile(data + "/Pupils/Room 4/Mrs. O'Neil.qvp", ChildHome::pupilFile("Secret"));
+        writeFile(data + "/Quorvel User Options", "Room 4\rMrs. O'Neil.qvp\r");
         const QMap<QString, QString> seen = launch(home.path(), "logoff after the file went");
         QCOMPARE(seen.value("pupil"), QStringLiteral("Mrs. O'Neil"));
         QCOMPARE(seen.value("class"), QStringLiteral("Room 4"));
@@ -211,13 +170,13 @@ private Q_SLOTS:
         QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
         QVERIFY(home.isValid());
         const QString data = support(home);
-        writeBytes(data + "/Quorvel Preferences", preferences(kQuietPupilPrefs));
-        writeBytes(data + "/Pupils/Room 4/Ann.qvp", pupilFile());
-        writeBytes(data + "/Quorvel User Options", "Room 4\rAnn.qvp\r");
+        writeFile(data + "/Quorvel Preferences", preferences(kQuietPupilPrefs));
+        writeFile(data + "/Pupils/Room 4/Ann.qvp", ChildHome::pupilFile("Secret"));
+        writeFile(data + "/Quorvel User Options", "Room 4\rAnn.qvp\r");
         const QString leftover = data + "/.Quorvel User Options.qvsave-Ab12Cd";
         const QString kept = data + "/Quorvel User Options.myCopy";
-        writeBytes(leftover, "Room 4\rAnn");
-        writeBytes(kept, "Room 4\rAnn.qvp\r");
+        writeFile(leftover, "Room 4\rAnn");
+        writeFile(kept, "Room 4\rAnn.qvp\r");
         const QMap<QString, QString> seen = launch(home.path(), "logoff after the file went");
         QCOMPARE(seen.value("pupil"), QStringLiteral("Ann"));
         QVERIFY2(!QFileInfo::exists(leftover), "the killed write's temporary is still there");
