@@ -240,6 +240,35 @@ inline QString keyboardOwner()
     return QStringLiteral("none of the program's windows");
 }
 
+// The program's shown windows that the window manager lists, front first.
+inline QList<QWidget *> shownFrontToBack()
+{
+    QList<QWidget *> windows;
+    const QList<xcb_window_t> order = stacking();
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->internalWinId() && xcb_window_t(w->internalWinId()) == *it)
+                windows << w;
+        }
+    }
+    return windows;
+}
+
+// The stacking of the program's shown windows for messages: object names, front first.
+inline QString stackingText()
+{
+    QStringList names;
+    for (QWidget *w : shownFrontToBack())
+        names << w->objectName();
+    return names.join(QStringLiteral(" > "));
+}
+
+// Where the keyboard is and the stacking, for messages: " (keyboard at ...; stacking ...)".
+inline QString keyboardAndStacking()
+{
+    return QStringLiteral(" (keyboard at ") + keyboardOwner() + QStringLiteral("; stacking ") + stackingText() + u')';
+}
+
 // A person's click on the screen at p (through the server, so the window manager sees it).
 inline bool clickAt(const QPoint &p)
 {

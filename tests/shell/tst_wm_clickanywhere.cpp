@@ -55,19 +55,8 @@
 
 namespace
 {
-// The program's shown windows that the window manager lists, front first.
-QList<QWidget *> shownFrontToBack()
-{
-    QList<QWidget *> windows;
-    const QList<xcb_window_t> order = XView::stacking();
-    for (auto it = order.crbegin(); it != order.crend(); ++it) {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && w->internalWinId() && xcb_window_t(w->internalWinId()) == *it)
-                windows << w;
-        }
-    }
-    return windows;
-}
+using XView::shownFrontToBack;
+using XView::stackingText;
 
 // A point of window's content that no window of the program in front of it covers (frames
 // included, about 30 px round a content rectangle), near an edge where no control sits.
@@ -89,14 +78,6 @@ QPoint uncoveredPoint(QWidget *window)
             return p;
     }
     return {-1, -1};
-}
-
-QString stackingText()
-{
-    QStringList names;
-    for (QWidget *w : shownFrontToBack())
-        names << w->objectName();
-    return names.join(QStringLiteral(" > "));
 }
 
 // A later window opened as a person opens it.
@@ -268,10 +249,7 @@ struct Steps {
     {
         if (!failure.isEmpty())
             return false;
-        auto state = [] {
-            return QStringLiteral(" (keyboard at ") + XView::keyboardOwner() + QStringLiteral("; stacking ")
-                   + stackingText() + u')';
-        };
+        const auto state = XView::keyboardAndStacking;
         if (!answers())
             return fail(step + QStringLiteral(": the program does not answer"));
         if (keyboard

@@ -30,32 +30,11 @@
 
 namespace
 {
-// The program's shown windows that the window manager lists, front first.
-QList<QWidget *> frontToBack()
-{
-    QList<QWidget *> windows;
-    const QList<xcb_window_t> order = XView::stacking();
-    for (auto it = order.crbegin(); it != order.crend(); ++it) {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && w->internalWinId() && xcb_window_t(w->internalWinId()) == *it)
-                windows << w;
-        }
-    }
-    return windows;
-}
-
-QString stackingText()
-{
-    QStringList names;
-    for (QWidget *w : frontToBack())
-        names << w->objectName();
-    return names.join(QStringLiteral(" > "));
-}
+using XView::shownFrontToBack;
 
 QString state()
 {
-    return QStringLiteral(" (keyboard at ") + XView::keyboardOwner() + QStringLiteral("; stacking ") + stackingText()
-           + u')';
+    return XView::keyboardAndStacking();
 }
 
 // A point of window's content that no window of the program in front of it covers (frames
@@ -64,7 +43,7 @@ QPoint uncoveredPoint(QWidget *window)
 {
     const QRect own = XView::contentRect(window);
     QList<QRect> cover;
-    for (QWidget *w : frontToBack()) {
+    for (QWidget *w : shownFrontToBack()) {
         if (w == window)
             break;
         cover << XView::contentRect(w).adjusted(-30, -40, 30, 30);
