@@ -73,8 +73,15 @@ QByteArray bytesOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-const QMap<int, QString> kQuietPupilPrefs{{3, "False"}, {4, "False"}, {9, "False"}, {19, "False"},
-                                          {22, "True"}, {25, "NoAccountMode"}, {26, "NoVoiceRecording"}};
+// A quiet home in data whose last run left the pupil file of Room 4 remembered.
+void rememberedInRoom4(const QString &data, const QString &file)
+{
+    writeFile(data + "/Quorvel Preferences",
+              preferences({{3, "False"}, {4, "False"}, {9, "False"}, {19, "False"}, {22, "True"},
+                           {25, "NoAccountMode"}, {26, "NoVoiceRecording"}}));
+    writeFile(data + "/Pupils/Room 4/" + file, ChildHome::pupilFile("Secret"));
+    writeFile(data + "/Quorvel User Options", "Room 4\r" + file.toUtf8() + "\r");
+}
 
 QMap<QString, QString> launch(const QString &home, const QString &then = QString())
 {
@@ -149,9 +156,7 @@ private Q_SLOTS:
         QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
         QVERIFY(home.isValid());
         const QString data = support(home);
-        writeFile(data + "/Quorvel Preferences", preferences(kQuietPupilPrefs));
-        writeFile(data + "/Pupils/Room 4/Mrs. O'Neil.qvp", ChildHome::pupilFile("Secret"));
-        writeFile(data + "/Quorvel User Options", "Room 4\rMrs. O'Neil.qvp\r");
+        rememberedInRoom4(data, "Mrs. O'Neil.qvp");
         const QMap<QString, QString> seen = launch(home.path(), "logoff after the file went");
         QCOMPARE(seen.value("pupil"), QStringLiteral("Mrs. O'Neil"));
         QCOMPARE(seen.value("class"), QStringLiteral("Room 4"));
@@ -170,9 +175,7 @@ private Q_SLOTS:
         QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
         QVERIFY(home.isValid());
         const QString data = support(home);
-        writeFile(data + "/Quorvel Preferences", preferences(kQuietPupilPrefs));
-        writeFile(data + "/Pupils/Room 4/Ann.qvp", ChildHome::pupilFile("Secret"));
-        writeFile(data + "/Quorvel User Options", "Room 4\rAnn.qvp\r");
+        rememberedInRoom4(data, "Ann.qvp");
         const QString leftover = data + "/.Quorvel User Options.qvsave-Ab12Cd";
         const QString kept = data + "/Quorvel User Options.myCopy";
         writeFile(leftover, "Room 4\rAnn");
