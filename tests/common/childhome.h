@@ -3,6 +3,7 @@
 // again (an environment variable tells it to play the child) on a home written by hand, the
 // child printing what it saw as "key=value" lines. The home's files are written here byte by
 // byte, as another program or an older version left them, not through the program's writer.
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTest>
+
+#include "testenv.h"
 
 namespace ChildHome
 {
@@ -92,3 +95,17 @@ inline QMap<QString, QString> report(const QProcessEnvironment &env, int timeout
     return report;
 }
 } // namespace ChildHome
+
+// The main of such a test: with childVar set it is the child and runs runChild(argc, argv), else
+// the test itself.
+#define QV_CHILD_TEST_MAIN(TestObject, childVar, runChild)                                                   \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        if (qEnvironmentVariableIsSet(childVar))                                                             \
+            return runChild(argc, argv);                                                                     \
+        TestEnv::prepare();                                                                                  \
+        QApplication app(argc, argv);                                                                        \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }

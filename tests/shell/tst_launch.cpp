@@ -282,14 +282,5 @@ void TestLaunch::namedPipeInPlaceOfADataFile()
     QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()); // left as it was
 }
 
-int main(int argc, char *argv[])
-{
-    if (qEnvironmentVariableIsSet(kChildVar))
-        return runChild(argc, argv);
-    TestEnv::prepare();
-    QApplication app(argc, argv);
-    TestLaunch tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+QV_CHILD_TEST_MAIN(TestLaunch, kChildVar, runChild)
 #include "tst_launch.moc"

@@ -188,14 +188,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    if (qEnvironmentVariableIsSet(kChildVar))
-        return runChild(argc, argv);
-    TestEnv::prepare();
-    QApplication app(argc, argv);
-    TestStartFiles tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+QV_CHILD_TEST_MAIN(TestStartFiles, kChildVar, runChild)
 #include "tst_startfiles.moc"
