@@ -277,6 +277,19 @@ inline bool clickAt(const QPoint &p)
                                                          QStringLiteral("1")}) == 0;
 }
 
+// A person's click at p, a point the caller found bare (x below 0 where it found none: noPoint
+// says so), for a step of a test: what went wrong, or nothing once the window manager and the
+// program have done what they do on a click.
+inline QString clickStep(const QPoint &p, const QString &noPoint)
+{
+    if (p.x() < 0)
+        return noPoint;
+    if (!clickAt(p))
+        return QStringLiteral("xdotool failed");
+    QTest::qWait(400);
+    return {};
+}
+
 // The pointer moved to p as a person moves the mouse, without a click.
 inline bool movePointerTo(const QPoint &p)
 {

@@ -296,25 +296,16 @@ struct Steps {
     {
         if (!failure.isEmpty())
             return false;
-        const QPoint p = uncoveredPoint(w);
-        if (p.x() < 0)
-            return fail(step + QStringLiteral(": ") + w->objectName() + QStringLiteral(" has no uncovered point"));
-        if (!XView::clickAt(p))
-            return fail(QStringLiteral("xdotool failed"));
-        QTest::qWait(400); // whatever the window manager and the program do on a click, they have done
-        return true;
+        const QString fault = XView::clickStep(
+            uncoveredPoint(w), step + QStringLiteral(": ") + w->objectName() + QStringLiteral(" has no uncovered point"));
+        return fault.isEmpty() || fail(fault);
     }
     bool clickBare(const QString &step)
     {
         if (!failure.isEmpty())
             return false;
-        const QPoint p = bareScreenPoint();
-        if (p.x() < 0)
-            return fail(step + QStringLiteral(": no bare point on the screen"));
-        if (!XView::clickAt(p))
-            return fail(QStringLiteral("xdotool failed"));
-        QTest::qWait(400);
-        return true;
+        const QString fault = XView::clickStep(bareScreenPoint(), step + QStringLiteral(": no bare point on the screen"));
+        return fault.isEmpty() || fail(fault);
     }
     bool key(const QString &step, const QString &keys, const std::function<bool()> &answered)
     {

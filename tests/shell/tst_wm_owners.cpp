@@ -96,13 +96,9 @@ struct Steps {
     {
         if (!ok())
             return false;
-        const QPoint p = uncoveredPoint(w);
-        if (p.x() < 0)
-            return fail(step + QStringLiteral(": ") + w->objectName() + QStringLiteral(" has no uncovered point"));
-        if (!XView::clickAt(p))
-            return fail(QStringLiteral("xdotool failed"));
-        QTest::qWait(400); // whatever the window manager and the program do on a click, they have done
-        return true;
+        const QString fault = XView::clickStep(
+            uncoveredPoint(w), step + QStringLiteral(": ") + w->objectName() + QStringLiteral(" has no uncovered point"));
+        return fault.isEmpty() || fail(fault);
     }
 };
 } // namespace
