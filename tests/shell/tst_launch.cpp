@@ -12,6 +12,7 @@
 #include "shell/messagedialog.h"
 #include "shell/teacherpassword.h"
 #include "childhome.h"
+#include "startupanswers.h"
 #include "testenv.h"
 
 #include <QDeadlineTimer>
@@ -42,17 +43,7 @@ int runChild(int argc, char *argv[])
     const QString typed = qEnvironmentVariable(kTypeVar);
     QStringList asked, messages;
     QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (PasswordModal::exists() && PasswordModal::shared()->isVisible()) {
-            asked << PasswordModal::shared()->windowTitle();
-            PasswordModal::shared()->PasswordField->setText(typed);
-            PasswordModal::shared()->OKButton->click();
-        } else if (MessageDialog1::exists() && MessageDialog1::shared()->isVisible()) {
-            messages << MessageDialog1::shared()->StaticText1->text();
-            MessageDialog1::shared()->PushButton1->click();
-        }
-    });
-    answer.start(20);
+    ChildHome::answerWhatComes(answer, typed, asked, messages);
 
     app.Event_Open();
     auto chooserUp = [] { return SubGroup::exists() && SubGroup::shared()->isVisible(); };

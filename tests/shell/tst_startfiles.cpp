@@ -8,6 +8,7 @@
 #include "shell/teacherpassword.h"
 #include "settings/passwordmodal.h"
 #include "childhome.h"
+#include "startupanswers.h"
 #include "testenv.h"
 
 #include <QDeadlineTimer>
@@ -33,18 +34,9 @@ const char *const kThenVar = "QV_STARTFILES_THEN"; // "logoff after the file wen
 int runChild(int argc, char *argv[])
 {
     Class1 app(argc, argv);
-    QStringList messages;
+    QStringList asked, messages;
     QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (PasswordModal::exists() && PasswordModal::shared()->isVisible()) {
-            PasswordModal::shared()->PasswordField->setText("Secret");
-            PasswordModal::shared()->OKButton->click();
-        } else if (MessageDialog1::exists() && MessageDialog1::shared()->isVisible()) {
-            messages << MessageDialog1::shared()->StaticText1->text();
-            MessageDialog1::shared()->PushButton1->click();
-        }
-    });
-    answer.start(20);
+    ChildHome::answerWhatComes(answer, "Secret", asked, messages);
     app.Event_Open();
     QTest::qWait(400);
 
