@@ -13,6 +13,7 @@
 #include "closerequest.h"
 #include "testenv.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -275,6 +276,16 @@ inline bool clickAt(const QPoint &p)
     return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()),
                                                          QString::number(p.y()), QStringLiteral("click"),
                                                          QStringLiteral("1")}) == 0;
+}
+
+// The first of candidates that none of cover holds, or (-1, -1).
+inline QPoint firstUncovered(const QList<QPoint> &candidates, const QList<QRect> &cover)
+{
+    for (const QPoint &p : candidates) {
+        if (std::none_of(cover.cbegin(), cover.cend(), [&p](const QRect &r) { return r.contains(p); }))
+            return p;
+    }
+    return {-1, -1};
 }
 
 // A person's click at p, a point the caller found bare (x below 0 where it found none: noPoint

@@ -73,11 +73,7 @@ QPoint uncoveredPoint(QWidget *window)
                              own.topLeft() + QPoint(6, 6),     own.topRight() + QPoint(-6, 6)};
     for (int y = own.top() + 6; y < own.bottom(); y += 24)
         candidates << QPoint(own.left() + 4, y) << QPoint(own.right() - 4, y);
-    for (const QPoint &p : candidates) {
-        if (std::none_of(cover.cbegin(), cover.cend(), [&p](const QRect &r) { return r.contains(p); }))
-            return p;
-    }
-    return {-1, -1};
+    return XView::firstUncovered(candidates, cover);
 }
 
 // A later window opened as a person opens it.
@@ -230,14 +226,12 @@ QPoint bareScreenPoint()
         if (w->objectName() != QLatin1String("BackWindow"))
             cover << XView::contentRect(w).adjusted(-30, -40, 30, 30);
     }
+    QList<QPoint> candidates;
     for (int y = screen.bottom() - 10; y > screen.top(); y -= 37) {
-        for (int x = screen.right() - 10; x > screen.left(); x -= 41) {
-            const QPoint p(x, y);
-            if (std::none_of(cover.cbegin(), cover.cend(), [&p](const QRect &r) { return r.contains(p); }))
-                return p;
-        }
+        for (int x = screen.right() - 10; x > screen.left(); x -= 41)
+            candidates << QPoint(x, y);
     }
-    return {-1, -1};
+    return XView::firstUncovered(candidates, cover);
 }
 
 // Checks, after one step, what waits and what the window manager shows: keyboard at the window

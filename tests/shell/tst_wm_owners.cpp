@@ -53,11 +53,7 @@ QPoint uncoveredPoint(QWidget *window)
         for (int x = own.left() + 6; x < own.right() - 4; x += 37)
             candidates << QPoint(x, y);
     }
-    for (const QPoint &p : candidates) {
-        if (std::none_of(cover.cbegin(), cover.cend(), [&p](const QRect &r) { return r.contains(p); }))
-            return p;
-    }
-    return {-1, -1};
+    return XView::firstUncovered(candidates, cover);
 }
 
 // Checks after each step: the keyboard where it must be and each pair's first window in front
