@@ -3,8 +3,12 @@
 // Columns: "name" (as pasted into the field, or as typed into the save dialog and handed back),
 // "message" (the refusal shown; empty when none), "okOff" (OK stays off: nothing to refuse, nothing
 // made) and "made" (the name of what is made, empty when nothing is).
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QString>
 #include <QTest>
+
+#include "testenv.h"
 
 namespace NameTable
 {
@@ -71,6 +75,23 @@ inline void typeKeys(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Press, widget, code, key, modifiers);
         QTest::sendKeyEvent(QTest::Release, widget, code, key, modifiers);
     }
+}
+
+// A person typing name into the file name field of the save dialog in front, over what it
+// held, and pressing Return.
+inline void typeIntoSaveDialog(QFileDialog *dialog, const QString &name)
+{
+    auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
+    QVERIFY(edit);
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    edit->setFocus();
+    QVERIFY(TestEnv::waitFor([edit] { return edit->hasFocus(); }));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    typeKeys(edit, name);
+    QCOMPARE(edit->text(), name);
+    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 inline void addRows(Dialog dialog)

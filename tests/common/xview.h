@@ -13,6 +13,7 @@
 #include "closerequest.h"
 #include "testenv.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -240,12 +241,64 @@ inline QString keyboardOwner()
     return QStringLiteral("none of the program's windows");
 }
 
+// The program's shown windows that the window manager lists, front first.
+inline QList<QWidget *> shownFrontToBack()
+{
+    QList<QWidget *> windows;
+    const QList<xcb_window_t> order = stacking();
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->internalWinId() && xcb_window_t(w->internalWinId()) == *it)
+                windows << w;
+        }
+    }
+    return windows;
+}
+
+// The stacking of the program's shown windows for messages: object names, front first.
+inline QString stackingText()
+{
+    QStringList names;
+    for (QWidget *w : shownFrontToBack())
+        names << w->objectName();
+    return names.join(QStringLiteral(" > "));
+}
+
+// Where the keyboard is and the stacking, for messages: " (keyboard at ...; stacking ...)".
+inline QString keyboardAndStacking()
+{
+    return QStringLiteral(" (keyboard at ") + keyboardOwner() + QStringLiteral("; stacking ") + stackingText() + u')';
+}
+
 // A person's click on the screen at p (through the server, so the window manager sees it).
 inline bool clickAt(const QPoint &p)
 {
     return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()),
                                                          QString::number(p.y()), QStringLiteral("click"),
                                                          QStringLiteral("1")}) == 0;
+}
+
+// The first of candidates that none of cover holds, or (-1, -1).
+inline QPoint firstUncovered(const QList<QPoint> &candidates, const QList<QRect> &cover)
+{
+    for (const QPoint &p : candidates) {
+        if (std::none_of(cover.cbegin(), cover.cend(), [&p](const QRect &r) { return r.contains(p); }))
+            return p;
+    }
+    return {-1, -1};
+}
+
+// A person's click at p, a point the caller found bare (x below 0 where it found none: noPoint
+// says so), for a step of a test: what went wrong, or nothing once the window manager and the
+// program have done what they do on a click.
+inline QString clickStep(const QPoint &p, const QString &noPoint)
+{
+    if (p.x() < 0)
+        return noPoint;
+    if (!clickAt(p))
+        return QStringLiteral("xdotool failed");
+    QTest::qWait(400);
+    return {};
 }
 
 // The pointer moved to p as a person moves the mouse, without a click.

@@ -288,18 +288,7 @@ private Q_SLOTS:
         DialogDriver::whenShown<QFileDialog>(
             [name, folder](QFileDialog *dialog) {
                 dialog->setDirectory(folder); // where the teacher keeps the logs
-                auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
-                QVERIFY(edit);
-                // As a person types: into the name field of the dialog in front.
-                dialog->activateWindow();
-                QVERIFY(QTest::qWaitForWindowActive(dialog));
-                edit->setFocus();
-                QVERIFY(TestEnv::waitFor([edit] { return edit->hasFocus(); }));
-                edit->selectAll();
-                QTest::keyClick(edit, Qt::Key_Backspace);
-                NameTable::typeKeys(edit, name);
-                QCOMPARE(edit->text(), name);
-                QTest::keyClick(edit, Qt::Key_Return);
+                NameTable::typeIntoSaveDialog(dialog, name);
             },
             &timedOut);
         asTest ? w->SaveAsTestButton_Action() : w->SaveTestLogButton_Action();

@@ -5,6 +5,7 @@
 #include "shell/datafolders.h"
 #include "shell/module1.h"
 #include "shell/startupconfig.h"
+#include "childhome.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,13 +72,7 @@ struct SettingsRecorder {
 namespace SettingsFixture
 {
 // Writes a file, making its folders.
-inline void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using ChildHome::writeFile;
 inline QByteArray readFile(const QString &path)
 {
     QFile f(path);

@@ -11,6 +11,8 @@
 #include "shell/class1.h"
 #include "shell/messagedialog.h"
 #include "shell/teacherpassword.h"
+#include "childhome.h"
+#include "startupanswers.h"
 #include "testenv.h"
 
 #include <QDeadlineTimer>
@@ -41,17 +43,7 @@ int runChild(int argc, char *argv[])
     const QString typed = qEnvironmentVariable(kTypeVar);
     QStringList asked, messages;
     QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (PasswordModal::exists() && PasswordModal::shared()->isVisible()) {
-            asked << PasswordModal::shared()->windowTitle();
-            PasswordModal::shared()->PasswordField->setText(typed);
-            PasswordModal::shared()->OKButton->click();
-        } else if (MessageDialog1::exists() && MessageDialog1::shared()->isVisible()) {
-            messages << MessageDialog1::shared()->StaticText1->text();
-            MessageDialog1::shared()->PushButton1->click();
-        }
-    });
-    answer.start(20);
+    ChildHome::answerWhatComes(answer, typed, asked, messages);
 
     app.Event_Open();
     auto chooserUp = [] { return SubGroup::exists() && SubGroup::shared()->isVisible(); };
@@ -86,65 +78,16 @@ int runChild(int argc, char *argv[])
 }
 
 // ---- The parent: write the home, run the child, read its report. ----
-void writeFile(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text.toUtf8());
-}
-
-// The preferences file: 30 lines ended by CR; lines not given are left empty.
-QString preferences(const QMap<int, QString> &lines)
-{
-    QStringList out(30);
-    for (auto it = lines.begin(); it != lines.end(); ++it)
-        out[it.key() - 1] = it.value();
-    return out.join(u'\r') + u'\r';
-}
-
-// A pupil file with an empty record and the given password (line 5, stored plain).
-QString pupilFile(const QString &password)
-{
-    QStringList lines{"Quorvel 3.5 Pupil File Format2|",
-                      "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.",
-                      "0",
-                      "0",
-                      password,
-                      "0/0",
-                      "0",
-                      "False",
-                      "None"};
-    for (int i = 0; i < 50; ++i)
-        lines << QString();
-    lines << "EndHistoryStartLastTest" << "0";
-    return lines.join(u'\r') + u'\r';
-}
+using ChildHome::preferences;
+using ChildHome::pupilFile;
+using ChildHome::writeFile;
 
 QMap<QString, QString> launch(const QString &home, const QString &typed, int timeoutMs = 60000)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = ChildHome::environment(home);
     env.insert(kChildVar, "1");
     env.insert(kTypeVar, typed);
-    env.insert("HOME", home);
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QMap<QString, QString> report;
-    if (!child.waitForFinished(timeoutMs)) {
-        child.kill();
-        child.waitForFinished();
-        return report;
-    }
-    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
-    for (const QString &line : lines)
-        if (line.contains(u'='))
-            report.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
-    return report;
+    return ChildHome::report(env, timeoutMs);
 }
 } // namespace
 
@@ -222,7 +165,7 @@ void TestLaunch::pupilAtLaunch()
     writeFile(support + "/Pupils/Room 4/Ann.qvp", pupilFile("Secret"));
     writeFile(support + "/Pupils/Room 5/Bob.qvp", pupilFile("Secret"));
     // The user-options file names the last pupil: class and file name.
-    writeFile(support + "/Quorvel User Options", QStringLiteral("Room 4\rAnn.qvp\r"));
+    writeFile(support + "/Quorvel User Options", "Room 4\rAnn.qvp\r");
 
     const QMap<QString, QString> seen = launch(home.path(), typed);
     QVERIFY2(seen.contains("chooser"), "the start-up did not report");
@@ -313,11 +256,9 @@ void TestLaunch::namedPipeInPlaceOfADataFile()
                            {26, "NoVoiceRecording"},
                            {27, "NoPreview"}}));
     // A sealed password is opened with the key of the security settings.
-    QString ann = pupilFile(PupilFileFormat::passwordLine("Secret"));
-    ann.replace("\rNone\r", "\rSpring\r");
-    writeFile(support + "/Pupils/Room 4/Ann.qvp", ann);
-    writeFile(support + "/Tests/Spring.txt", QStringLiteral("cat\x11\rdog\x11\r"));
-    writeFile(support + "/Quorvel User Options", QStringLiteral("Room 4\rAnn.qvp\r"));
+    writeFile(support + "/Pupils/Room 4/Ann.qvp", pupilFile(PupilFileFormat::passwordLine("Secret"), "Spring"));
+    writeFile(support + "/Tests/Spring.txt", "cat\x11\rdog\x11\r");
+    writeFile(support + "/Quorvel User Options", "Room 4\rAnn.qvp\r");
     const QString fifo = home.path() + "/" + pipe;
     QDir().mkpath(QFileInfo(fifo).path());
     QFile::remove(fifo);
@@ -332,14 +273,5 @@ void TestLaunch::namedPipeInPlaceOfADataFile()
     QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()); // left as it was
 }
 
-int main(int argc, char *argv[])
-{
-    if (qEnvironmentVariableIsSet(kChildVar))
-        return runChild(argc, argv);
-    TestEnv::prepare();
-    QApplication app(argc, argv);
-    TestLaunch tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+QV_CHILD_TEST_MAIN(TestLaunch, kChildVar, runChild)
 #include "tst_launch.moc"

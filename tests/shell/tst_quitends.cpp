@@ -11,6 +11,7 @@
 #include "shell/module1.h"
 #include "shell/reallyquit.h"
 #include "shell/suremodal.h"
+#include "childhome.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -165,20 +166,11 @@ int runChild(int argc, char *argv[], const QString &which)
     Platform::leaveProcess(status);
 }
 
-// ---- The parent: write the home, run the child, time its end. ----
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray lines(const QStringList &l)
-{
-    return (l.join(u'\r') + u'\r').toUtf8();
-}
 } // namespace
+
+// ---- The parent: write the home, run the child, time its end. ----
+using ChildHome::crLines;
+using ChildHome::writeFile;
 
 class TestQuitEnds : public QObject
 {
@@ -205,40 +197,23 @@ private Q_SLOTS:
         QTemporaryDir home(QDir::tempPath() + "/quorvel-quit-XXXXXX");
         QVERIFY(home.isValid());
         const QString support = home.path() + "/.local/share/Quorvel";
-        QStringList prefs(30);
-        prefs[2] = "False";
-        prefs[3] = "True";
-        prefs[4] = "False";
-        prefs[6] = "False";
-        prefs[8] = "False"; // no pupil passwords
-        prefs[18] = "False";
-        prefs[21] = "True"; // remember the pupil
-        prefs[24] = "NoAccountMode";
-        prefs[25] = "NoVoiceRecording";
-        prefs[26] = "NoPreview";
-        writeFile(support + "/Quorvel Preferences", lines(prefs));
-        QStringList ann{"Quorvel 3.5 Pupil File Format2|", "Keep at it.", "0", "0", "Lanterns", "0/0", "0", "False",
-                        "Animals:Spring"};
-        for (int i = 0; i < 50; ++i)
-            ann << QString();
-        ann << "EndHistoryStartLastTest" << "0";
-        writeFile(support + "/Pupils/Blue/Ann.qvp", lines(ann));
-        writeFile(support + "/Quorvel User Options", lines({"Blue", "Ann.qvp"}));
+        writeFile(support + "/Quorvel Preferences",
+                  ChildHome::preferences({{3, "False"}, {4, "True"}, {5, "False"}, {7, "False"},
+                                          {9, "False"}, // no pupil passwords
+                                          {19, "False"},
+                                          {22, "True"}, // remember the pupil
+                                          {25, "NoAccountMode"}, {26, "NoVoiceRecording"}, {27, "NoPreview"}}));
+        writeFile(support + "/Pupils/Blue/Ann.qvp", ChildHome::pupilFile("Lanterns", "Animals:Spring", "Keep at it."));
+        writeFile(support + "/Quorvel User Options", crLines({"Blue", "Ann.qvp"}));
         const QString s17(QChar(17));
-        writeFile(support + "/Tests/Animals/Spring.txt", lines({"cat" + s17, "dog" + s17, "sun" + s17}));
+        writeFile(support + "/Tests/Animals/Spring.txt", crLines({"cat" + s17, "dog" + s17, "sun" + s17}));
         if (staleLock)
             writeFile(support + "/Pupils/Blue/.Ann.qvp.lock", "otherhost 999 deadbeef\n");
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ChildHome::environment(home.path());
         env.insert(kChildVar, which);
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-        env.insert("XDG_DOCUMENTS_DIR", home.path() + "/Documents");
         QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {});
+        ChildHome::start(child, env);
         QVERIFY(child.waitForStarted());
 
         // Every step is reached (the lock's wait, 10 s, is the longest); once Quit is answered

@@ -7,6 +7,8 @@
 #include "shell/module1.h"
 #include "shell/teacherpassword.h"
 #include "settings/passwordmodal.h"
+#include "childhome.h"
+#include "startupanswers.h"
 #include "testenv.h"
 
 #include <QDeadlineTimer>
@@ -32,18 +34,9 @@ const char *const kThenVar = "QV_STARTFILES_THEN"; // "logoff after the file wen
 int runChild(int argc, char *argv[])
 {
     Class1 app(argc, argv);
-    QStringList messages;
+    QStringList asked, messages;
     QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (PasswordModal::exists() && PasswordModal::shared()->isVisible()) {
-            PasswordModal::shared()->PasswordField->setText("Secret");
-            PasswordModal::shared()->OKButton->click();
-        } else if (MessageDialog1::exists() && MessageDialog1::shared()->isVisible()) {
-            messages << MessageDialog1::shared()->StaticText1->text();
-            MessageDialog1::shared()->PushButton1->click();
-        }
-    });
-    answer.start(20);
+    ChildHome::answerWhatComes(answer, "Secret", asked, messages);
     app.Event_Open();
     QTest::qWait(400);
 
@@ -63,13 +56,8 @@ int runChild(int argc, char *argv[])
 }
 
 // ---- The parent. ----
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using ChildHome::preferences;
+using ChildHome::writeFile;
 
 QByteArray bytesOf(const QString &path)
 {
@@ -77,52 +65,22 @@ QByteArray bytesOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The preferences file: 30 lines ended by CR; lines not given are left empty.
-QByteArray preferences(const QMap<int, QString> &lines)
+// A quiet home in data whose last run left the pupil file of Room 4 remembered.
+void rememberedInRoom4(const QString &data, const QString &file)
 {
-    QStringList out(30);
-    for (auto it = lines.begin(); it != lines.end(); ++it)
-        out[it.key() - 1] = it.value();
-    return (out.join(u'\r') + u'\r').toUtf8();
-}
-
-const QMap<int, QString> kQuietPupilPrefs{{3, "False"}, {4, "False"}, {9, "False"}, {19, "False"},
-                                          {22, "True"}, {25, "NoAccountMode"}, {26, "NoVoiceRecording"}};
-
-QByteArray pupilFile()
-{
-    QStringList lines{"Quorvel 3.5 Pupil File Format2|",
-                      "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.",
-                      "0", "0", "Secret", "0/0", "0", "False", "None"};
-    for (int i = 0; i < 50; ++i)
-        lines << QString();
-    lines << "EndHistoryStartLastTest" << "0";
-    return (lines.join(u'\r') + u'\r').toUtf8();
+    writeFile(data + "/Quorvel Preferences",
+              preferences({{3, "False"}, {4, "False"}, {9, "False"}, {19, "False"}, {22, "True"},
+                           {25, "NoAccountMode"}, {26, "NoVoiceRecording"}}));
+    writeFile(data + "/Pupils/Room 4/" + file, ChildHome::pupilFile("Secret"));
+    writeFile(data + "/Quorvel User Options", "Room 4\r" + file.toUtf8() + "\r");
 }
 
 QMap<QString, QString> launch(const QString &home, const QString &then = QString())
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = ChildHome::environment(home);
     env.insert(kChildVar, "1");
     env.insert(kThenVar, then);
-    env.insert("HOME", home);
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QMap<QString, QString> report;
-    if (!child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished();
-        return report;
-    }
-    for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split(u'\n'))
-        if (line.contains(u'='))
-            report.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
-    return report;
+    return ChildHome::report(env);
 }
 } // namespace
 
@@ -156,7 +114,7 @@ private Q_SLOTS:
         QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
         QVERIFY(home.isValid());
         const QString prefs = support(home) + "/Quorvel Preferences";
-        writeBytes(prefs, bytes);
+        writeFile(prefs, bytes);
         const QMap<QString, QString> seen = launch(home.path());
         QVERIFY2(seen.contains("pupil"), "the start-up did not report");
         QCOMPARE(bytesOf(prefs), bytes);
@@ -169,7 +127,7 @@ private Q_SLOTS:
         QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
         QVERIFY(home.isValid());
         const QString prefs = support(home) + "/Quorvel Preferences";
-        writeBytes(prefs, preferences({{3, "False"}, {19, "False"}, {22, "False"}, {26, "NoVoiceRecording"}}));
+        writeFile(prefs, preferences({{3, "False"}, {19, "False"}, {22, "False"}, {26, "NoVoiceRecording"}}));
         QVERIFY(launch(home.path()).contains("pupil"));
         const QByteArray first = bytesOf(prefs);
         const QByteArray line = first.split('\r').value(7);
@@ -190,9 +148,7 @@ private Q_SLOTS:
         QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
         QVERIFY(home.isValid());
         const QString data = support(home);
-        writeBytes(data + "/Quorvel Preferences", preferences(kQuietPupilPrefs));
-        writeBytes(data + "/Pupils/Room 4/Mrs. O'Neil.qvp", pupilFile());
-        writeBytes(data + "/Quorvel User Options", "Room 4\rMrs. O'Neil.qvp\r");
+        rememberedInRoom4(data, "Mrs. O'Neil.qvp");
         const QMap<QString, QString> seen = launch(home.path(), "logoff after the file went");
         QCOMPARE(seen.value("pupil"), QStringLiteral("Mrs. O'Neil"));
         QCOMPARE(seen.value("class"), QStringLiteral("Room 4"));
@@ -211,13 +167,11 @@ private Q_SLOTS:
         QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
         QVERIFY(home.isValid());
         const QString data = support(home);
-        writeBytes(data + "/Quorvel Preferences", preferences(kQuietPupilPrefs));
-        writeBytes(data + "/Pupils/Room 4/Ann.qvp", pupilFile());
-        writeBytes(data + "/Quorvel User Options", "Room 4\rAnn.qvp\r");
+        rememberedInRoom4(data, "Ann.qvp");
         const QString leftover = data + "/.Quorvel User Options.qvsave-Ab12Cd";
         const QString kept = data + "/Quorvel User Options.myCopy";
-        writeBytes(leftover, "Room 4\rAnn");
-        writeBytes(kept, "Room 4\rAnn.qvp\r");
+        writeFile(leftover, "Room 4\rAnn");
+        writeFile(kept, "Room 4\rAnn.qvp\r");
         const QMap<QString, QString> seen = launch(home.path(), "logoff after the file went");
         QCOMPARE(seen.value("pupil"), QStringLiteral("Ann"));
         QVERIFY2(!QFileInfo::exists(leftover), "the killed write's temporary is still there");
@@ -226,14 +180,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    if (qEnvironmentVariableIsSet(kChildVar))
-        return runChild(argc, argv);
-    TestEnv::prepare();
-    QApplication app(argc, argv);
-    TestStartFiles tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+QV_CHILD_TEST_MAIN(TestStartFiles, kChildVar, runChild)
 #include "tst_startfiles.moc"

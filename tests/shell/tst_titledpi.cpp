@@ -9,6 +9,7 @@
 #include "windowcatalogue.h"
 #include "titlebar.h"
 #include "xview.h"
+#include "dpiserver.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -115,17 +116,6 @@ class TestTitleDpi : public QObject
         return wmctrl.waitForFinished(10000) && wmctrl.exitStatus() == QProcess::NormalExit && wmctrl.exitCode() == 0;
     }
 
-    static void end(QProcess &process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-
 private Q_SLOTS:
     void titlesWhole_data()
     {
@@ -138,18 +128,8 @@ private Q_SLOTS:
     {
         QFETCH(int, dpi);
         QProcess xvfb;
-        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-dpi"),
-                                            QString::number(dpi), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QVERIFY2(xvfb.waitForStarted(30000), "Xvfb is needed");
-        QByteArray number;
-        QVERIFY(TestEnv::waitFor(
-            [&] {
-                number += xvfb.readAllStandardOutput();
-                return number.contains('\n');
-            },
-            30000));
-        const QString display = u':' + QString::fromLatin1(number.trimmed());
+        const QString display = DpiServer::start(xvfb, dpi);
+        QVERIFY2(!display.isEmpty(), "Xvfb is needed");
 
         QProcess openbox;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -170,18 +150,14 @@ private Q_SLOTS:
             child.start(QCoreApplication::applicationFilePath(), {});
             child.waitForFinished(200000);
         }
-        end(child);
-        end(openbox);
-        end(xvfb);
+        DpiServer::end(child);
+        DpiServer::end(openbox);
+        DpiServer::end(xvfb);
         QVERIFY2(ready, "openbox did not start");
         const QString out = QString::fromLocal8Bit(child.readAll());
-        QStringList failures;
-        static const QRegularExpression failLine(QStringLiteral("^(FAIL!|   Loc:|QWARN|QINFO).*$"),
-                                                 QRegularExpression::MultilineOption);
-        for (auto it = failLine.globalMatch(out); it.hasNext();)
-            failures << it.next().captured(0);
+        const QString failures = DpiServer::failures(out, {QStringLiteral("QWARN"), QStringLiteral("QINFO")});
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 qPrintable(failures.isEmpty() ? out : failures.join(u'\n')));
+                 qPrintable(failures.isEmpty() ? out : failures));
     }
 };
 

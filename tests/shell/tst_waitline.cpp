@@ -3,6 +3,7 @@
 // the program that is no notice or question, inside it, over no control, text or picture of that
 // window, and its text is whole or cut at its end with "…" and fits its box in its own font.
 #include "windowcatalogue.h"
+#include "dpiserver.h"
 
 #include "shell/waitguard.h"
 
@@ -213,42 +214,22 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsSet("QV_WAITLINE_DPI"))
             QSKIP("this is the run at 120 dpi");
         QProcess xvfb;
-        xvfb.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-dpi"),
-                    QStringLiteral("120"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QVERIFY2(xvfb.waitForStarted(30000), "Xvfb is needed");
-        const auto end = qScopeGuard([&xvfb] {
-            xvfb.terminate();
-            if (!xvfb.waitForFinished(10000)) {
-                xvfb.kill();
-                xvfb.waitForFinished(10000);
-            }
-        });
-        QByteArray number;
-        QVERIFY(TestEnv::waitFor(
-            [&] {
-                number += xvfb.readAllStandardOutput();
-                return number.contains('\n');
-            },
-            30000));
+        const auto end = qScopeGuard([&xvfb] { DpiServer::end(xvfb); });
+        const QString display = DpiServer::start(xvfb, 120);
+        QVERIFY2(!display.isEmpty(), "Xvfb is needed");
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QV_WAITLINE_DPI"), QStringLiteral("120"));
-        env.insert(QStringLiteral("QV_WM_DISPLAY"), u':' + QString::fromLatin1(number.trimmed()));
+        env.insert(QStringLiteral("QV_WM_DISPLAY"), display);
         env.remove(QStringLiteral("QV_WM"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("coversNothing")});
         QVERIFY(child.waitForFinished(240000));
         const QString out = QString::fromLocal8Bit(child.readAll());
-        QStringList failures;
-        static const QRegularExpression failLine(QStringLiteral("^(FAIL!|   Loc:).*$"),
-                                                 QRegularExpression::MultilineOption);
-        for (auto it = failLine.globalMatch(out); it.hasNext();)
-            failures << it.next().captured(0);
+        const QString failures = DpiServer::failures(out);
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 qPrintable(failures.isEmpty() ? out.right(800) : failures.join(u'\n')));
+                 qPrintable(failures.isEmpty() ? out.right(800) : failures));
     }
 };
 

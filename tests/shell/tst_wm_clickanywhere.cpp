@@ -55,19 +55,8 @@
 
 namespace
 {
-// The program's shown windows that the window manager lists, front first.
-QList<QWidget *> shownFrontToBack()
-{
-    QList<QWidget *> windows;
-    const QList<xcb_window_t> order = XView::stacking();
-    for (auto it = order.crbegin(); it != order.crend(); ++it) {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && w->internalWinId() && xcb_window_t(w->internalWinId()) == *it)
-                windows << w;
-        }
-    }
-    return windows;
-}
+using XView::shownFrontToBack;
+using XView::stackingText;
 
 // A point of window's content that no window of the program in front of it covers (frames
 // included, about 30 px round a content rectangle), near an edge where no control sits.
@@ -84,19 +73,7 @@ QPoint uncoveredPoint(QWidget *window)
                              own.topLeft() + QPoint(6, 6),     own.topRight() + QPoint(-6, 6)};
     for (int y = own.top() + 6; y < own.bottom(); y += 24)
         candidates << QPoint(own.left() + 4, y) << QPoint(own.right() - 4, y);
-    for (const QPoint &p : candidates) {
-        if (std::none_of(cover.cbegin(), cover.cend(), [&p](const QRect &r) { return r.contains(p); }))
-            return p;
-    }
-    return {-1, -1};
-}
-
-QString stackingText()
-{
-    QStringList names;
-    for (QWidget *w : shownFrontToBack())
-        names << w->objectName();
-    return names.join(QStringLiteral(" > "));
+    return XView::firstUncovered(candidates, cover);
 }
 
 // A later window opened as a person opens it.
@@ -249,14 +226,12 @@ QPoint bareScreenPoint()
         if (w->objectName() != QLatin1String("BackWindow"))
             cover << XView::contentRect(w).adjusted(-30, -40, 30, 30);
     }
+    QList<QPoint> candidates;
     for (int y = screen.bottom() - 10; y > screen.top(); y -= 37) {
-        for (int x = screen.right() - 10; x > screen.left(); x -= 41) {
-            const QPoint p(x, y);
-            if (std::none_of(cover.cbegin(), cover.cend(), [&p](const QRect &r) { return r.contains(p); }))
-                return p;
-        }
+        for (int x = screen.right() - 10; x > screen.left(); x -= 41)
+            candidates << QPoint(x, y);
     }
-    return {-1, -1};
+    return XView::firstUncovered(candidates, cover);
 }
 
 // Checks, after one step, what waits and what the window manager shows: keyboard at the window
@@ -268,10 +243,7 @@ struct Steps {
     {
         if (!failure.isEmpty())
             return false;
-        auto state = [] {
-            return QStringLiteral(" (keyboard at ") + XView::keyboardOwner() + QStringLiteral("; stacking ")
-                   + stackingText() + u')';
-        };
+        const auto state = XView::keyboardAndStacking;
         if (!answers())
             return fail(step + QStringLiteral(": the program does not answer"));
         if (keyboard
@@ -318,25 +290,16 @@ struct Steps {
     {
         if (!failure.isEmpty())
             return false;
-        const QPoint p = uncoveredPoint(w);
-        if (p.x() < 0)
-            return fail(step + QStringLiteral(": ") + w->objectName() + QStringLiteral(" has no uncovered point"));
-        if (!XView::clickAt(p))
-            return fail(QStringLiteral("xdotool failed"));
-        QTest::qWait(400); // whatever the window manager and the program do on a click, they have done
-        return true;
+        const QString fault = XView::clickStep(
+            uncoveredPoint(w), step + QStringLiteral(": ") + w->objectName() + QStringLiteral(" has no uncovered point"));
+        return fault.isEmpty() || fail(fault);
     }
     bool clickBare(const QString &step)
     {
         if (!failure.isEmpty())
             return false;
-        const QPoint p = bareScreenPoint();
-        if (p.x() < 0)
-            return fail(step + QStringLiteral(": no bare point on the screen"));
-        if (!XView::clickAt(p))
-            return fail(QStringLiteral("xdotool failed"));
-        QTest::qWait(400);
-        return true;
+        const QString fault = XView::clickStep(bareScreenPoint(), step + QStringLiteral(": no bare point on the screen"));
+        return fault.isEmpty() || fail(fault);
     }
     bool key(const QString &step, const QString &keys, const std::function<bool()> &answered)
     {

@@ -30,32 +30,11 @@
 
 namespace
 {
-// The program's shown windows that the window manager lists, front first.
-QList<QWidget *> frontToBack()
-{
-    QList<QWidget *> windows;
-    const QList<xcb_window_t> order = XView::stacking();
-    for (auto it = order.crbegin(); it != order.crend(); ++it) {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && w->internalWinId() && xcb_window_t(w->internalWinId()) == *it)
-                windows << w;
-        }
-    }
-    return windows;
-}
-
-QString stackingText()
-{
-    QStringList names;
-    for (QWidget *w : frontToBack())
-        names << w->objectName();
-    return names.join(QStringLiteral(" > "));
-}
+using XView::shownFrontToBack;
 
 QString state()
 {
-    return QStringLiteral(" (keyboard at ") + XView::keyboardOwner() + QStringLiteral("; stacking ") + stackingText()
-           + u')';
+    return XView::keyboardAndStacking();
 }
 
 // A point of window's content that no window of the program in front of it covers (frames
@@ -64,7 +43,7 @@ QPoint uncoveredPoint(QWidget *window)
 {
     const QRect own = XView::contentRect(window);
     QList<QRect> cover;
-    for (QWidget *w : frontToBack()) {
+    for (QWidget *w : shownFrontToBack()) {
         if (w == window)
             break;
         cover << XView::contentRect(w).adjusted(-30, -40, 30, 30);
@@ -74,11 +53,7 @@ QPoint uncoveredPoint(QWidget *window)
         for (int x = own.left() + 6; x < own.right() - 4; x += 37)
             candidates << QPoint(x, y);
     }
-    for (const QPoint &p : candidates) {
-        if (std::none_of(cover.cbegin(), cover.cend(), [&p](const QRect &r) { return r.contains(p); }))
-            return p;
-    }
-    return {-1, -1};
+    return XView::firstUncovered(candidates, cover);
 }
 
 // Checks after each step: the keyboard where it must be and each pair's first window in front
@@ -117,13 +92,9 @@ struct Steps {
     {
         if (!ok())
             return false;
-        const QPoint p = uncoveredPoint(w);
-        if (p.x() < 0)
-            return fail(step + QStringLiteral(": ") + w->objectName() + QStringLiteral(" has no uncovered point"));
-        if (!XView::clickAt(p))
-            return fail(QStringLiteral("xdotool failed"));
-        QTest::qWait(400); // whatever the window manager and the program do on a click, they have done
-        return true;
+        const QString fault = XView::clickStep(
+            uncoveredPoint(w), step + QStringLiteral(": ") + w->objectName() + QStringLiteral(" has no uncovered point"));
+        return fault.isEmpty() || fail(fault);
     }
 };
 } // namespace

@@ -241,18 +241,7 @@ private Q_SLOTS:
         bool timedOut = false;
         DrillKit::whenShown<QFileDialog>(
             [name](QFileDialog *dialog) {
-                auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
-                QVERIFY(edit);
-                // As a person types: into the name field of the dialog in front.
-                dialog->activateWindow();
-                QVERIFY(QTest::qWaitForWindowActive(dialog));
-                edit->setFocus();
-                QVERIFY(TestEnv::waitFor([edit] { return edit->hasFocus(); }));
-                edit->selectAll();
-                QTest::keyClick(edit, Qt::Key_Backspace);
-                NameTable::typeKeys(edit, name);
-                QCOMPARE(edit->text(), name);
-                QTest::keyClick(edit, Qt::Key_Return);
+                NameTable::typeIntoSaveDialog(dialog, name);
             },
             &timedOut);
         e->SaveTestAsMethod();

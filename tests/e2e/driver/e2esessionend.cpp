@@ -12,7 +12,7 @@
 //   3. the session manager's request to end (a private XSMP session manager here) with the test
 //      editor holding an unsaved word: the save question comes; Cancel cancels the session's end
 //      and the program goes on; asked again, Don't Save: the program ends, Ann saved.
-#include "agentclient.h"
+#include "launchkit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,9 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QThread>
-#include <QTime>
 
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
@@ -43,17 +41,8 @@ namespace
 {
 const QString kMain = QStringLiteral("MainWindow");
 
-void note(const QString &text)
-{
-    static QTextStream out(stdout);
-    out << QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) << text << Qt::endl;
-}
-
-void check(bool ok, const QString &what)
-{
-    if (!ok)
-        throw E2EFailure(what.toStdString());
-}
+using E2E::check;
+using E2E::note;
 
 QByteArray bytesOf(const QString &path)
 {

@@ -2,14 +2,9 @@
 # machines) whose "Quorvel Network" links lead to one network folder, written here by hand, and
 # the driver started with both. The script sets name (its output folder and driver) and may set
 # troubler (Ada's first troubler line) and week2 (1: a second test) before sourcing this.
-set -euo pipefail
-program="$1"
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 : "${QV_E2E_BIN_DIR:?built by tests/CMakeLists.txt}"
-: "${QV_E2E_PLUGIN_DIR:?built by tests/CMakeLists.txt}"
-if [[ -z "${DISPLAY:-}" ]]; then
-  echo "no DISPLAY: run through scripts/test.sh, which starts Xvfb" >&2
-  exit 1
-fi
+need_display
 
 work="$(mktemp -d)"
 cleanup() {
@@ -58,10 +53,8 @@ for machine in a b; do
   ln -s "$net" "$home/.local/share/Quorvel/Quorvel Network"
 done
 
-export QV_E2E_OUT="${QV_BINARY_DIR:-$(dirname "$program")}/e2e-output/$name"
-rm -rf "$QV_E2E_OUT"
-mkdir -p "$QV_E2E_OUT"
-export QV_E2E_PLUGIN_DIR QV_E2E_HOME_A="$work/home-a" QV_E2E_HOME_B="$work/home-b" QV_E2E_NETWORK="$net"
+output_folder "$name"
+export QV_E2E_HOME_A="$work/home-a" QV_E2E_HOME_B="$work/home-b" QV_E2E_NETWORK="$net"
 export QV_E2E_HELD="$work/held"
 start=$SECONDS
 status=0
