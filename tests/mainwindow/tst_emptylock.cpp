@@ -2,7 +2,8 @@
 // leaves it, names nobody to wait for: a Logoff and a class Save that meet such locks take them
 // over within a moment, say nothing about another computer, and write every file. A lock that
 // names another computer is still waited out for its ten seconds. Private lock files a killed
-// program left are removed once they are old.
+// program left are removed once they are old. All of it holds as well in a folder that takes no
+// hard links, where the lock is made in place.
 #include "classeditor/pupilgroupswindow.h"
 #include "drilltestkit.h"
 #include "mainwindow/pupilfile.h"
@@ -13,6 +14,7 @@
 #include "testenv.h"
 
 #include <QComboBox>
+#include <QSysInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,8 +24,33 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// A folder that takes no hard links (some school shares): while set, link() fails as such a
+// share makes it fail, and the refusals are counted.
+std::atomic<bool> g_noLinks{false};
+std::atomic<int> g_linksRefused{0};
+} // namespace
+
+// Stands before the C library's link() for this whole program.
+extern "C" int link(const char *from, const char *to)
+{
+    if (g_noLinks) {
+        ++g_linksRefused;
+        errno = EPERM;
+        return -1;
+    }
+    using LinkFn = int (*)(const char *, const char *);
+    static const auto real = reinterpret_cast<LinkFn>(::dlsym(RTLD_NEXT, "link"));
+    return real(from, to);
+}
 
 namespace
 {
@@ -97,6 +124,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        g_noLinks = false;
         Platform::setTicksSource(nullptr);
         if (PupilGroupsWindow::exists())
             PupilGroupsWindow::shared()->CancelButton->click();
@@ -112,13 +140,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("lock"); // what each lock holds
         QTest::addColumn<int>("ageSeconds");  // when the locks were made, from now
         QTest::addColumn<bool>("waitedOut");  // the ten seconds, on the lock's clock
-        QTest::newRow("logoff, empty lock") << "logoff" << QByteArray() << 0 << false;
-        QTest::newRow("logoff, empty lock of an hour ago") << "logoff" << QByteArray() << -3600 << false;
-        QTest::newRow("class save, three empty locks") << "class save" << QByteArray() << 0 << false;
-        QTest::newRow("class save, three empty locks of a day ago")
-            << "class save" << QByteArray() << -86400 << false;
-        QTest::newRow("logoff, another computer's lock")
-            << "logoff" << QByteArray("otherhost 999 deadbeef\n") << 0 << true;
+        QTest::addColumn<bool>("links");      // the folder takes hard links
+        for (const bool links : {true, false}) {
+            const QString on = links ? QString() : QStringLiteral(", folder without links");
+            QTest::newRow(qPrintable("logoff, empty lock" + on)) << "logoff" << QByteArray() << 0 << false << links;
+            QTest::newRow(qPrintable("logoff, empty lock of an hour ago" + on))
+                << "logoff" << QByteArray() << -3600 << false << links;
+            QTest::newRow(qPrintable("class save, three empty locks" + on))
+                << "class save" << QByteArray() << 0 << false << links;
+            QTest::newRow(qPrintable("class save, three empty locks of a day ago" + on))
+                << "class save" << QByteArray() << -86400 << false << links;
+            QTest::newRow(qPrintable("logoff, another computer's lock" + on))
+                << "logoff" << QByteArray("otherhost 999 deadbeef\n") << 0 << true << links;
+        }
     }
 
     void savesMeetingALock()
@@ -127,6 +161,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, lock);
         QFETCH(int, ageSeconds);
         QFETCH(bool, waitedOut);
+        QFETCH(bool, links);
         MainWindow *w = MainWindow::shared();
         const QStringList pupils = save == "logoff" ? QStringList{"Ann"} : QStringList{"Ann", "Ben", "Cy"};
         if (save == "logoff") {
@@ -159,6 +194,8 @@ private Q_SLOTS:
         watch.start();
         QElapsedTimer took;
         took.start();
+        g_linksRefused = 0;
+        g_noLinks = !links;
         if (save == "logoff") {
             QTest::mouseClick(w->LogoffButton, Qt::LeftButton);
             QCOMPARE(w->LoadPupilLabel->text(), QString());
@@ -177,6 +214,8 @@ private Q_SLOTS:
         const qint64 realMs = took.elapsed();
         const qint64 lockMs = qint64(Platform::Ticks()) * 1000 / 60;
         watch.stop();
+        g_noLinks = false;
+        QCOMPARE(g_linksRefused > 0, !links); // the way without links was the one taken
 
         if (waitedOut) {
             QVERIFY2(lockMs >= PupilFileFormat::SaveLock::StaleMs, qPrintable(QString::number(lockMs)));
@@ -199,11 +238,65 @@ private Q_SLOTS:
         QCOMPARE(lockNames(), QStringList());
     }
 
+    // Where the folder takes no links, the lock is made in place and written at once: it is taken,
+    // holds its owner's whole line while held, leaves no private file, and goes when released.
+    // An empty lock met there is taken over after its moment, as anywhere.
+    void lockWithoutLinks_data()
+    {
+        QTest::addColumn<bool>("emptyLockThere");
+        QTest::newRow("no lock") << false;
+        QTest::newRow("an empty lock") << true;
+    }
+
+    void lockWithoutLinks()
+    {
+        QFETCH(bool, emptyLockThere);
+        const QString ann = m_blue + "/Ann.qvp";
+        const QString lockPath = m_blue + "/.Ann.qvp.lock";
+        if (emptyLockThere)
+            plant(lockPath, QByteArray());
+        g_linksRefused = 0;
+        g_noLinks = true;
+        QElapsedTimer took;
+        took.start();
+        QByteArray whileHeld;
+        QStringList namesWhileHeld;
+        {
+            PupilFileFormat::SaveLock lock(ann);
+            QVERIFY(lock.held());
+            whileHeld = bytesOf(lockPath);
+            namesWhileHeld = lockNames();
+        }
+        const qint64 tookMs = took.elapsed();
+        g_noLinks = false;
+        QVERIFY(g_linksRefused > 0);
+        const QByteArray owner = QSysInfo::machineHostName().toUtf8() + ' ' + QByteArray::number(qint64(::getpid())) + ' ';
+        QVERIFY2(whileHeld.startsWith(owner) && whileHeld.endsWith('\n') && whileHeld.count('\n') == 1,
+                 whileHeld.constData());
+        QCOMPARE(namesWhileHeld, QStringList{".Ann.qvp.lock"});
+        QCOMPARE(lockNames(), QStringList());
+        // Not at once (it may be on its way), but after a moment (the lock's clock counts sixtieths).
+        if (emptyLockThere)
+            QVERIFY2(tookMs >= PupilFileFormat::SaveLock::EmptyMs - 50 && tookMs < 2000,
+                     qPrintable(QString::number(tookMs)));
+        else
+            QVERIFY2(tookMs < PupilFileFormat::SaveLock::EmptyMs, qPrintable(QString::number(tookMs)));
+    }
+
     // A lock is made whole before it takes its name: a private file with the writer's mark, which
     // a program killed before the link leaves behind. The next save's lock removes those that are
-    // long gone, and leaves one that may still be on its way, and every name a person gives.
+    // long gone, and leaves one that may still be on its way, and every name a person gives; also
+    // in a folder that takes no links, where a killed program leaves them just the same.
+    void privateLockFilesLeftByAKill_data()
+    {
+        QTest::addColumn<bool>("links");
+        QTest::newRow("folder with links") << true;
+        QTest::newRow("folder without links") << false;
+    }
+
     void privateLockFilesLeftByAKill()
     {
+        QFETCH(bool, links);
         const QString ann = m_blue + "/Ann.qvp";
         const QStringList old{"..Ann.qvp.lock.qvsave-Ab12cd", "..Ann.qvp.lock.qvsave-zzzzzz"};
         const QStringList stay{"..Ann.qvp.lock.qvsave-fresh1", "..Ben.qvp.lock.qvsave-Ab12cd",
@@ -213,8 +306,10 @@ private Q_SLOTS:
             if (old.contains(name) || name.startsWith("..Ben") || name.endsWith("-Ab12c"))
                 age(m_blue + u'/' + name, -2 * TextFile::LeftoverSeconds);
         }
+        g_noLinks = !links;
         {
             PupilFileFormat::SaveLock lock(ann);
+            g_noLinks = false;
             QVERIFY(lock.held());
             for (const QString &name : old)
                 QVERIFY2(!QFile::exists(m_blue + u'/' + name), qPrintable(name));

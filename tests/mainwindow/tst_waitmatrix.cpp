@@ -8,10 +8,13 @@
 #include "mainwindow/pupilcommands.h"
 #include "mainwindow/pupilfile.h"
 #include "mainwindow/timers.h"
+#include "platform/coopthread.h"
 #include "platform/ticks.h"
 #include "platform/updater.h"
 #include "results/resultswindow.h"
 #include "selection/subgroup.h"
+#include "settings/networkfolder.h"
+#include "shell/preferencesfile.h"
 #include "settings/preferences.h"
 #include "shell/aboutwindow.h"
 #include "shell/class1.h"
@@ -28,6 +31,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -151,11 +155,16 @@ class TestWaitMatrix : public QObject
     Blue m_class;
     QTimer m_chooserAnswer;
     SlowFeed m_feed;
+    bool m_moveHeld = false; // Create Network's run stands before its first move
+    bool m_moveReleased = false;
+
+    // Where Create Network puts the data.
+    static QString server() { return QDir::homePath() + QStringLiteral("/server"); }
 
     // The waits whose work is a pupil save that meets the stale lock beside Ann's file.
     static bool atTheLock(const QString &wait)
     {
-        return wait != QLatin1String("check for update");
+        return wait != QLatin1String("check for update") && wait != QLatin1String("create network");
     }
     // The waits that save Ann as she is loaded, with her drill.
     static bool savesAnn(const QString &wait)
@@ -176,6 +185,15 @@ class TestWaitMatrix : public QObject
             for (int row = 0; row < editor->PupilListBox->count(); ++row)
                 editor->PupilListBox->item(row)->setSelected(true);
             editor->NumberWordsPop->setCurrentIndex(3);
+        } else if (wait == QLatin1String("create network")) {
+            // The run unloads the pupil before it starts: none is loaded, and the files only move.
+            QDir(server()).removeRecursively();
+            QDir().mkpath(server());
+            m_moveHeld = m_moveReleased = false;
+            NetworkSetup::setBeforeMoveForTests([this](const QString &) {
+                m_moveHeld = true;
+                Fibers::waitUntil([this] { return m_moveReleased; }, 20);
+            });
         } else {
             m_class.loadAnnWithADrill();
         }
@@ -221,6 +239,32 @@ class TestWaitMatrix : public QObject
             });
             closeBox.start(10);
             Class1::App()->CheckForUpdate();
+        } else if (wait == QLatin1String("create network")) {
+            // Its introduction and its folder dialog, before the wait, are answered; its result
+            // window, once the run has ended, is closed.
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, this, [this] {
+                for (QWidget *v : visibleWindows()) {
+                    if (auto *info = qobject_cast<CreateNetInfo *>(v); info && (!m_moveHeld || m_moveReleased) &&
+                                                                        !NetworkFolderThread::runInProgress())
+                        info->PushButton1_Action();
+                    if (auto *info = qobject_cast<CreateNetInfo *>(v); info && !m_moveHeld &&
+                                                                        NetworkFolderThread::runInProgress())
+                        info->PushButton1_Action();
+                    if (auto *folder = qobject_cast<QFileDialog *>(v); folder && !m_moveHeld) {
+                        folder->setDirectory(server());
+                        static_cast<QDialog *>(folder)->accept();
+                    }
+                }
+            });
+            answer.start(10);
+            w->_CreateNetworkMenu_Action();
+            QVERIFY(TestEnv::waitFor([] { return qApp->findChildren<NetworkFolderThread *>().isEmpty(); }, 20000));
+            QVERIFY(TestEnv::waitFor([] { return !CreateNetInfo::exists() || !CreateNetInfo::shared()->isVisible(); }));
+            NetworkSetup::setBeforeMoveForTests(nullptr);
+            QVERIFY(Module1::NetworkActive);
+            m_class.folder = Module1::NetActiveFol(true) + QStringLiteral("/Blue");
+            m_class.ann = m_class.folder + QStringLiteral("/Ann.qvp");
         } else if (wait == QLatin1String("quit")) {
             // Quit, answered Quit; a window refuses to close, so the program goes on.
             QTimer answer;
@@ -285,6 +329,7 @@ private Q_SLOTS:
     void init()
     {
         MainWindow *w = MainWindow::shared();
+        m_class.setUp(); // a network run moved the class and its test away
         m_class.reset();
         Module1::TeacherMode = true; // no password asked: a command that slips through opens its window
         PupilCommands::showNewPupil = [] { Module1::TempPassword = QStringLiteral("Dee"); };
@@ -297,6 +342,16 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        NetworkSetup::setBeforeMoveForTests(nullptr);
+        m_moveReleased = true;
+        if (Module1::NetworkActive) {
+            // Back to this computer's own folders, empty.
+            Module1::NetworkActive = false;
+            Module1::NetworkFolder.clear();
+            QFile::remove(DataFolders::networkLinkPath());
+            QDir(server()).removeRecursively();
+            QVERIFY(Module1::SavePreferences());
+        }
         m_chooserAnswer.stop();
         m_chooserAnswer.disconnect();
         Platform::setTicksSource(nullptr);
@@ -364,7 +419,8 @@ private Q_SLOTS:
         const QStringList waits{QStringLiteral("logoff"),      QStringLiteral("choose pupil"),
                                 QStringLiteral("booking"),     QStringLiteral("class editor"),
                                 QStringLiteral("class save"),  QStringLiteral("preferences"),
-                                QStringLiteral("check for update"), QStringLiteral("quit")};
+                                QStringLiteral("check for update"), QStringLiteral("create network"),
+                                QStringLiteral("quit")};
         for (const QString &wait : waits)
             for (const QString &command : std::as_const(commands))
                 QTest::newRow(qPrintable(wait + QStringLiteral(", ") + command)) << wait << command;
@@ -390,7 +446,12 @@ private Q_SLOTS:
                 return false;
             if (atTheLock(wait))
                 return m_class.lockStillStale();
-            if (m_feed.asked() && sinceGiven.isValid() && sinceGiven.elapsed() > 200)
+            const bool release = sinceGiven.isValid() && sinceGiven.elapsed() > 200;
+            if (wait == QLatin1String("create network")) {
+                m_moveReleased = m_moveReleased || (m_moveHeld && release);
+                return m_moveHeld && !m_moveReleased;
+            }
+            if (m_feed.asked() && release)
                 m_feed.answer();
             return m_feed.asked();
         };
@@ -458,7 +519,7 @@ private Q_SLOTS:
         if (savesAnn(wait)) {
             QVERIFY(m_class.bytes(QStringLiteral("Ann")) != annBefore);
             QCOMPARE(ann.history.last().time, QStringLiteral("10:45"));
-        } else if (wait == QLatin1String("check for update")) {
+        } else if (!atTheLock(wait)) {
             QCOMPARE(m_class.bytes(QStringLiteral("Ann")), annBefore);
         }
         if (wait == QLatin1String("class save")) {
@@ -494,7 +555,8 @@ private Q_SLOTS:
             QCOMPARE(m_app.quitsAfter, QStringList());
 
         // The windows as the wait's own command leaves them.
-        if (wait == QLatin1String("logoff") || wait == QLatin1String("class save")) {
+        if (wait == QLatin1String("logoff") || wait == QLatin1String("class save") ||
+            wait == QLatin1String("create network")) {
             QCOMPARE(w->LoadPupilLabel->text(), QString());
             QVERIFY2(editorStayed, "the class editor closed during its own Save's wait");
             QVERIFY(!PupilGroupsWindow::exists());
