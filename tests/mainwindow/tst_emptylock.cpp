@@ -12,6 +12,7 @@
 #include "shell/menubar1.h"
 #include "shell/waitguard.h"
 #include "testenv.h"
+#include "waitfixture.h"
 
 #include <QComboBox>
 #include <QSysInfo>
@@ -54,16 +55,7 @@ extern "C" int link(const char *from, const char *to)
 
 namespace
 {
-QString fixture(const QString &name)
-{
-    return TestEnv::sourceDir() + QStringLiteral("/tests/mainwindow/fixtures/waitguard/") + name;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using namespace WaitFixture;
 
 void plant(const QString &path, const QByteArray &content)
 {
@@ -88,6 +80,7 @@ void age(const QString &path, int seconds)
 class TestEmptyLock : public QObject
 {
     Q_OBJECT
+    Blue m_class;
     QString m_blue;
     QElapsedTimer m_clock;
 
@@ -97,30 +90,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         DrillKit::program();
-        Module1::QuitWindowClose = true;
-        DrillKit::writeTest(QStringLiteral("Animals"), QStringLiteral("Spring"),
-                            {QStringLiteral("cat"), QStringLiteral("dog"), QStringLiteral("sun")});
-        m_blue = Module1::NetActiveFol(true) + QStringLiteral("/Blue");
+        m_class.setUp();
+        m_blue = m_class.folder;
     }
 
-    void init()
-    {
-        MainWindow *w = MainWindow::shared();
-        for (QLabel *l : {w->LoadPupilLabel, w->LoadTestLabel, w->CategoryLabel, w->ClassLabel})
-            l->clear();
-        Module1::PupilFile.clear();
-        Module1::Talkative = false;
-        Module1::RequirePupilPasswords = false;
-        Module1::IndividualAccountMode = false;
-        PupilRecords::resetForNewPupil(QString());
-        PupilRecords::forgetBase();
-        QDir(m_blue).removeRecursively();
-        QDir().mkpath(m_blue);
-        for (const QString &name :
-             {QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")})
-            QVERIFY(QFile::copy(fixture(name), m_blue + u'/' + name));
-        w->show();
-    }
+    void init() { m_class.reset(); }
 
     void cleanup()
     {
@@ -164,15 +138,8 @@ private Q_SLOTS:
         QFETCH(bool, links);
         MainWindow *w = MainWindow::shared();
         const QStringList pupils = save == "logoff" ? QStringList{"Ann"} : QStringList{"Ann", "Ben", "Cy"};
-        if (save == "logoff") {
-            Module1::PupilFolSel = m_blue;
-            w->ClassLabel->setText(QStringLiteral("Blue"));
-            Module1::PupilFile = m_blue + QStringLiteral("/Ann");
-            w->LoadThePupil();
-            QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ann"));
-            PupilRecords::bookDrill(QStringLiteral("Spring"), QStringLiteral("3"), QStringLiteral("33"),
-                                    QStringLiteral("14 Dec 2026"), QStringLiteral("10:45"));
-        }
+        if (save == "logoff")
+            m_class.loadAnnWithADrill();
         for (const QString &name : pupils) {
             const QString path = m_blue + "/." + name + ".qvp.lock";
             plant(path, lock);

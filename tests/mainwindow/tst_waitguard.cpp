@@ -159,19 +159,8 @@ class TestWaitGuard : public QObject
     // Starts the wait the way the program comes to it.
     void startWait(const QString &wait)
     {
-        MainWindow *w = MainWindow::shared();
-        if (wait == QLatin1String("logoff")) {
-            QTest::mouseClick(w->LogoffButton, Qt::LeftButton);
-        } else if (wait == QLatin1String("booking")) {
-            // The drill's end, deferred: the results window comes up and the booking is saved.
-            Module1::stater = 1;
-            w->Timer2->Event_Action();
-        } else if (wait == QLatin1String("class editor")) {
-            Module1::ClassPupilFolSel = m_class.folder;
-            PupilGroupsWindow::shared();
-        } else {
+        if (!m_class.startSaveWait(wait))
             QFAIL(qPrintable(QStringLiteral("no such wait: ") + wait));
-        }
     }
 
 private Q_SLOTS:
@@ -195,15 +184,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_chooserAnswer.stop();
-        m_chooserAnswer.disconnect();
-        Platform::setTicksSource(nullptr);
-        Module1::test = false;
-        Module1::IndividualAccountMode = false;
-        if (Module1::Threader && Module1::Threader->isRunning()) {
-            Module1::Threader->Kill();
-            QVERIFY(TestEnv::waitFor([] { return !Module1::Threader->isRunning(); }));
-        }
+        Blue::tidyUp(&m_chooserAnswer);
         if (PupilGroupsWindow::exists())
             PupilGroupsWindow::shared()->CancelButton->click();
         if (ResultsWindow::exists())

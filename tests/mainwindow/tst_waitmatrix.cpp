@@ -206,18 +206,12 @@ class TestWaitMatrix : public QObject
     // Starts the wait as the program comes to it.
     void startWait(const QString &wait)
     {
+        if (m_class.startSaveWait(wait))
+            return;
         MainWindow *w = MainWindow::shared();
-        if (wait == QLatin1String("logoff")) {
-            QTest::mouseClick(w->LogoffButton, Qt::LeftButton);
-        } else if (wait == QLatin1String("choose pupil")) {
+        if (wait == QLatin1String("choose pupil")) {
             Blue::answerChooserWithBen(&m_chooserAnswer);
             QTest::mouseClick(w->ChoosePupilButton, Qt::LeftButton);
-        } else if (wait == QLatin1String("booking")) {
-            Module1::stater = 1;
-            w->Timer2->Event_Action();
-        } else if (wait == QLatin1String("class editor")) {
-            Module1::ClassPupilFolSel = m_class.folder;
-            PupilGroupsWindow::shared();
         } else if (wait == QLatin1String("class save")) {
             QTest::mouseClick(PupilGroupsWindow::shared()->OKButton, Qt::LeftButton);
             QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }, 20000));
@@ -352,15 +346,7 @@ private Q_SLOTS:
             QDir(server()).removeRecursively();
             QVERIFY(Module1::SavePreferences());
         }
-        m_chooserAnswer.stop();
-        m_chooserAnswer.disconnect();
-        Platform::setTicksSource(nullptr);
-        Module1::test = false;
-        Module1::IndividualAccountMode = false;
-        if (Module1::Threader && Module1::Threader->isRunning()) {
-            Module1::Threader->Kill();
-            QVERIFY(TestEnv::waitFor([] { return !Module1::Threader->isRunning(); }));
-        }
+        Blue::tidyUp(&m_chooserAnswer);
         if (Preferences *prefs = Preferences::shared()) {
             prefs->IndividualCheckbox->setChecked(false);
             prefs->hide();

@@ -16,6 +16,7 @@
 #include "shell/reallyquit.h"
 #include "shell/waitguard.h"
 #include "testenv.h"
+#include "waitfixture.h"
 #include "xview.h"
 
 #include <QCheckBox>
@@ -31,18 +32,7 @@
 
 namespace
 {
-const QByteArray kStaleLock("otherhost 999 deadbeef\n");
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString fixture(const QString &name)
-{
-    return TestEnv::sourceDir() + QStringLiteral("/tests/mainwindow/fixtures/waitguard/") + name;
-}
+using namespace WaitFixture;
 
 QPoint centreOnScreen(QWidget *control)
 {
@@ -58,8 +48,7 @@ bool shown(QWidget *w)
 class TestWmWaitGuard : public QObject
 {
     Q_OBJECT
-    QString m_blue;
-    QElapsedTimer m_clock;
+    Blue m_class;
 
 private Q_SLOTS:
     void initTestCase()
@@ -73,7 +62,7 @@ private Q_SLOTS:
         Class1::App()->Event_Open();
         Module1::Talkative = false;
         QVERIFY(QTest::qWaitForWindowActive(MainWindow::shared()));
-        m_blue = Module1::NetActiveFol(true) + QStringLiteral("/Blue");
+        m_class.setUp();
     }
 
     void cleanup()
@@ -121,26 +110,12 @@ private Q_SLOTS:
         QFETCH(QString, act);
         QFETCH(bool, quitAsked);
         MainWindow *main = MainWindow::shared();
-        QDir(m_blue).removeRecursively();
-        QDir().mkpath(m_blue);
-        for (const QString &name : {QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")})
-            QVERIFY(QFile::copy(fixture(name), m_blue + u'/' + name));
-        Module1::PupilFolSel = m_blue;
-        main->ClassLabel->setText(QStringLiteral("Blue"));
-        Module1::PupilFile = m_blue + QStringLiteral("/Ann");
-        main->LoadThePupil();
-        QCOMPARE(main->LoadPupilLabel->text(), QStringLiteral("Ann"));
-        PupilRecords::bookDrill(QStringLiteral("Spring"), QStringLiteral("3"), QStringLiteral("33"),
-                                QStringLiteral("14 Dec 2026"), QStringLiteral("10:45"));
-        const QByteArray ben = bytesOf(m_blue + QStringLiteral("/Ben.qvp"));
-        const QByteArray cy = bytesOf(m_blue + QStringLiteral("/Cy.qvp"));
-        const QByteArray ann = bytesOf(m_blue + QStringLiteral("/Ann.qvp"));
-        QFile lock(m_blue + QStringLiteral("/.Ann.qvp.lock"));
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(kStaleLock);
-        lock.close();
-        m_clock.start();
-        Platform::setTicksSource([this] { return int(m_clock.elapsed() * 60 * 4 / 1000); }); // 2.5 s
+        m_class.reset();
+        m_class.loadAnnWithADrill();
+        const QByteArray ben = m_class.bytes(QStringLiteral("Ben"));
+        const QByteArray cy = m_class.bytes(QStringLiteral("Cy"));
+        const QByteArray ann = m_class.bytes(QStringLiteral("Ann"));
+        m_class.plantStaleLock(4); // 2.5 s
 
         // The window whose button starts the wait: the main window's Logoff, or Preferences' OK
         // with Account Mode ticked.
@@ -178,7 +153,7 @@ private Q_SLOTS:
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
             const bool inWait = released.seen && WaitGuard::busy() &&
-                                bytesOf(m_blue + QStringLiteral("/.Ann.qvp.lock")) == kStaleLock;
+                                m_class.lockStillStale();
             if (!inWait)
                 return;
             if (!acted) {
@@ -246,11 +221,10 @@ private Q_SLOTS:
             SubGroup::shared()->CancelButton->click();
         QVERIFY(main->isVisible());
         QVERIFY(XView::stackIndex(main) >= 0);
-        QCOMPARE(bytesOf(m_blue + QStringLiteral("/Ben.qvp")), ben);
-        QCOMPARE(bytesOf(m_blue + QStringLiteral("/Cy.qvp")), cy);
-        QVERIFY(bytesOf(m_blue + QStringLiteral("/Ann.qvp")) != ann);
-        QCOMPARE(QDir(m_blue).entryList(QDir::Files | QDir::NoDotAndDotDot),
-                 (QStringList{QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")}));
+        QCOMPARE(m_class.bytes(QStringLiteral("Ben")), ben);
+        QCOMPARE(m_class.bytes(QStringLiteral("Cy")), cy);
+        QVERIFY(m_class.bytes(QStringLiteral("Ann")) != ann);
+        QVERIFY(m_class.onlyThePupilFiles());
         if (wait == QLatin1String("logoff"))
             QCOMPARE(Module1::PupilFile, QString());
     }

@@ -2,8 +2,10 @@
 // The class Blue with Ann, Ben and Cy, Ann loaded with a drill just done, and another computer's
 // lock beside her file that her save must wait out: the setting in which the tests of a save's
 // wait give their commands.
+#include "classeditor/pupilgroupswindow.h"
 #include "drilltestkit.h"
 #include "mainwindow/pupilfile.h"
+#include "mainwindow/timers.h"
 #include "platform/ticks.h"
 #include "selection/subgroup.h"
 #include "testenv.h"
@@ -112,6 +114,41 @@ public:
     {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot) ==
                QStringList{QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")};
+    }
+
+    // Starts a save's wait as the program comes to it: a Logoff, the booking of the drill's end
+    // (deferred: the results window comes up and the booking is saved), the class editor's
+    // opening. False for another wait.
+    bool startSaveWait(const QString &wait) const
+    {
+        MainWindow *w = MainWindow::shared();
+        if (wait == QLatin1String("logoff")) {
+            QTest::mouseClick(w->LogoffButton, Qt::LeftButton);
+        } else if (wait == QLatin1String("booking")) {
+            Module1::stater = 1;
+            w->Timer2->Event_Action();
+        } else if (wait == QLatin1String("class editor")) {
+            Module1::ClassPupilFolSel = folder;
+            PupilGroupsWindow::shared();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // After each case: the chooser's answer stopped, the lock's clock real again, no drill, no
+    // account mode, the drill's step ended.
+    static void tidyUp(QTimer *chooserAnswer)
+    {
+        chooserAnswer->stop();
+        chooserAnswer->disconnect();
+        Platform::setTicksSource(nullptr);
+        Module1::test = false;
+        Module1::IndividualAccountMode = false;
+        if (Module1::Threader && Module1::Threader->isRunning()) {
+            Module1::Threader->Kill();
+            QVERIFY(TestEnv::waitFor([] { return !Module1::Threader->isRunning(); }));
+        }
     }
 
     // The chooser, whenever it comes up, is answered with Ben of class Blue.
