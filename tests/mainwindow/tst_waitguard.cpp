@@ -166,8 +166,7 @@ class TestWaitGuard : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        DrillKit::program();
-        MenuBar1::shared()->setApplicationHandler(&m_app);
+        Blue::program(&m_app);
         m_class.setUp();
     }
 

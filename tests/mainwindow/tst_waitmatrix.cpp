@@ -315,8 +315,7 @@ class TestWaitMatrix : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        DrillKit::program();
-        MenuBar1::shared()->setApplicationHandler(&m_app);
+        Blue::program(&m_app);
         m_class.setUp();
     }
 

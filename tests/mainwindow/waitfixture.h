@@ -8,6 +8,7 @@
 #include "mainwindow/timers.h"
 #include "platform/ticks.h"
 #include "selection/subgroup.h"
+#include "shell/menubar1.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -40,6 +41,13 @@ class Blue
 public:
     QString folder; // the class folder
     QString ann;    // Ann's file
+
+    // The program's objects with scripted drill steps; app takes the items no window serves.
+    static void program(MenuHandler *app)
+    {
+        DrillKit::program();
+        MenuBar1::shared()->setApplicationHandler(app);
+    }
 
     // Once per test program, after the program's objects are made.
     void setUp()
