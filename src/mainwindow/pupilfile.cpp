@@ -646,6 +646,8 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
                 ::close(fd);
                 if (whole) {
                     m_held = true;
+                    // The tries above leave private files there too when a kill comes between.
+                    TextFile::removeLeftovers(m_lockPath, TextFile::LeftoverAge::Old);
                     return;
                 }
                 ::unlink(path.constData());

@@ -2,7 +2,8 @@
 // leaves it, names nobody to wait for: a Logoff and a class Save that meet such locks take them
 // over within a moment, say nothing about another computer, and write every file. A lock that
 // names another computer is still waited out for its ten seconds. Private lock files a killed
-// program left are removed once they are old.
+// program left are removed once they are old. All of it holds as well in a folder that takes no
+// hard links, where the lock is made in place.
 #include "classeditor/pupilgroupswindow.h"
 #include "drilltestkit.h"
 #include "mainwindow/pupilfile.h"
@@ -11,8 +12,10 @@
 #include "shell/menubar1.h"
 #include "shell/waitguard.h"
 #include "testenv.h"
+#include "waitfixture.h"
 
 #include <QComboBox>
+#include <QSysInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,21 +25,37 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
-QString fixture(const QString &name)
+// A folder that takes no hard links (some school shares): while set, link() fails as such a
+// share makes it fail, and the refusals are counted.
+std::atomic<bool> g_noLinks{false};
+std::atomic<int> g_linksRefused{0};
+} // namespace
+
+// Stands before the C library's link() for this whole program.
+extern "C" int link(const char *from, const char *to)
 {
-    return TestEnv::sourceDir() + QStringLiteral("/tests/mainwindow/fixtures/waitguard/") + name;
+    if (g_noLinks) {
+        ++g_linksRefused;
+        errno = EPERM;
+        return -1;
+    }
+    using LinkFn = int (*)(const char *, const char *);
+    static const auto real = reinterpret_cast<LinkFn>(::dlsym(RTLD_NEXT, "link"));
+    return real(from, to);
 }
 
-QByteArray bytesOf(const QString &path)
+namespace
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using namespace WaitFixture;
 
 void plant(const QString &path, const QByteArray &content)
 {
@@ -61,6 +80,7 @@ void age(const QString &path, int seconds)
 class TestEmptyLock : public QObject
 {
     Q_OBJECT
+    Blue m_class;
     QString m_blue;
     QElapsedTimer m_clock;
 
@@ -70,33 +90,15 @@ private Q_SLOTS:
     void initTestCase()
     {
         DrillKit::program();
-        Module1::QuitWindowClose = true;
-        DrillKit::writeTest(QStringLiteral("Animals"), QStringLiteral("Spring"),
-                            {QStringLiteral("cat"), QStringLiteral("dog"), QStringLiteral("sun")});
-        m_blue = Module1::NetActiveFol(true) + QStringLiteral("/Blue");
+        m_class.setUp();
+        m_blue = m_class.folder;
     }
 
-    void init()
-    {
-        MainWindow *w = MainWindow::shared();
-        for (QLabel *l : {w->LoadPupilLabel, w->LoadTestLabel, w->CategoryLabel, w->ClassLabel})
-            l->clear();
-        Module1::PupilFile.clear();
-        Module1::Talkative = false;
-        Module1::RequirePupilPasswords = false;
-        Module1::IndividualAccountMode = false;
-        PupilRecords::resetForNewPupil(QString());
-        PupilRecords::forgetBase();
-        QDir(m_blue).removeRecursively();
-        QDir().mkpath(m_blue);
-        for (const QString &name :
-             {QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")})
-            QVERIFY(QFile::copy(fixture(name), m_blue + u'/' + name));
-        w->show();
-    }
+    void init() { m_class.reset(); }
 
     void cleanup()
     {
+        g_noLinks = false;
         Platform::setTicksSource(nullptr);
         if (PupilGroupsWindow::exists())
             PupilGroupsWindow::shared()->CancelButton->click();
@@ -112,13 +114,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("lock"); // what each lock holds
         QTest::addColumn<int>("ageSeconds");  // when the locks were made, from now
         QTest::addColumn<bool>("waitedOut");  // the ten seconds, on the lock's clock
-        QTest::newRow("logoff, empty lock") << "logoff" << QByteArray() << 0 << false;
-        QTest::newRow("logoff, empty lock of an hour ago") << "logoff" << QByteArray() << -3600 << false;
-        QTest::newRow("class save, three empty locks") << "class save" << QByteArray() << 0 << false;
-        QTest::newRow("class save, three empty locks of a day ago")
-            << "class save" << QByteArray() << -86400 << false;
-        QTest::newRow("logoff, another computer's lock")
-            << "logoff" << QByteArray("otherhost 999 deadbeef\n") << 0 << true;
+        QTest::addColumn<bool>("links");      // the folder takes hard links
+        for (const bool links : {true, false}) {
+            const QString on = links ? QString() : QStringLiteral(", folder without links");
+            QTest::newRow(qPrintable("logoff, empty lock" + on)) << "logoff" << QByteArray() << 0 << false << links;
+            QTest::newRow(qPrintable("logoff, empty lock of an hour ago" + on))
+                << "logoff" << QByteArray() << -3600 << false << links;
+            QTest::newRow(qPrintable("class save, three empty locks" + on))
+                << "class save" << QByteArray() << 0 << false << links;
+            QTest::newRow(qPrintable("class save, three empty locks of a day ago" + on))
+                << "class save" << QByteArray() << -86400 << false << links;
+            QTest::newRow(qPrintable("logoff, another computer's lock" + on))
+                << "logoff" << QByteArray("otherhost 999 deadbeef\n") << 0 << true << links;
+        }
     }
 
     void savesMeetingALock()
@@ -127,17 +135,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, lock);
         QFETCH(int, ageSeconds);
         QFETCH(bool, waitedOut);
+        QFETCH(bool, links);
         MainWindow *w = MainWindow::shared();
         const QStringList pupils = save == "logoff" ? QStringList{"Ann"} : QStringList{"Ann", "Ben", "Cy"};
-        if (save == "logoff") {
-            Module1::PupilFolSel = m_blue;
-            w->ClassLabel->setText(QStringLiteral("Blue"));
-            Module1::PupilFile = m_blue + QStringLiteral("/Ann");
-            w->LoadThePupil();
-            QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ann"));
-            PupilRecords::bookDrill(QStringLiteral("Spring"), QStringLiteral("3"), QStringLiteral("33"),
-                                    QStringLiteral("14 Dec 2026"), QStringLiteral("10:45"));
-        }
+        if (save == "logoff")
+            m_class.loadAnnWithADrill();
         for (const QString &name : pupils) {
             const QString path = m_blue + "/." + name + ".qvp.lock";
             plant(path, lock);
@@ -159,6 +161,8 @@ private Q_SLOTS:
         watch.start();
         QElapsedTimer took;
         took.start();
+        g_linksRefused = 0;
+        g_noLinks = !links;
         if (save == "logoff") {
             QTest::mouseClick(w->LogoffButton, Qt::LeftButton);
             QCOMPARE(w->LoadPupilLabel->text(), QString());
@@ -177,6 +181,8 @@ private Q_SLOTS:
         const qint64 realMs = took.elapsed();
         const qint64 lockMs = qint64(Platform::Ticks()) * 1000 / 60;
         watch.stop();
+        g_noLinks = false;
+        QCOMPARE(g_linksRefused > 0, !links); // the way without links was the one taken
 
         if (waitedOut) {
             QVERIFY2(lockMs >= PupilFileFormat::SaveLock::StaleMs, qPrintable(QString::number(lockMs)));
@@ -199,11 +205,65 @@ private Q_SLOTS:
         QCOMPARE(lockNames(), QStringList());
     }
 
+    // Where the folder takes no links, the lock is made in place and written at once: it is taken,
+    // holds its owner's whole line while held, leaves no private file, and goes when released.
+    // An empty lock met there is taken over after its moment, as anywhere.
+    void lockWithoutLinks_data()
+    {
+        QTest::addColumn<bool>("emptyLockThere");
+        QTest::newRow("no lock") << false;
+        QTest::newRow("an empty lock") << true;
+    }
+
+    void lockWithoutLinks()
+    {
+        QFETCH(bool, emptyLockThere);
+        const QString ann = m_blue + "/Ann.qvp";
+        const QString lockPath = m_blue + "/.Ann.qvp.lock";
+        if (emptyLockThere)
+            plant(lockPath, QByteArray());
+        g_linksRefused = 0;
+        g_noLinks = true;
+        QElapsedTimer took;
+        took.start();
+        QByteArray whileHeld;
+        QStringList namesWhileHeld;
+        {
+            PupilFileFormat::SaveLock lock(ann);
+            QVERIFY(lock.held());
+            whileHeld = bytesOf(lockPath);
+            namesWhileHeld = lockNames();
+        }
+        const qint64 tookMs = took.elapsed();
+        g_noLinks = false;
+        QVERIFY(g_linksRefused > 0);
+        const QByteArray owner = QSysInfo::machineHostName().toUtf8() + ' ' + QByteArray::number(qint64(::getpid())) + ' ';
+        QVERIFY2(whileHeld.startsWith(owner) && whileHeld.endsWith('\n') && whileHeld.count('\n') == 1,
+                 whileHeld.constData());
+        QCOMPARE(namesWhileHeld, QStringList{".Ann.qvp.lock"});
+        QCOMPARE(lockNames(), QStringList());
+        // Not at once (it may be on its way), but after a moment (the lock's clock counts sixtieths).
+        if (emptyLockThere)
+            QVERIFY2(tookMs >= PupilFileFormat::SaveLock::EmptyMs - 50 && tookMs < 2000,
+                     qPrintable(QString::number(tookMs)));
+        else
+            QVERIFY2(tookMs < PupilFileFormat::SaveLock::EmptyMs, qPrintable(QString::number(tookMs)));
+    }
+
     // A lock is made whole before it takes its name: a private file with the writer's mark, which
     // a program killed before the link leaves behind. The next save's lock removes those that are
-    // long gone, and leaves one that may still be on its way, and every name a person gives.
+    // long gone, and leaves one that may still be on its way, and every name a person gives; also
+    // in a folder that takes no links, where a killed program leaves them just the same.
+    void privateLockFilesLeftByAKill_data()
+    {
+        QTest::addColumn<bool>("links");
+        QTest::newRow("folder with links") << true;
+        QTest::newRow("folder without links") << false;
+    }
+
     void privateLockFilesLeftByAKill()
     {
+        QFETCH(bool, links);
         const QString ann = m_blue + "/Ann.qvp";
         const QStringList old{"..Ann.qvp.lock.qvsave-Ab12cd", "..Ann.qvp.lock.qvsave-zzzzzz"};
         const QStringList stay{"..Ann.qvp.lock.qvsave-fresh1", "..Ben.qvp.lock.qvsave-Ab12cd",
@@ -213,8 +273,10 @@ private Q_SLOTS:
             if (old.contains(name) || name.startsWith("..Ben") || name.endsWith("-Ab12c"))
                 age(m_blue + u'/' + name, -2 * TextFile::LeftoverSeconds);
         }
+        g_noLinks = !links;
         {
             PupilFileFormat::SaveLock lock(ann);
+            g_noLinks = false;
             QVERIFY(lock.held());
             for (const QString &name : old)
                 QVERIFY2(!QFile::exists(m_blue + u'/' + name), qPrintable(name));

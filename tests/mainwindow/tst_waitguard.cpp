@@ -13,6 +13,7 @@
 #include "settings/preferences.h"
 #include "shell/menubar1.h"
 #include "testenv.h"
+#include "waitfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,19 +28,9 @@
 
 namespace
 {
-const QString kStaleLock = QStringLiteral("otherhost 999 deadbeef\n");
+using namespace WaitFixture;
+
 const QString kLine = QStringLiteral("Waiting for another computer to finish saving Ann\u2026");
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString fixture(const QString &name)
-{
-    return TestEnv::sourceDir() + QStringLiteral("/tests/mainwindow/fixtures/waitguard/") + name;
-}
 
 // The application's own handler for the items no window serves: here it only notes Quit.
 struct QuitNoter : MenuHandler {
@@ -112,37 +103,13 @@ class TestWaitGuard : public QObject
     Q_OBJECT
 
     QuitNoter m_app;
-    QString m_blue;
-    QString m_ann;
-    QElapsedTimer m_clock;
+    Blue m_class;
     QTimer m_chooserAnswer;
-
-    // The other computer's lock has been left by a program that died: the save waits until it
-    // counts as stale. The clock runs `speed` times fast so the wait costs 10 s / speed.
-    void plantStaleLock(int speed)
-    {
-        QFile lock(m_blue + QStringLiteral("/.Ann.qvp.lock"));
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(kStaleLock.toUtf8());
-        lock.close();
-        m_clock.start();
-        Platform::setTicksSource([this, speed] { return int(m_clock.elapsed() * 60 * speed / 1000); });
-    }
-
-    bool lockStillStale() const { return bytesOf(m_blue + QStringLiteral("/.Ann.qvp.lock")) == kStaleLock.toUtf8(); }
 
     void loadAnnAndDrill()
     {
-        MainWindow *w = MainWindow::shared();
-        Module1::PupilFolSel = m_blue;
-        w->ClassLabel->setText(QStringLiteral("Blue"));
-        Module1::PupilFile = m_blue + QStringLiteral("/Ann");
-        w->LoadThePupil();
-        QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ann"));
-        QCOMPARE(w->LoadTestLabel->text(), QStringLiteral("Spring"));
-        // The drill just done: the save must carry it into Ann's file.
-        PupilRecords::bookDrill(QStringLiteral("Spring"), QStringLiteral("3"), QStringLiteral("33"),
-                                QStringLiteral("14 Dec 2026"), QStringLiteral("10:45"));
+        m_class.loadAnnWithADrill();
+        QCOMPARE(MainWindow::shared()->LoadTestLabel->text(), QStringLiteral("Spring"));
     }
 
     // A command the user can give while the save waits, as the user gives it.
@@ -157,21 +124,7 @@ class TestWaitGuard : public QObject
             else
                 menus->dispatch(QStringLiteral("StartTestMenu"));
         } else if (command == QLatin1String("choose Ben")) {
-            // The chooser, should it come, is answered with Ben of class Blue.
-            connect(&m_chooserAnswer, &QTimer::timeout, this, [this] {
-                if (!SubGroup::exists() || !SubGroup::shared()->isVisible())
-                    return;
-                m_chooserAnswer.stop();
-                SubGroup *c = SubGroup::shared();
-                const auto blue = c->ClassListBox->findItems(QStringLiteral("Blue"), Qt::MatchExactly);
-                if (!blue.isEmpty())
-                    c->ClassListBox->setCurrentItem(blue.first());
-                const auto ben = c->ClassListBoxTwo->findItems(QStringLiteral("Ben"), Qt::MatchExactly);
-                if (!ben.isEmpty())
-                    c->ClassListBoxTwo->setCurrentItem(ben.first());
-                c->OKButton->click();
-            });
-            m_chooserAnswer.start(20);
+            Blue::answerChooserWithBen(&m_chooserAnswer);
             if (mainShown)
                 QTest::mouseClick(w->ChoosePupilButton, Qt::LeftButton);
             else
@@ -206,78 +159,31 @@ class TestWaitGuard : public QObject
     // Starts the wait the way the program comes to it.
     void startWait(const QString &wait)
     {
-        MainWindow *w = MainWindow::shared();
-        if (wait == QLatin1String("logoff")) {
-            QTest::mouseClick(w->LogoffButton, Qt::LeftButton);
-        } else if (wait == QLatin1String("booking")) {
-            // The drill's end, deferred: the results window comes up and the booking is saved.
-            Module1::stater = 1;
-            w->Timer2->Event_Action();
-        } else if (wait == QLatin1String("class editor")) {
-            Module1::ClassPupilFolSel = m_blue;
-            PupilGroupsWindow::shared();
-        } else {
+        if (!m_class.startSaveWait(wait))
             QFAIL(qPrintable(QStringLiteral("no such wait: ") + wait));
-        }
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        DrillKit::program();
-        MenuBar1::shared()->setApplicationHandler(&m_app);
-        Module1::QuitWindowClose = true;
-        DrillKit::writeTest(QStringLiteral("Animals"), QStringLiteral("Spring"),
-                            {QStringLiteral("cat"), QStringLiteral("dog"), QStringLiteral("sun")});
-        m_blue = Module1::NetActiveFol(true) + QStringLiteral("/Blue");
-        m_ann = m_blue + QStringLiteral("/Ann.qvp");
+        Blue::program(&m_app);
+        m_class.setUp();
     }
 
     void init()
     {
-        MainWindow *w = MainWindow::shared();
-        for (QLabel *l : {w->LoadPupilLabel, w->LoadTestLabel, w->CategoryLabel, w->ClassLabel})
-            l->clear();
-        Module1::PupilFile.clear();
-        Module1::TestFile.clear();
-        Module1::RequirePupilPasswords = false;
-        Module1::Talkative = false;
-        Module1::SelClassLaunch = false;
-        Module1::IndividualAccountMode = false;
-        Module1::NetworkActive = false;
+        m_class.reset();
         Module1::DNewPupil = false;
         Module1::DTestSelecting = false;
         Module1::DNumberWords = false;
-        Module1::test = false;
-        Module1::SayQueue = QStringList(1);
-        PupilRecords::resetForNewPupil(QString());
-        PupilRecords::forgetBase();
         PupilCommands::showNewPupil = nullptr;
         m_app.quits.clear();
         m_app.waiting = false;
-        QDir(m_blue).removeRecursively();
-        QDir().mkpath(m_blue);
-        for (const QString &name : {QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")})
-            QVERIFY(QFile::copy(fixture(name), m_blue + u'/' + name));
-        QFile::remove(Module1::QVPrefsFolder() + u'/' + DataFolders::kHistoryName);
-        w->show();
-        w->StartTestButton->setText(QStringLiteral("Start Drill"));
-        w->StartTestButton->setEnabled(true);
-        w->NewPupilButton->setEnabled(true);
-        w->ChoosePupilButton->setEnabled(true);
     }
 
     void cleanup()
     {
-        m_chooserAnswer.stop();
-        m_chooserAnswer.disconnect();
-        Platform::setTicksSource(nullptr);
-        Module1::test = false;
-        Module1::IndividualAccountMode = false;
-        if (Module1::Threader && Module1::Threader->isRunning()) {
-            Module1::Threader->Kill();
-            QVERIFY(TestEnv::waitFor([] { return !Module1::Threader->isRunning(); }));
-        }
+        Blue::tidyUp(&m_chooserAnswer);
         if (PupilGroupsWindow::exists())
             PupilGroupsWindow::shared()->CancelButton->click();
         if (ResultsWindow::exists())
@@ -312,11 +218,11 @@ private Q_SLOTS:
         QFETCH(QString, command);
         MainWindow *w = MainWindow::shared();
         loadAnnAndDrill();
-        const QByteArray annBefore = bytesOf(m_ann);
-        const QByteArray benBefore = bytesOf(m_blue + QStringLiteral("/Ben.qvp"));
-        const QByteArray cyBefore = bytesOf(m_blue + QStringLiteral("/Cy.qvp"));
+        const QByteArray annBefore = m_class.bytes(QStringLiteral("Ann"));
+        const QByteArray benBefore = m_class.bytes(QStringLiteral("Ben"));
+        const QByteArray cyBefore = m_class.bytes(QStringLiteral("Cy"));
         const int drillSteps = DrillKit::step()->runs;
-        plantStaleLock(8);
+        m_class.plantStaleLock(8);
 
         MessageWatch messages;
         bool given = false;
@@ -324,7 +230,7 @@ private Q_SLOTS:
         m_app.waiting = true;
         // The first events to run are the wait's own.
         QTimer::singleShot(0, this, [&] {
-            lockHeldWhenGiven = lockStillStale();
+            lockHeldWhenGiven = m_class.lockStillStale();
             give(command);
             given = true;
         });
@@ -335,16 +241,15 @@ private Q_SLOTS:
         QTest::qWait(200); // what the command left to run later
 
         // Only Ann's file changed, and it holds the drill just done.
-        QCOMPARE(bytesOf(m_blue + QStringLiteral("/Ben.qvp")), benBefore);
-        QCOMPARE(bytesOf(m_blue + QStringLiteral("/Cy.qvp")), cyBefore);
-        QVERIFY(bytesOf(m_ann) != annBefore);
+        QCOMPARE(m_class.bytes(QStringLiteral("Ben")), benBefore);
+        QCOMPARE(m_class.bytes(QStringLiteral("Cy")), cyBefore);
+        QVERIFY(m_class.bytes(QStringLiteral("Ann")) != annBefore);
         PupilFileFormat::PupilData ann;
-        QCOMPARE(PupilFileFormat::readFile(m_ann, ann), PupilFileFormat::ReadResult::Ok);
+        QCOMPARE(PupilFileFormat::readFile(m_class.ann, ann), PupilFileFormat::ReadResult::Ok);
         QCOMPARE(ann.history.size(), 2);
         QCOMPARE(ann.history.last().time, QStringLiteral("10:45"));
         QCOMPARE(ann.namePronounce, QStringLiteral("Annie"));
-        QCOMPARE(QDir(m_blue).entryList(QDir::Files | QDir::NoDotAndDotDot),
-                 (QStringList{QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")}));
+        QVERIFY(m_class.onlyThePupilFiles());
         QVERIFY(!QFile::exists(Module1::QVPrefsFolder() + u'/' + DataFolders::kHistoryName));
 
         // No message: the save landed.
@@ -362,7 +267,7 @@ private Q_SLOTS:
             QVERIFY(w->isVisible());
         } else {
             QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ann"));
-            QCOMPARE(Module1::PupilFile, m_ann);
+            QCOMPARE(Module1::PupilFile, m_class.ann);
             if (wait == QLatin1String("class editor"))
                 QVERIFY(PupilGroupsWindow::exists());
             else
@@ -391,7 +296,7 @@ private Q_SLOTS:
         QFETCH(bool, locked);
         loadAnnAndDrill();
         if (locked)
-            plantStaleLock(3); // about 3.3 s
+            m_class.plantStaleLock(3); // about 3.3 s
         QElapsedTimer since;
         qint64 busyAt = -1, lineAt = -1;
         QWidget *lineWindow = nullptr;

@@ -8,21 +8,30 @@
 #include "mainwindow/pupilcommands.h"
 #include "mainwindow/pupilfile.h"
 #include "mainwindow/timers.h"
+#include "platform/coopthread.h"
 #include "platform/ticks.h"
+#include "platform/updater.h"
 #include "results/resultswindow.h"
 #include "selection/subgroup.h"
+#include "settings/networkfolder.h"
+#include "shell/preferencesfile.h"
 #include "settings/preferences.h"
 #include "shell/aboutwindow.h"
+#include "shell/class1.h"
 #include "shell/menubar1.h"
 #include "shell/messagedialog.h"
+#include "shell/reallyquit.h"
 #include "shell/waitguard.h"
 #include "testenv.h"
+#include "waitfixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -30,27 +39,19 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
 namespace
 {
-const QByteArray kStaleLock("otherhost 999 deadbeef\n");
+using namespace WaitFixture;
+
 // The commands that touch no pupil, class, test or file: they may run during a wait.
 const QStringList kAllowed{QStringLiteral("AboutQuorvelMenu"), QStringLiteral("InfoMenu"), QStringLiteral("EditDonate…"),
                            QStringLiteral("EditCopy"), QStringLiteral("CloseWindowMenu")};
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString fixture(const QString &name)
-{
-    return TestEnv::sourceDir() + QStringLiteral("/tests/mainwindow/fixtures/waitguard/") + name;
-}
 
 // The application's own handler: notes the items that reach it, and when.
 struct ItemNoter : MenuHandler {
@@ -89,6 +90,61 @@ void closeRequest(QWidget *window)
     QSpontaneKeyEvent::setSpontaneous(&close);
     qApp->notify(window, &close);
 }
+
+// Where a key typed now goes: the focus widget, unless it went with a window just closed. With
+// no window manager here, nothing gives the front window the keyboard back after a question
+// closed: done as the window manager does it.
+QWidget *keyboardWidget(QWidget *front)
+{
+    if (!QApplication::activeWindow() && front)
+        QApplication::setActiveWindow(front);
+    QWidget *focus = QApplication::focusWidget();
+    return focus && focus->isVisible() ? focus : front;
+}
+
+// An update feed that answers only when told to: Check for Update waits for it meanwhile.
+class SlowFeed : public QObject
+{
+public:
+    SlowFeed()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                m_waiting << s;
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(m_server.serverPort())); }
+    bool asked() const { return !m_waiting.isEmpty(); }
+    void answer()
+    {
+        const QByteArray body("{\"version\": \"0.0.1\", \"url\": \"https://example.org/\"}");
+        for (QTcpSocket *s : std::as_const(m_waiting)) {
+            if (!s)
+                continue;
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            s->disconnectFromHost();
+        }
+        m_waiting.clear();
+    }
+
+private:
+    QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_waiting;
+};
+
+// Stands for a window that refuses the end (an editor's Cancel): Quit's closing of the windows
+// stops at the main window, and the program goes on with what Quit saved.
+struct RefusesToClose : QObject {
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::Close || e->spontaneous())
+            return false;
+        e->ignore();
+        return true;
+    }
+};
 } // namespace
 
 class TestWaitMatrix : public QObject
@@ -96,75 +152,127 @@ class TestWaitMatrix : public QObject
     Q_OBJECT
 
     ItemNoter m_app;
-    QString m_blue;
-    QString m_ann;
-    QElapsedTimer m_clock;
+    Blue m_class;
     QTimer m_chooserAnswer;
+    SlowFeed m_feed;
+    bool m_moveHeld = false; // Create Network's run stands before its first move
+    bool m_moveReleased = false;
 
-    void plantStaleLock()
+    // Where Create Network puts the data.
+    static QString server() { return QDir::homePath() + QStringLiteral("/server"); }
+
+    // The waits whose work is a pupil save that meets the stale lock beside Ann's file.
+    static bool atTheLock(const QString &wait)
     {
-        QFile lock(m_blue + QStringLiteral("/.Ann.qvp.lock"));
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(kStaleLock);
-        lock.close();
-        m_clock.start();
-        // The clock runs 60 times fast: the stale lock is waited out in a sixth of a second.
-        Platform::setTicksSource([this] { return int(m_clock.elapsed() * 60 * 60 / 1000); });
+        return wait != QLatin1String("check for update") && wait != QLatin1String("create network");
+    }
+    // The waits that save Ann as she is loaded, with her drill.
+    static bool savesAnn(const QString &wait)
+    {
+        return atTheLock(wait) && wait != QLatin1String("class save");
     }
 
-    bool lockStillStale() const { return bytesOf(m_blue + QStringLiteral("/.Ann.qvp.lock")) == kStaleLock; }
-
-    void loadAnn()
+    // Sets up what the wait needs before its command: the class editor open with a change for
+    // every pupil, or the update feed.
+    void prepareWait(const QString &wait)
     {
-        MainWindow *w = MainWindow::shared();
-        Module1::PupilFolSel = m_blue;
-        w->ClassLabel->setText(QStringLiteral("Blue"));
-        Module1::PupilFile = m_blue + QStringLiteral("/Ann");
-        w->LoadThePupil();
-        QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ann"));
-        PupilRecords::bookDrill(QStringLiteral("Spring"), QStringLiteral("3"), QStringLiteral("33"),
-                                QStringLiteral("14 Dec 2026"), QStringLiteral("10:45"));
-    }
-
-    void answerChooserWithBen()
-    {
-        connect(&m_chooserAnswer, &QTimer::timeout, this, [this] {
-            if (!SubGroup::exists() || !SubGroup::shared()->isVisible())
-                return;
-            m_chooserAnswer.stop();
-            SubGroup *c = SubGroup::shared();
-            const auto blue = c->ClassListBox->findItems(QStringLiteral("Blue"), Qt::MatchExactly);
-            if (!blue.isEmpty())
-                c->ClassListBox->setCurrentItem(blue.first());
-            const auto ben = c->ClassListBoxTwo->findItems(QStringLiteral("Ben"), Qt::MatchExactly);
-            if (!ben.isEmpty())
-                c->ClassListBoxTwo->setCurrentItem(ben.first());
-            c->OKButton->click();
-        });
-        m_chooserAnswer.start(10);
+        if (wait == QLatin1String("class save")) {
+            Module1::ClassPupilFolSel = m_class.folder;
+            PupilGroupsWindow *editor = PupilGroupsWindow::shared();
+            editor->show();
+            QApplication::setActiveWindow(editor);
+            editor->PupilListBox->clearSelection();
+            for (int row = 0; row < editor->PupilListBox->count(); ++row)
+                editor->PupilListBox->item(row)->setSelected(true);
+            editor->NumberWordsPop->setCurrentIndex(3);
+        } else if (wait == QLatin1String("create network")) {
+            // The run unloads the pupil before it starts: none is loaded, and the files only move.
+            QDir(server()).removeRecursively();
+            QDir().mkpath(server());
+            m_moveHeld = m_moveReleased = false;
+            NetworkSetup::setBeforeMoveForTests([this](const QString &) {
+                m_moveHeld = true;
+                Fibers::waitUntil([this] { return m_moveReleased; }, 20);
+            });
+        } else {
+            m_class.loadAnnWithADrill();
+        }
+        if (wait == QLatin1String("check for update")) {
+            delete Class1::App()->supdater;
+            Class1::App()->supdater = new Updater(m_feed.url(), Class1::App());
+        }
     }
 
     // Starts the wait as the program comes to it.
     void startWait(const QString &wait)
     {
+        if (m_class.startSaveWait(wait))
+            return;
         MainWindow *w = MainWindow::shared();
-        if (wait == QLatin1String("logoff")) {
-            QTest::mouseClick(w->LogoffButton, Qt::LeftButton);
-        } else if (wait == QLatin1String("choose pupil")) {
-            answerChooserWithBen();
+        if (wait == QLatin1String("choose pupil")) {
+            Blue::answerChooserWithBen(&m_chooserAnswer);
             QTest::mouseClick(w->ChoosePupilButton, Qt::LeftButton);
-        } else if (wait == QLatin1String("booking")) {
-            Module1::stater = 1;
-            w->Timer2->Event_Action();
-        } else if (wait == QLatin1String("class editor")) {
-            Module1::ClassPupilFolSel = m_blue;
-            PupilGroupsWindow::shared();
+        } else if (wait == QLatin1String("class save")) {
+            QTest::mouseClick(PupilGroupsWindow::shared()->OKButton, Qt::LeftButton);
+            QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }, 20000));
         } else if (wait == QLatin1String("preferences")) {
             Preferences *prefs = Preferences::shared();
             prefs->show();
             QApplication::setActiveWindow(prefs);
             prefs->IndividualCheckbox->setChecked(true);
             QTest::mouseClick(prefs->okbutton, Qt::LeftButton);
+        } else if (wait == QLatin1String("check for update")) {
+            // Its box, once the feed has answered, is the user's to close.
+            QTimer closeBox;
+            connect(&closeBox, &QTimer::timeout, this, [] {
+                if (WaitGuard::busy())
+                    return;
+                for (QWidget *v : visibleWindows())
+                    if (v->objectName() == QLatin1String("UpdateMessage"))
+                        static_cast<QDialog *>(v)->reject();
+            });
+            closeBox.start(10);
+            Class1::App()->CheckForUpdate();
+        } else if (wait == QLatin1String("create network")) {
+            // Its introduction and its folder dialog, before the wait, are answered; its result
+            // window, once the run has ended, is closed.
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, this, [this] {
+                for (QWidget *v : visibleWindows()) {
+                    if (auto *info = qobject_cast<CreateNetInfo *>(v); info && (!m_moveHeld || m_moveReleased) &&
+                                                                        !NetworkFolderThread::runInProgress())
+                        info->PushButton1_Action();
+                    if (auto *info = qobject_cast<CreateNetInfo *>(v); info && !m_moveHeld &&
+                                                                        NetworkFolderThread::runInProgress())
+                        info->PushButton1_Action();
+                    if (auto *folder = qobject_cast<QFileDialog *>(v); folder && !m_moveHeld) {
+                        folder->setDirectory(server());
+                        static_cast<QDialog *>(folder)->accept();
+                    }
+                }
+            });
+            answer.start(10);
+            w->_CreateNetworkMenu_Action();
+            QVERIFY(TestEnv::waitFor([] { return qApp->findChildren<NetworkFolderThread *>().isEmpty(); }, 20000));
+            QVERIFY(TestEnv::waitFor([] { return !CreateNetInfo::exists() || !CreateNetInfo::shared()->isVisible(); }));
+            NetworkSetup::setBeforeMoveForTests(nullptr);
+            QVERIFY(Module1::NetworkActive);
+            m_class.folder = Module1::NetActiveFol(true) + QStringLiteral("/Blue");
+            m_class.ann = m_class.folder + QStringLiteral("/Ann.qvp");
+        } else if (wait == QLatin1String("quit")) {
+            // Quit, answered Quit; a window refuses to close, so the program goes on.
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, this, [&answer] {
+                if (!ReallyQuit::exists() || !ReallyQuit::shared()->isVisible())
+                    return;
+                answer.stop();
+                QTest::mouseClick(ReallyQuit::shared()->Okbutton, Qt::LeftButton);
+            });
+            answer.start(10);
+            RefusesToClose refuse;
+            w->installEventFilter(&refuse);
+            Class1::App()->_FileQuit_Action();
+            w->removeEventFilter(&refuse);
         } else {
             QFAIL(qPrintable(QStringLiteral("no such wait: ") + wait));
         }
@@ -183,14 +291,12 @@ class TestWaitMatrix : public QObject
                 a->trigger(); // a disabled item does nothing, as in an open menu
         } else if (command.startsWith(QLatin1String("shortcut:"))) {
             const QKeySequence keys = menus->item(what)->shortcut();
-            QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : front;
-            QTest::keySequence(to, keys);
+            QTest::keySequence(keyboardWidget(front), keys);
         } else if (command.startsWith(QLatin1String("click:"))) {
             if (auto *button = front ? front->findChild<QAbstractButton *>(what) : nullptr)
                 QTest::mouseClick(button, Qt::LeftButton);
         } else if (command.startsWith(QLatin1String("key:"))) {
-            QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : front;
-            QTest::keySequence(to, QKeySequence(what));
+            QTest::keySequence(keyboardWidget(front), QKeySequence(what));
         } else if (command == QLatin1String("close request")) {
             closeRequest(front);
         } else if (command == QLatin1String("about, then Close Window")) {
@@ -209,61 +315,37 @@ class TestWaitMatrix : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        DrillKit::program();
-        MenuBar1::shared()->setApplicationHandler(&m_app);
-        Module1::QuitWindowClose = true;
-        DrillKit::writeTest(QStringLiteral("Animals"), QStringLiteral("Spring"),
-                            {QStringLiteral("cat"), QStringLiteral("dog"), QStringLiteral("sun")});
-        m_blue = Module1::NetActiveFol(true) + QStringLiteral("/Blue");
-        m_ann = m_blue + QStringLiteral("/Ann.qvp");
+        Blue::program(&m_app);
+        m_class.setUp();
     }
 
     void init()
     {
         MainWindow *w = MainWindow::shared();
-        for (QLabel *l : {w->LoadPupilLabel, w->LoadTestLabel, w->CategoryLabel, w->ClassLabel})
-            l->clear();
-        Module1::PupilFile.clear();
-        Module1::TestFile.clear();
-        Module1::RequirePupilPasswords = false;
-        Module1::Talkative = false;
-        Module1::SelClassLaunch = false;
-        Module1::IndividualAccountMode = false;
-        Module1::NetworkActive = false;
+        m_class.setUp(); // a network run moved the class and its test away
+        m_class.reset();
         Module1::TeacherMode = true; // no password asked: a command that slips through opens its window
-        Module1::test = false;
-        Module1::SayQueue = QStringList(1);
-        PupilRecords::resetForNewPupil(QString());
-        PupilRecords::forgetBase();
         PupilCommands::showNewPupil = [] { Module1::TempPassword = QStringLiteral("Dee"); };
         m_app.during.clear();
         m_app.quitsAfter.clear();
         m_app.waiting = false;
-        QDir(m_blue).removeRecursively();
-        QDir().mkpath(m_blue);
-        for (const QString &name : {QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")})
-            QVERIFY(QFile::copy(fixture(name), m_blue + u'/' + name));
-        QFile::remove(Module1::QVPrefsFolder() + u'/' + DataFolders::kHistoryName);
-        w->show();
         QApplication::setActiveWindow(w);
-        w->StartTestButton->setText(QStringLiteral("Start Drill"));
-        w->StartTestButton->setEnabled(true);
-        w->NewPupilButton->setEnabled(true);
-        w->ChoosePupilButton->setEnabled(true);
         w->LogoffButton->setEnabled(true);
     }
 
     void cleanup()
     {
-        m_chooserAnswer.stop();
-        m_chooserAnswer.disconnect();
-        Platform::setTicksSource(nullptr);
-        Module1::test = false;
-        Module1::IndividualAccountMode = false;
-        if (Module1::Threader && Module1::Threader->isRunning()) {
-            Module1::Threader->Kill();
-            QVERIFY(TestEnv::waitFor([] { return !Module1::Threader->isRunning(); }));
+        NetworkSetup::setBeforeMoveForTests(nullptr);
+        m_moveReleased = true;
+        if (Module1::NetworkActive) {
+            // Back to this computer's own folders, empty.
+            Module1::NetworkActive = false;
+            Module1::NetworkFolder.clear();
+            QFile::remove(DataFolders::networkLinkPath());
+            QDir(server()).removeRecursively();
+            QVERIFY(Module1::SavePreferences());
         }
+        Blue::tidyUp(&m_chooserAnswer);
         if (Preferences *prefs = Preferences::shared()) {
             prefs->IndividualCheckbox->setChecked(false);
             prefs->hide();
@@ -319,8 +401,11 @@ private Q_SLOTS:
                  << QStringLiteral("key:Space") << QStringLiteral("close request")
                  << QStringLiteral("about, then Close Window");
         commands.removeDuplicates();
-        const QStringList waits{QStringLiteral("logoff"), QStringLiteral("choose pupil"), QStringLiteral("booking"),
-                                QStringLiteral("class editor"), QStringLiteral("preferences")};
+        const QStringList waits{QStringLiteral("logoff"),      QStringLiteral("choose pupil"),
+                                QStringLiteral("booking"),     QStringLiteral("class editor"),
+                                QStringLiteral("class save"),  QStringLiteral("preferences"),
+                                QStringLiteral("check for update"), QStringLiteral("create network"),
+                                QStringLiteral("quit")};
         for (const QString &wait : waits)
             for (const QString &command : std::as_const(commands))
                 QTest::newRow(qPrintable(wait + QStringLiteral(", ") + command)) << wait << command;
@@ -331,15 +416,33 @@ private Q_SLOTS:
         QFETCH(QString, wait);
         QFETCH(QString, command);
         MainWindow *w = MainWindow::shared();
-        loadAnn();
-        const QByteArray annBefore = bytesOf(m_ann);
-        const QByteArray benBefore = bytesOf(m_blue + QStringLiteral("/Ben.qvp"));
-        const QByteArray cyBefore = bytesOf(m_blue + QStringLiteral("/Cy.qvp"));
+        prepareWait(wait);
+        const QByteArray annBefore = m_class.bytes(QStringLiteral("Ann"));
+        const QByteArray benBefore = m_class.bytes(QStringLiteral("Ben"));
+        const QByteArray cyBefore = m_class.bytes(QStringLiteral("Cy"));
         const int drillSteps = DrillKit::step()->runs;
-        plantStaleLock();
+        if (atTheLock(wait))
+            m_class.plantStaleLock(60); // waited out in a sixth of a second
+        // The work still waits: at the lock, or for the feed that answers once the row has seen
+        // what the command did.
+        QElapsedTimer sinceGiven;
+        const auto waiting = [&] {
+            if (!WaitGuard::busy())
+                return false;
+            if (atTheLock(wait))
+                return m_class.lockStillStale();
+            const bool release = sinceGiven.isValid() && sinceGiven.elapsed() > 200;
+            if (wait == QLatin1String("create network")) {
+                m_moveReleased = m_moveReleased || (m_moveHeld && release);
+                return m_moveHeld && !m_moveReleased;
+            }
+            if (m_feed.asked() && release)
+                m_feed.answer();
+            return m_feed.asked();
+        };
 
-        // Once the save waits at the lock: the command. Every window that shows from then until
-        // the wait ends is noted, and every dialog is noted and closed.
+        // Once the work waits: the command. Every window that shows from then until the wait
+        // ends is noted, and every dialog is noted and closed.
         bool given = false;
         bool frontWasMain = false;
         bool underModal = false; // the menus' shortcuts do not reach past a modal window
@@ -347,11 +450,11 @@ private Q_SLOTS:
         QStringList shownDuring;
         QStringList dialogsDuring;
         bool prefsStayed = true;
+        bool editorStayed = true;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
-            const bool waiting = WaitGuard::busy() && lockStillStale();
             if (!given) {
-                if (!waiting)
+                if (!waiting())
                     return;
                 for (QWidget *v : visibleWindows())
                     before << v;
@@ -359,17 +462,19 @@ private Q_SLOTS:
                 given = true;
                 frontWasMain = MenuBar1::frontWindow() == w;
                 underModal = QApplication::activeModalWidget() != nullptr;
+                sinceGiven.start();
                 give(command);
             }
         });
         // A timer of its own: the command's own dialog may wait in the first one's slot.
         QTimer note;
         connect(&note, &QTimer::timeout, this, [&] {
-            const bool waiting = WaitGuard::busy() && lockStillStale();
-            if (!given || !waiting)
+            if (!given || !waiting())
                 return;
             if (wait == QLatin1String("preferences"))
                 prefsStayed = prefsStayed && Preferences::shared() && Preferences::shared()->isVisible();
+            if (wait == QLatin1String("class save"))
+                editorStayed = editorStayed && PupilGroupsWindow::exists() && PupilGroupsWindow::shared()->isVisible();
             for (QWidget *v : visibleWindows()) {
                 bool known = false;
                 for (const auto &b : std::as_const(before))
@@ -386,20 +491,36 @@ private Q_SLOTS:
         watch.start(5);
         note.start(5);
         startWait(wait);
-        QVERIFY2(given, "the save did not wait");
+        QVERIFY2(given, "the work did not wait");
         QVERIFY2(TestEnv::waitFor([&] { return !WaitGuard::busy(); }, 20000), "the wait did not end");
         QTest::qWait(50); // what the command left to run later
         watch.stop();
+        note.stop();
 
-        // Only Ann's file changed, and it holds her drill.
-        QCOMPARE(bytesOf(m_blue + QStringLiteral("/Ben.qvp")), benBefore);
-        QCOMPARE(bytesOf(m_blue + QStringLiteral("/Cy.qvp")), cyBefore);
-        QVERIFY(bytesOf(m_ann) != annBefore);
+        // Only the files of the waiting work changed: Ann's with her drill, or every pupil's of
+        // the class with the editor's change; none for the update's check.
         PupilFileFormat::PupilData ann;
-        QCOMPARE(PupilFileFormat::readFile(m_ann, ann), PupilFileFormat::ReadResult::Ok);
-        QCOMPARE(ann.history.last().time, QStringLiteral("10:45"));
-        QCOMPARE(QDir(m_blue).entryList(QDir::Files | QDir::NoDotAndDotDot),
-                 (QStringList{QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")}));
+        QCOMPARE(PupilFileFormat::readFile(m_class.ann, ann), PupilFileFormat::ReadResult::Ok);
+        if (savesAnn(wait)) {
+            QVERIFY(m_class.bytes(QStringLiteral("Ann")) != annBefore);
+            QCOMPARE(ann.history.last().time, QStringLiteral("10:45"));
+        } else if (!atTheLock(wait)) {
+            QCOMPARE(m_class.bytes(QStringLiteral("Ann")), annBefore);
+        }
+        if (wait == QLatin1String("class save")) {
+            for (const QString &name : {QStringLiteral("Ann"), QStringLiteral("Ben"), QStringLiteral("Cy")}) {
+                PupilFileFormat::PupilData data;
+                QCOMPARE(PupilFileFormat::readFile(m_class.folder + u'/' + name + QStringLiteral(".qvp"), data),
+                         PupilFileFormat::ReadResult::Ok);
+                QCOMPARE(data.numberWordsIndex, 3);
+            }
+        } else {
+            QCOMPARE(m_class.bytes(QStringLiteral("Ben")), benBefore);
+            QCOMPARE(m_class.bytes(QStringLiteral("Cy")), cyBefore);
+        }
+        QVERIFY(m_class.onlyThePupilFiles());
+        if (wait != QLatin1String("preferences"))
+            QVERIFY(!QFile::exists(Module1::QVPrefsFolder() + u'/' + DataFolders::kHistoryName));
 
         // Nothing opened during the wait, no dialog inside it; no drill.
         QCOMPARE(dialogsDuring, QStringList());
@@ -419,8 +540,11 @@ private Q_SLOTS:
             QCOMPARE(m_app.quitsAfter, QStringList());
 
         // The windows as the wait's own command leaves them.
-        if (wait == QLatin1String("logoff")) {
+        if (wait == QLatin1String("logoff") || wait == QLatin1String("class save") ||
+            wait == QLatin1String("create network")) {
             QCOMPARE(w->LoadPupilLabel->text(), QString());
+            QVERIFY2(editorStayed, "the class editor closed during its own Save's wait");
+            QVERIFY(!PupilGroupsWindow::exists());
         } else if (wait == QLatin1String("choose pupil")) {
             QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ben"));
         } else if (wait == QLatin1String("preferences")) {
@@ -431,7 +555,7 @@ private Q_SLOTS:
             QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ann"));
             if (wait == QLatin1String("class editor"))
                 QVERIFY(PupilGroupsWindow::exists());
-            else
+            else if (wait == QLatin1String("booking"))
                 QVERIFY(ResultsWindow::exists() && ResultsWindow::shared()->isVisible());
         }
         // No window is left for a pupil no longer loaded, and About went with Close Window.
@@ -480,9 +604,9 @@ private Q_SLOTS:
     void accountSwitchDuringADrill()
     {
         MainWindow *w = MainWindow::shared();
-        Module1::PupilFolSel = m_blue;
+        Module1::PupilFolSel = m_class.folder;
         w->ClassLabel->setText(QStringLiteral("Blue"));
-        Module1::PupilFile = m_blue + QStringLiteral("/Ann");
+        Module1::PupilFile = m_class.folder + QStringLiteral("/Ann");
         w->LoadThePupil();
         QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ann"));
         Module1::test = true; // her drill runs
@@ -521,11 +645,11 @@ private Q_SLOTS:
         Module1::stater = 1;
         w->Timer2->Event_Action();
         PupilFileFormat::PupilData ann;
-        QCOMPARE(PupilFileFormat::readFile(m_ann, ann), PupilFileFormat::ReadResult::Ok);
+        QCOMPARE(PupilFileFormat::readFile(m_class.ann, ann), PupilFileFormat::ReadResult::Ok);
         QCOMPARE(ann.history.last().time, QStringLiteral("10:45"));
         QVERIFY(!QFile::exists(Module1::QVPrefsFolder() + u'/' + DataFolders::kHistoryName));
     }
 };
 
-QV_TEST_MAIN(TestWaitMatrix)
+QV_TEST_MAIN_WITH(Class1, TestWaitMatrix, false)
 #include "tst_waitmatrix.moc"

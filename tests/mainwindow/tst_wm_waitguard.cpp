@@ -1,23 +1,30 @@
-// A Logoff whose save waits for another computer's lock, under a real window manager: the
-// desktop's close request, Escape and the menu shortcuts given during the wait change nothing
-// while it lasts; the main window stays on screen, the chooser does not come, and a Quit asked
-// meanwhile comes once the save is done. Only the waiting pupil's file changes.
+// A save that waits for another computer's lock, under a real window manager: a Logoff's, and
+// the one of Preferences' OK that switches to account mode. The desktop's close request, Escape,
+// the menu shortcuts and clicks on the windows' buttons given during the wait change nothing
+// while it lasts: the main window stays on screen, the chooser does not come, no drill starts,
+// Preferences stays open until its OK has finished, and a Quit asked meanwhile comes once the
+// save is done. Only the waiting pupil's file changes.
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pupilfile.h"
 #include "platform/ticks.h"
 #include "selection/subgroup.h"
+#include "settings/preferences.h"
 #include "shell/class1.h"
 #include "shell/datafolders.h"
 #include "shell/preferencesfile.h"
 #include "shell/module1.h"
 #include "shell/reallyquit.h"
+#include "shell/waitguard.h"
 #include "testenv.h"
+#include "waitfixture.h"
 #include "xview.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -25,18 +32,7 @@
 
 namespace
 {
-const QByteArray kStaleLock("otherhost 999 deadbeef\n");
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString fixture(const QString &name)
-{
-    return TestEnv::sourceDir() + QStringLiteral("/tests/mainwindow/fixtures/waitguard/") + name;
-}
+using namespace WaitFixture;
 
 QPoint centreOnScreen(QWidget *control)
 {
@@ -52,8 +48,7 @@ bool shown(QWidget *w)
 class TestWmWaitGuard : public QObject
 {
     Q_OBJECT
-    QString m_blue;
-    QElapsedTimer m_clock;
+    Blue m_class;
 
 private Q_SLOTS:
     void initTestCase()
@@ -67,50 +62,81 @@ private Q_SLOTS:
         Class1::App()->Event_Open();
         Module1::Talkative = false;
         QVERIFY(QTest::qWaitForWindowActive(MainWindow::shared()));
-        m_blue = Module1::NetActiveFol(true) + QStringLiteral("/Blue");
+        m_class.setUp();
     }
 
-    void cleanup() { Platform::setTicksSource(nullptr); }
+    void cleanup()
+    {
+        Platform::setTicksSource(nullptr);
+        // Account mode, switched on by a row, off again, and no pupil loaded.
+        Module1::IndividualAccountMode = false;
+        if (Preferences::exists()) {
+            Preferences::shared()->IndividualCheckbox->setChecked(false);
+            Preferences::shared()->hide();
+        }
+        MainWindow *main = MainWindow::shared();
+        for (QLabel *l : {main->LoadPupilLabel, main->LoadTestLabel, main->CategoryLabel})
+            l->clear();
+        Module1::PupilFile.clear();
+        PupilRecords::resetForNewPupil(QString());
+        PupilRecords::forgetBase();
+        main->NewPupilButton->setEnabled(true);
+        main->ChoosePupilButton->setEnabled(true);
+        main->StartTestButton->setEnabled(true);
+    }
 
     void duringTheWait_data()
     {
-        QTest::addColumn<QString>("act"); // what the person does while the save waits
+        QTest::addColumn<QString>("wait"); // "logoff", or Preferences' OK ("preferences")
+        QTest::addColumn<QString>("act");  // what the person does while the save waits
         QTest::addColumn<bool>("quitAsked");
-        QTest::newRow("close box") << "close box" << true;
-        QTest::newRow("Ctrl+Q") << "ctrl+q" << true;
-        QTest::newRow("Ctrl+O") << "ctrl+o" << false;
-        QTest::newRow("Ctrl+N") << "ctrl+n" << false;
-        QTest::newRow("Escape") << "Escape" << false;
+        QTest::newRow("close box") << "logoff" << "close box" << true;
+        QTest::newRow("Ctrl+Q") << "logoff" << "ctrl+q" << true;
+        QTest::newRow("Ctrl+O") << "logoff" << "ctrl+o" << false;
+        QTest::newRow("Ctrl+N") << "logoff" << "ctrl+n" << false;
+        QTest::newRow("Escape") << "logoff" << "Escape" << false;
+        QTest::newRow("click Choose Pupil") << "logoff" << "click:ChoosePupilButton" << false;
+        QTest::newRow("click Start Drill") << "logoff" << "click:StartTestButton" << false;
+        QTest::newRow("Preferences: Escape") << "preferences" << "Escape" << false;
+        QTest::newRow("Preferences: close box") << "preferences" << "close box" << false;
+        QTest::newRow("Preferences: click Cancel") << "preferences" << "click:cancelbutton" << false;
+        // The menus' keys do not reach past the window that waits on its OK.
+        QTest::newRow("Preferences: Ctrl+Q") << "preferences" << "ctrl+q" << false;
     }
 
     void duringTheWait()
     {
+        QFETCH(QString, wait);
         QFETCH(QString, act);
         QFETCH(bool, quitAsked);
         MainWindow *main = MainWindow::shared();
-        QDir(m_blue).removeRecursively();
-        QDir().mkpath(m_blue);
-        for (const QString &name : {QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")})
-            QVERIFY(QFile::copy(fixture(name), m_blue + u'/' + name));
-        Module1::PupilFolSel = m_blue;
-        main->ClassLabel->setText(QStringLiteral("Blue"));
-        Module1::PupilFile = m_blue + QStringLiteral("/Ann");
-        main->LoadThePupil();
-        QCOMPARE(main->LoadPupilLabel->text(), QStringLiteral("Ann"));
-        PupilRecords::bookDrill(QStringLiteral("Spring"), QStringLiteral("3"), QStringLiteral("33"),
-                                QStringLiteral("14 Dec 2026"), QStringLiteral("10:45"));
-        const QByteArray ben = bytesOf(m_blue + QStringLiteral("/Ben.qvp"));
-        const QByteArray cy = bytesOf(m_blue + QStringLiteral("/Cy.qvp"));
-        const QByteArray ann = bytesOf(m_blue + QStringLiteral("/Ann.qvp"));
-        QFile lock(m_blue + QStringLiteral("/.Ann.qvp.lock"));
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(kStaleLock);
-        lock.close();
-        m_clock.start();
-        Platform::setTicksSource([this] { return int(m_clock.elapsed() * 60 * 4 / 1000); }); // 2.5 s
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        m_class.reset();
+        m_class.loadAnnWithADrill();
+        const QByteArray ben = m_class.bytes(QStringLiteral("Ben"));
+        const QByteArray cy = m_class.bytes(QStringLiteral("Cy"));
+        const QByteArray ann = m_class.bytes(QStringLiteral("Ann"));
+        m_class.plantStaleLock(4); // 2.5 s
 
-        // The Logoff has begun once its button was released; it waits while the stale lock stands.
+        // The window whose button starts the wait: the main window's Logoff, or Preferences' OK
+        // with Account Mode ticked.
+        QPointer<Preferences> prefs; // its OK closes it, and it goes
+        QPointer<QPushButton> starts = main->LogoffButton;
+        QWidget *front = main;
+        if (wait == QLatin1String("preferences")) {
+            prefs = Preferences::shared();
+            prefs->show();
+            prefs->raise();
+            prefs->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(prefs));
+            XView::settledContent(prefs); // the window manager has put it where it stays
+            prefs->IndividualCheckbox->setChecked(true);
+            starts = prefs->okbutton;
+            front = prefs;
+        } else {
+            QVERIFY(QTest::qWaitForWindowActive(main));
+        }
+
+        // The wait has begun once the button was released; it lasts while the stale lock stands.
         struct Released : QObject {
             bool seen = false;
             bool eventFilter(QObject *, QEvent *e) override
@@ -120,20 +146,23 @@ private Q_SLOTS:
                 return false;
             }
         } released;
-        main->LogoffButton->installEventFilter(&released);
-        bool acted = false, mainLeft = false, chooserDuring = false, quitDuring = false;
+        starts->installEventFilter(&released);
+        bool acted = false, mainLeft = false, chooserDuring = false, quitDuring = false, prefsLeft = false;
+        bool drillDuring = false;
         QElapsedTimer since;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
-            const bool inWait = released.seen && main->LoadPupilLabel->text() == QLatin1String("Ann") &&
-                                bytesOf(m_blue + QStringLiteral("/.Ann.qvp.lock")) == kStaleLock;
+            const bool inWait = released.seen && WaitGuard::busy() &&
+                                m_class.lockStillStale();
             if (!inWait)
                 return;
             if (!acted) {
                 acted = true;
                 since.start();
                 if (act == QLatin1String("close box"))
-                    XView::closeRequest(main);
+                    XView::closeRequest(front);
+                else if (act.startsWith(QLatin1String("click:")))
+                    XView::clickAt(centreOnScreen(front->findChild<QPushButton *>(act.section(u':', 1))));
                 else
                     XView::pressKey(act);
                 return;
@@ -141,18 +170,29 @@ private Q_SLOTS:
             if (since.elapsed() < 300)
                 return; // the request reaches the program meanwhile
             mainLeft = mainLeft || !main->isVisible() || XView::stackIndex(main) < 0;
+            prefsLeft = prefsLeft || (wait == QLatin1String("preferences") &&
+                                      (!prefs || !prefs->isVisible() || XView::stackIndex(prefs) < 0));
             chooserDuring = chooserDuring || (SubGroup::exists() && shown(SubGroup::shared()));
             quitDuring = quitDuring || (ReallyQuit::exists() && shown(ReallyQuit::shared()));
+            drillDuring = drillDuring || Module1::test;
         });
         watch.start(20);
-        QVERIFY(XView::clickAt(centreOnScreen(main->LogoffButton)));
-        QVERIFY2(TestEnv::waitFor([&] { return main->LoadPupilLabel->text().isEmpty() && acted; }, 20000),
-                 "the Logoff did not end");
+        QVERIFY(XView::clickAt(centreOnScreen(starts)));
+        QVERIFY2(TestEnv::waitFor([&] { return acted && !WaitGuard::busy(); }, 20000), "the wait did not end");
         watch.stop();
-        main->LogoffButton->removeEventFilter(&released);
+        if (starts)
+            starts->removeEventFilter(&released);
         QVERIFY(!mainLeft);
+        QVERIFY2(!prefsLeft, "Preferences went during its own OK's wait");
         QVERIFY(!chooserDuring);
         QVERIFY(!quitDuring);
+        QVERIFY(!drillDuring);
+        QCOMPARE(main->LoadPupilLabel->text() == QLatin1String("Ann"), false);
+        if (wait == QLatin1String("preferences")) {
+            // Its OK finished: the switch is made and Preferences closed by it, not by the Cancel.
+            QVERIFY(Module1::IndividualAccountMode);
+            QVERIFY(TestEnv::waitFor([&] { return !prefs || !prefs->isVisible(); }));
+        }
 
         // A Quit asked during the wait comes now (its question waits in a loop of its own, so it
         // is answered from a timer): Don't Quit, clicked.
@@ -172,16 +212,21 @@ private Q_SLOTS:
             QTest::qWait(500);
             QVERIFY(!ReallyQuit::exists() || !shown(ReallyQuit::shared()));
         }
+        // A click on a button of a window the work belongs to is refused, not kept for later.
+        if (act.startsWith(QLatin1String("click:"))) {
+            QVERIFY(!SubGroup::exists() || !shown(SubGroup::shared()));
+            QVERIFY(!Module1::test);
+        }
         if (SubGroup::exists() && shown(SubGroup::shared()))
             SubGroup::shared()->CancelButton->click();
         QVERIFY(main->isVisible());
         QVERIFY(XView::stackIndex(main) >= 0);
-        QCOMPARE(bytesOf(m_blue + QStringLiteral("/Ben.qvp")), ben);
-        QCOMPARE(bytesOf(m_blue + QStringLiteral("/Cy.qvp")), cy);
-        QVERIFY(bytesOf(m_blue + QStringLiteral("/Ann.qvp")) != ann);
-        QCOMPARE(QDir(m_blue).entryList(QDir::Files | QDir::NoDotAndDotDot),
-                 (QStringList{QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp"), QStringLiteral("Cy.qvp")}));
-        QCOMPARE(Module1::PupilFile, QString());
+        QCOMPARE(m_class.bytes(QStringLiteral("Ben")), ben);
+        QCOMPARE(m_class.bytes(QStringLiteral("Cy")), cy);
+        QVERIFY(m_class.bytes(QStringLiteral("Ann")) != ann);
+        QVERIFY(m_class.onlyThePupilFiles());
+        if (wait == QLatin1String("logoff"))
+            QCOMPARE(Module1::PupilFile, QString());
     }
 };
 
