@@ -94,7 +94,10 @@ start_wm() {
   (
     export DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/.config"
     export XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
-    exec setsid "$@"
+    # A window manager that dies (metacity was seen to end on an X error it did not catch, a
+    # client's window gone under it) is started again, as a desktop session does, so that the
+    # tests after it do not all fail for want of one.
+    exec setsid bash -c 'while :; do "$@"; echo "quorvel tests: $1 ended ($?), started again" >&2; sleep 1; done' wm "$@"
   ) >"$runtime/$wm.log" 2>&1 &
   wm_pids+=("$!")
   local var="QV_WM_DISPLAY_${wm^^}"
