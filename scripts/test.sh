@@ -97,7 +97,10 @@ start_wm() {
     # metacity and kwin_x11 play event sounds (the X bell among them) to the sound server: kept
     # off the tests' server, where they were heard in the middle of recordings.
     export PULSE_SERVER="unix:/nonexistent/quorvel-no-server"
-    exec setsid "$@"
+    # A window manager that dies (metacity was seen to end on an X error it did not catch, a
+    # client's window gone under it) is started again, as a desktop session does, so that the
+    # tests after it do not all fail for want of one.
+    exec setsid bash -c 'while :; do "$@"; echo "quorvel tests: $1 ended ($?), started again" >&2; sleep 1; done' wm "$@"
   ) >"$runtime/$wm.log" 2>&1 &
   wm_pids+=("$!")
   local var="QV_WM_DISPLAY_${wm^^}"

@@ -506,7 +506,13 @@ QWidget *WindowModel::mainOwner()
     const QList<QWidget *> stacked = Platform::windowsFrontToBack(documents);
     if (!stacked.isEmpty())
         return stacked.first();
-    return main;
+    // The window manager lists no stacking yet (xfwm4 writes none while it has restacked nothing):
+    // still a shown window. A question owned by the hidden main window would block nothing shown,
+    // and the window the user is in would take the keys meant for it.
+    QWidget *active = QApplication::activeWindow();
+    if (documents.contains(active))
+        return active;
+    return documents.isEmpty() ? main : documents.first();
 }
 
 QWidget *WindowModel::adopt(QWidget *window, Role role, QWidget *owner)

@@ -341,7 +341,11 @@ void endBySignal(const QString &program, const QString &name, int signal, State 
     } else {
         note(name + QStringLiteral(": signal %1").arg(signal));
         check(::kill(pid_t(app.pid()), signal) == 0, "the signal could not be sent");
-        app.waitEnd(8000, "after the signal");
+        // The program gives a save waiting for a lock 3 s, then leaves; the test build then scans its
+        // heap for leaks before it is gone, which took 2 to 4 s more with every core busy (5 to 7 s in
+        // all, 3.3 s without the scan). A program that waited the lock out would have taken it over
+        // at 10 s and written Ann: the checks of her file below catch that, whatever the clock says.
+        app.waitEnd(20000, "after the signal");
     }
     app.checkEnded(0);
     home.checkPupilWhole("after the signal");
