@@ -19,6 +19,14 @@ constexpr qint64 kWatchdogMs = 3000;
 // How long an ended sound's sink stays open when no other sound comes: the server may still be
 // playing what it was handed, late by as much as a loaded machine delays it.
 constexpr int kDrainMs = 2000;
+// What the server holds ahead of what it plays. Qt's sink refills it from the event loop, so a
+// stall of the GUI thread longer than it (the server's own choice is about 150 ms) is heard as a
+// gap; and after such a gap the server waits for a full buffer again, so a tail shorter than that
+// is never heard. So a sound is handed over whole before it starts, up to a bound. The server
+// keeps about half of the size asked for as its own latency: ask for twice the sound.
+constexpr qint64 kServerBufferMarginUSecs = 50000;
+constexpr qint64 kServerBufferMinUSecs = 500000; // Qt's sink stalls for good on a small one
+constexpr qint64 kServerBufferMaxUSecs = 8000000;
 
 // Benchmarks only: see AudioOutput::setFirstSoundProbe.
 std::atomic<AudioOutput::SoundProbe> firstSoundProbe{nullptr};
@@ -219,6 +227,8 @@ void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
     m_buffer->setData(m_data);
     m_buffer->open(QIODevice::ReadOnly);
     m_sink = std::make_unique<QAudioSink>(device, format);
+    m_sink->setBufferSize(format.bytesForDuration(std::clamp(2 * (m_lengthUSecs + kServerBufferMarginUSecs),
+                                                             kServerBufferMinUSecs, kServerBufferMaxUSecs)));
     m_sink->start(m_buffer.get());
     const QAudio::Error error = m_sink->error();
     if (error == QAudio::OpenError || error == QAudio::FatalError)

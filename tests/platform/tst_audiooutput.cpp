@@ -4,11 +4,15 @@
 #include "platform/movieplayer.h"
 #include "platform/sound.h"
 #include "platform/soundfile.h"
+#include "sinkcapture.h"
 #include "testenv.h"
 
+#include <QAudioDevice>
 #include <QElapsedTimer>
+#include <QMediaDevices>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <cmath>
 
@@ -164,6 +168,42 @@ private Q_SLOTS:
         QVERIFY(TestEnv::waitFor([&] { return events.size() == 4; }, 3000));
         // The first sound is over before the second begins.
         QCOMPARE(events, QStringList({"started", "finished", "started", "finished"}));
+    }
+
+    // Qt's sink refills the server from the event loop: a GUI thread held up in the middle of a
+    // sound (a loaded machine) must not be heard as a gap in it. Heard from the sink's recording.
+    void heardWholeThroughAStall_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("stallMs");
+        QTest::newRow("word, held 400 ms") << 1000 << 400;
+        QTest::newRow("sentence, held 1 s") << 2000 << 1000;
+        QTest::newRow("longer than the server holds, held 700 ms") << 5000 << 700;
+    }
+    void heardWholeThroughAStall()
+    {
+        QFETCH(int, ms);
+        QFETCH(int, stallMs);
+        constexpr int kRate = 22050;
+        constexpr int kQuiet = 1500;
+        QV_NEED_SOUND(!QMediaDevices::defaultAudioOutput().isNull(), "no sound server reachable");
+        SinkCapture::Recorder rec(kRate);
+        QV_NEED_SOUND(rec.start(), "the sink cannot be recorded");
+        QVERIFY(rec.waitQuiet(200, kQuiet, 10000));
+        const qsizetype from = rec.size();
+        AudioOutput out;
+        out.play(tone(ms), kRate, 1);
+        QVERIFY(!out.isSilentFallback());
+        QVERIFY2(TestEnv::waitFor([&] { return rec.peakSince(from) >= kQuiet; }, 10000), "the sound was not heard");
+        QThread::msleep(stallMs); // no event runs: nothing refills the sink meanwhile
+        QVERIFY(TestEnv::waitFor([&] { return !out.isPlaying(); }, ms + 10000));
+        QVERIFY(rec.waitQuiet(300, kQuiet, 10000));
+        const QVector<qint16> samples = rec.stop().mid(from);
+        const QVector<SinkCapture::Burst> loud = SinkCapture::bursts(samples, kQuiet, kRate / 10);
+        const double heard = loud.isEmpty() ? 0.0 : double(loud.last().to - loud.first().from) / kRate;
+        const QString seen = QStringLiteral("heard for %1 s in %2 stretches").arg(heard, 0, 'f', 3).arg(loud.size());
+        qInfo("%d ms held %d ms: %s", ms, stallMs, qPrintable(seen));
+        QVERIFY2(loud.size() == 1 && std::abs(heard - ms / 1000.0) < 0.01, qPrintable(seen));
     }
 
     void soundPlaysFileWithGain()

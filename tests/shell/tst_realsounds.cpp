@@ -1,6 +1,7 @@
 // The sound effects and a word's recording played through the real sound server and recorded
 // back from the default input (the test script makes that the monitor of the sink we play to).
 // Without a server only the cases that need none run.
+#include "sinkcapture.h"
 #include "testenv.h"
 
 #include "platform/movieplayer.h"
@@ -10,15 +11,12 @@
 #include "speech/recordedword.h"
 
 #include <QAudioDevice>
-#include <QAudioSource>
 #include <QDir>
 #include <QFile>
 #include <QMediaDevices>
 #include <QStandardPaths>
-#include <QTimer>
-#include <algorithm>
 #include <cmath>
-#include <memory>
+#include <functional>
 #include <sndfile.h>
 
 using SoundFn = Sound *(*)();
@@ -26,69 +24,9 @@ Q_DECLARE_METATYPE(SoundFn)
 
 namespace
 {
-class Recorder
-{
-public:
-    bool start()
-    {
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        QAudioFormat format;
-        format.setSampleRate(22050);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (device.isNull() || !device.isFormatSupported(format))
-            return false;
-        m_source = std::make_unique<QAudioSource>(device, format);
-        m_io = m_source->start();
-        if (!m_io)
-            return false;
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_data += m_io->readAll(); });
-        m_timer.start(20);
-        return true;
-    }
-    void stop()
-    {
-        m_timer.stop();
-        if (m_io)
-            m_data += m_io->readAll();
-        m_source.reset();
-        m_io = nullptr;
-    }
-    // Root mean square of what was heard, 0..1, over the whole recording or (active) only from
-    // the first to the last sample that stands out of the silence around the sound.
-    double rms(bool active = false) const
-    {
-        const QVector<qint16> all = samples();
-        qsizetype from = 0, to = all.size();
-        if (active) {
-            const auto loud = [](qint16 v) { return std::abs(int(v)) > 600; };
-            from = std::find_if(all.cbegin(), all.cend(), loud) - all.cbegin();
-            to = all.crend() - std::find_if(all.crbegin(), all.crend(), loud);
-        }
-        double sum = 0;
-        for (qsizetype i = from; i < to; ++i)
-            sum += double(all[i]) * all[i];
-        return to > from ? std::sqrt(sum / (to - from)) / 32768.0 : 0.0;
-    }
-    double peak() const
-    {
-        int top = 0;
-        for (qint16 v : samples())
-            top = std::max(top, std::abs(int(v)));
-        return top / 32768.0;
-    }
-    QVector<qint16> samples() const
-    {
-        const auto *s = reinterpret_cast<const qint16 *>(m_data.constData());
-        return QVector<qint16>(s, s + m_data.size() / 2);
-    }
-
-private:
-    std::unique_ptr<QAudioSource> m_source;
-    QIODevice *m_io = nullptr;
-    QTimer m_timer;
-    QByteArray m_data;
-};
+constexpr int kRate = 22050;
+// Below what SinkCapture::level counts as loud.
+constexpr int kQuiet = 1500;
 
 bool haveServer()
 {
@@ -112,18 +50,49 @@ void writeTone(const QString &path, double amplitude)
     sf_close(f);
 }
 
-// Plays the player's movie and records it; rms and peak of what was heard.
-std::pair<double, double> hear(MoviePlayer &player)
+// What was heard of one sound, from a quiet spell before it to a quiet spell after it: the
+// server plays late on a busy machine, so the last sound may still be playing out when this one's
+// recording starts, and this one may end after the player has finished.
+struct Heard {
+    SinkCapture::Level level;
+    QVector<SinkCapture::Burst> loud;
+    QVector<qint16> samples;
+    double seconds() const { return loud.isEmpty() ? 0.0 : double(loud.last().to - loud.first().from) / kRate; }
+    QString describe() const
+    {
+        return SinkCapture::describe(level) +
+               QStringLiteral(", heard for %1 s in %2 stretches").arg(seconds(), 0, 'f', 3).arg(loud.size());
+    }
+};
+
+// Plays the sound (play) and records the sink meanwhile; expectLoud: wait until it is heard.
+bool hear(const std::function<void()> &play, const std::function<bool()> &playing, bool expectLoud, Heard *heard)
 {
-    Recorder rec;
+    SinkCapture::Recorder rec(kRate);
     if (!rec.start())
-        return {-1, -1};
-    QTest::qWait(300);
-    player.Play();
-    TestEnv::waitFor([&] { return !player.isPlaying(); }, 10000);
-    QTest::qWait(200);
-    rec.stop();
-    return {rec.rms(true), rec.peak()};
+        return false;
+    if (!rec.waitQuiet(200, kQuiet, 10000))
+        return false;
+    const qsizetype from = rec.size();
+    play();
+    if (!TestEnv::waitFor([&] { return !playing(); }, 15000))
+        return false;
+    if (expectLoud && !TestEnv::waitFor([&] { return rec.peakSince(from) >= kQuiet; }, 10000))
+        return false;
+    if (!rec.waitQuiet(300, kQuiet, 10000))
+        return false;
+    heard->samples = rec.stop().mid(from);
+    heard->level = SinkCapture::level(heard->samples);
+    heard->loud = SinkCapture::bursts(heard->samples, kQuiet, kRate / 10);
+    return true;
+}
+
+double rms(const QVector<qint16> &samples)
+{
+    double sum = 0;
+    for (qint16 v : samples)
+        sum += double(v) * v;
+    return samples.isEmpty() ? 0.0 : std::sqrt(sum / double(samples.size())) / 32768.0;
 }
 
 } // namespace
@@ -165,22 +134,20 @@ void TestRealSounds::effectsAreHeard()
     QFETCH(SoundFn, accessor);
     QFETCH(bool, audible);
     QV_NEED_SOUND(haveServer(), "no sound server reachable");
-    Recorder rec;
-    QV_NEED_SOUND(rec.start(), "no input to record the sound server from");
-    QTest::qWait(300);
-    accessor()->Play();
-    QVERIFY(TestEnv::waitFor([&] { return !accessor()->IsPlaying(); }, 15000));
-    QTest::qWait(300);
-    rec.stop();
-    QVERIFY(rec.samples().size() > 22050 / 2);
+    Heard heard;
+    QVERIFY2(hear([&] { accessor()->Play(); }, [&] { return accessor()->IsPlaying(); }, audible, &heard),
+             "the sink could not be recorded, or the sound did not end, or was not heard");
+    const double level = rms(heard.samples);
+    qInfo("%s; RMS of the whole window %.4f", qPrintable(heard.describe()), level);
+    QVERIFY(heard.samples.size() > kRate / 2);
     if (audible)
-        QVERIFY2(rec.rms() > 0.01, qPrintable(QString::number(rec.rms())));
+        QVERIFY2(level > 0.01, qPrintable(QString::number(level)));
     else
-        QVERIFY2(rec.rms() < 0.001, qPrintable(QString::number(rec.rms())));
+        QVERIFY2(level < 0.001, qPrintable(QString::number(level)));
 }
 
 // A word's recording is heard 2.5 times as loud as recorded; a loud one only as loud as it goes
-// without clipping.
+// without clipping. Each is heard whole: one second in one piece.
 void TestRealSounds::recordingPlaysLouderUnclipped()
 {
     QV_NEED_SOUND(haveServer(), "no sound server reachable");
@@ -188,26 +155,35 @@ void TestRealSounds::recordingPlaysLouderUnclipped()
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Quorvel/Audio";
     writeTone(audio + "/Q/quiet.wav", 0.2);
     writeTone(audio + "/L/loud.wav", 0.6);
+    const auto hearWhole = [](MoviePlayer &player, Heard *heard) {
+        if (!hear([&] { player.Play(); }, [&] { return player.isPlaying(); }, true, heard))
+            return false;
+        qInfo("%s: %s", qPrintable(player.movie()), qPrintable(heard->describe()));
+        return heard->loud.size() == 1 && std::abs(heard->seconds() - 1.0) < 0.01;
+    };
 
     MoviePlayer asRecorded;
     QVERIFY(asRecorded.setMovie(audio + "/Q/quiet.wav"));
-    const auto [plainRms, plainPeak] = hear(asRecorded);
-    QV_NEED_SOUND(plainRms >= 0, "no input to record the sound server from");
-    QVERIFY2(plainPeak > 0.15 && plainPeak < 0.25, qPrintable(QString::number(plainPeak)));
+    Heard plain;
+    QVERIFY2(hearWhole(asRecorded, &plain), qPrintable(plain.describe()));
+    QVERIFY2(plain.level.peak > 0.15 && plain.level.peak < 0.25, qPrintable(plain.describe()));
 
     MoviePlayer player;
     QVERIFY(Module1::CheckForVoiceRecording("quiet", &player));
-    const auto [raisedRms, raisedPeak] = hear(player);
-    QVERIFY2(std::abs(raisedRms / plainRms - 2.5) < 0.3, qPrintable(QString::number(raisedRms / plainRms)));
-    QVERIFY2(raisedPeak > 0.45 && raisedPeak < 0.55, qPrintable(QString::number(raisedPeak)));
+    Heard raised;
+    QVERIFY2(hearWhole(player, &raised), qPrintable(raised.describe()));
+    const double ratio = raised.level.rms / plain.level.rms;
+    QVERIFY2(std::abs(ratio - 2.5) < 0.3, qPrintable(QString::number(ratio)));
+    QVERIFY2(raised.level.peak > 0.45 && raised.level.peak < 0.55, qPrintable(raised.describe()));
 
     // 0.6 x 2.5 would be 1.5: the tone is raised until its crests reach full scale and keeps
     // its shape, so it is heard as a full-scale sine (RMS 0.707), neither clipped towards a
     // square wave nor wrapped around.
     QVERIFY(Module1::CheckForVoiceRecording("loud", &player));
-    const auto [loudRms, loudPeak] = hear(player);
-    QVERIFY2(loudPeak > 0.95, qPrintable(QString::number(loudPeak)));
-    QVERIFY2(std::abs(loudRms - 0.707) < 0.03, qPrintable(QString::number(loudRms)));
+    Heard loud;
+    QVERIFY2(hearWhole(player, &loud), qPrintable(loud.describe()));
+    QVERIFY2(loud.level.peak > 0.95, qPrintable(loud.describe()));
+    QVERIFY2(std::abs(loud.level.rms - 0.707) < 0.03, qPrintable(loud.describe()));
 }
 
 QV_TEST_MAIN(TestRealSounds)

@@ -46,6 +46,9 @@ private Q_SLOTS:
         QDir().mkpath(QVPrefsFolder());
     }
 
+    // A row that fails half-way leaves its editor open; the next row starts from none.
+    void cleanup() { QVERIFY(EditorKit::closeQuietly()); }
+
     void recordsTrimsAndSavesTheWord_data()
     {
         QTest::addColumn<QString>("source");
@@ -120,7 +123,8 @@ private Q_SLOTS:
         const double toneTo = double(raw.samples.crend() - rawLast) / 44100;
         const QString seen = QString("take %1 s, tone from %2 s to %3 s").arg(take).arg(toneFrom).arg(toneTo);
         qInfo("%s", qPrintable(seen));
-        QVERIFY2(toneTo - toneFrom > 1.95, qPrintable(seen));
+        // Whole and in one piece: a gap in what was played would stretch it.
+        QVERIFY2(std::abs(toneTo - toneFrom - 2.0) < 0.05, qPrintable(seen));
         QVERIFY2(take - toneTo > 0.25, qPrintable(seen));
         QVERIFY2(take < 6.0, qPrintable(seen));
         QCOMPARE(e->TimeLabel->text(), RecordingEdit::timeText(take));

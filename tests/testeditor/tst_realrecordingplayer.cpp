@@ -75,14 +75,18 @@ private Q_SLOTS:
             player.setSelLength(1.0);
         }
 
+        // The server plays late on a busy machine: the window runs from a quiet spell (the last
+        // row's take may still be playing out) to a quiet spell after this take is heard.
         SinkCapture::Recorder rec(kRate);
         QV_NEED_SOUND(rec.start(), "the sink cannot be recorded");
-        QTest::qWait(200);
+        QVERIFY(rec.waitQuiet(200, 1500, 10000));
+        const qsizetype from = rec.size();
         player.play();
         QVERIFY(player.isPlaying());
         QVERIFY(TestEnv::waitFor([&] { return !player.isPlaying(); }, 10000));
-        QTest::qWait(300);
-        const SinkCapture::Level heard = SinkCapture::level(rec.stop());
+        QVERIFY2(TestEnv::waitFor([&] { return rec.peakSince(from) >= 1500; }, 10000), "the take was not heard");
+        QVERIFY(rec.waitQuiet(300, 1500, 10000));
+        const SinkCapture::Level heard = SinkCapture::level(rec.stop().mid(from));
         const QString seen = SinkCapture::describe(heard);
         qInfo("%s", qPrintable(seen));
         QVERIFY2(std::abs(heard.peak - heardPeak) < 0.03, qPrintable(seen));
