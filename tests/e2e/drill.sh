@@ -5,7 +5,7 @@
 # $QV_BINARY_DIR/e2e-output/drill for a look afterwards.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/setup.sh"
 : "${QV_E2E_DRIVER:?built by tests/CMakeLists.txt}"
-need_display
+own_display
 need_sound_server
 fresh_home
 output_folder drill

@@ -5,7 +5,7 @@
 # and checks; the program's output stays in $QV_BINARY_DIR/e2e-output/sessionend.
 source "$(dirname "${BASH_SOURCE[0]}")/lib/setup.sh"
 : "${QV_E2E_BIN_DIR:?built by tests/CMakeLists.txt}"
-need_display
+own_display
 need_sound_server
 output_folder sessionend
 "$QV_E2E_BIN_DIR/qve2esessionend" "$program" "${QV_SESSIONEND_CASE:-}"

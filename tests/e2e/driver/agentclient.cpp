@@ -86,8 +86,10 @@ void AgentClient::waitFor(const QString &what, const std::function<bool()> &cond
             // The whole screen as it was, beside the test's other pictures.
             const QString out = qEnvironmentVariable("QV_E2E_OUT");
             if (!out.isEmpty())
-                QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                             out + QStringLiteral("/timed-out-screen.png")});
+                QProcess::execute(QStringLiteral("import"),
+                                  {QStringLiteral("-display"), m_display.isEmpty() ? qEnvironmentVariable("DISPLAY") : m_display,
+                                   QStringLiteral("-window"), QStringLiteral("root"),
+                                   out + QStringLiteral("/timed-out-screen.png")});
             throw E2EFailure("timed out waiting for " + what.toStdString() + "; visible windows: " +
                              visibleWindows().join(", ").toStdString() + "; keyboard: " + keyboard().toStdString() +
                              "; last sentences: " +

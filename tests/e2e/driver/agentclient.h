@@ -63,6 +63,10 @@ public:
     // Waits until nothing is being said: a person listens to the end before acting.
     void waitSilence(int timeoutMs = 60000);
 
+    // The program's X display, for the whole screen's picture when a wait times out.
+    void setDisplay(const QString &display) { m_display = display; }
+
 private:
     QLocalSocket m_socket;
+    QString m_display;
 };

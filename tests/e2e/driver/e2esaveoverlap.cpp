@@ -53,9 +53,9 @@ QDir heldDir()
 // A launch whose pupil-file saves are held for a moment before their rename, longer at B than at
 // A, so that B's write, begun from what it read while A's was held, would land last (both well
 // short of the ten seconds after which a lock counts as left behind).
-QProcessEnvironment heldEnv(const QString &home, int holdMs)
+QProcessEnvironment heldEnv(const QString &machine, int holdMs)
 {
-    QProcessEnvironment env = homeEnv(home);
+    QProcessEnvironment env = machineEnv(machine);
     env.insert(QStringLiteral("LD_PRELOAD"), qEnvironmentVariable("QV_E2E_PLUGIN_DIR") + QStringLiteral("/libqvholdrename.so"));
     env.insert(QStringLiteral("QV_HOLD_RENAME_DIR"), heldDir().path());
     env.insert(QStringLiteral("QV_HOLD_RENAME_MS"), QString::number(holdMs));
@@ -168,8 +168,8 @@ int main(int argc, char *argv[])
     }
     const QString program = QString::fromLocal8Bit(argv[1]);
     try {
-        E2ELaunch a(program, QStringLiteral("a"), heldEnv(qEnvironmentVariable("QV_E2E_HOME_A"), 4000));
-        E2ELaunch b(program, QStringLiteral("b"), heldEnv(qEnvironmentVariable("QV_E2E_HOME_B"), 8000));
+        E2ELaunch a(program, QStringLiteral("a"), heldEnv(QStringLiteral("A"), 4000));
+        E2ELaunch b(program, QStringLiteral("b"), heldEnv(QStringLiteral("B"), 8000));
         for (E2ELaunch *launch : {&a, &b}) {
             launch->agent.waitVisible(kMain);
             launch->agent.waitFor(QStringLiteral("the network title"), [&] {

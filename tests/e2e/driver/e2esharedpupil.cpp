@@ -168,8 +168,8 @@ int main(int argc, char *argv[])
     }
     const QString program = QString::fromLocal8Bit(argv[1]);
     try {
-        E2ELaunch a(program, QStringLiteral("a"), homeEnv(qEnvironmentVariable("QV_E2E_HOME_A")));
-        E2ELaunch b(program, QStringLiteral("b"), homeEnv(qEnvironmentVariable("QV_E2E_HOME_B")));
+        E2ELaunch a(program, QStringLiteral("a"), machineEnv(QStringLiteral("A")));
+        E2ELaunch b(program, QStringLiteral("b"), machineEnv(QStringLiteral("B")));
         for (E2ELaunch *launch : {&a, &b}) {
             launch->agent.waitVisible(kMain);
             launch->agent.waitFor(QStringLiteral("the network title"), [&] {

@@ -61,6 +61,7 @@ E2ELaunch::E2ELaunch(const QString &program, const QString &name, const QProcess
     for (const QString &key : extraEnv.keys())
         env.insert(key, extraEnv.value(key));
     m_process.setProcessEnvironment(env);
+    agent.setDisplay(env.value(QStringLiteral("DISPLAY")));
     m_stderrPath = outputDir() + u'/' + name + QStringLiteral("-stderr.txt");
     m_process.setStandardErrorFile(m_stderrPath);
     m_process.setStandardOutputFile(outputDir() + u'/' + name + QStringLiteral("-stdout.txt"));

@@ -66,6 +66,13 @@ QProcessEnvironment homeEnv(const QString &home)
     return env;
 }
 
+QProcessEnvironment machineEnv(const QString &machine)
+{
+    QProcessEnvironment env = homeEnv(qEnvironmentVariable(qPrintable(QStringLiteral("QV_E2E_HOME_") + machine)));
+    env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable(qPrintable(QStringLiteral("QV_E2E_DISPLAY_") + machine)));
+    return env;
+}
+
 void typeInto(AgentClient &a, const QString &field, const QString &text)
 {
     a.waitVisible(field, 30000);

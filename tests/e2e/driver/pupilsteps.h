@@ -19,6 +19,8 @@ struct Word {
 
 // A home of its own (one computer), with silent speech.
 QProcessEnvironment homeEnv(const QString &home);
+// homeEnv of computer machine ("A", "B") of lib/twomachines.sh, on that computer's own display.
+QProcessEnvironment machineEnv(const QString &machine);
 
 void typeInto(AgentClient &a, const QString &field, const QString &text);
 void waitGone(AgentClient &a, const QString &window);

@@ -5,12 +5,32 @@ program="$1"
 : "${QV_E2E_PLUGIN_DIR:?built by tests/CMakeLists.txt}"
 export QV_E2E_PLUGIN_DIR
 
-# Ends the script unless it runs on a display.
-need_display() {
-  if [[ -z "${DISPLAY:-}" ]]; then
-    echo "no DISPLAY: run through scripts/test.sh, which starts Xvfb" >&2
-    exit 1
-  fi
+# What the script leaves is removed at its end, in the order added (one EXIT trap for all).
+exit_steps=()
+run_exit_steps() {
+  local step
+  for step in "${exit_steps[@]}"; do eval "$step" || true; done
+}
+trap run_exit_steps EXIT
+
+# A display of the script's own, without a window manager, exported as $1 (DISPLAY unless
+# named), ended with the script. A display without a window manager gives the keyboard to
+# whichever program last asked for it: on one shared by the tests that run side by side, another
+# test's window took it from ours now and then.
+own_display() {
+  local var="${1:-DISPLAY}" numfile pid
+  numfile="$(mktemp)"
+  # -r: no auto-repeat (see scripts/test.sh).
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -r 3>"$numfile" >/dev/null 2>&1 &
+  pid=$!
+  exit_steps+=("kill $pid 2>/dev/null; wait $pid 2>/dev/null")
+  for _ in $(seq 300); do
+    [[ -s "$numfile" ]] && break
+    sleep 0.1
+  done
+  [[ -s "$numfile" ]] || { echo "Xvfb did not start" >&2; exit 1; }
+  export "$var=:$(head -n1 "$numfile")"
+  rm -f "$numfile"
 }
 
 # Ends the script unless a sound server answers.
@@ -24,7 +44,7 @@ need_sound_server() {
 # A fresh home ($home, removed at the end) with its data, settings and cache folders.
 fresh_home() {
   home="$(mktemp -d)"
-  trap 'rm -rf "$home"' EXIT
+  exit_steps+=('rm -rf "$home"')
   export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
   mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 }

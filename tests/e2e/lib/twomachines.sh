@@ -4,13 +4,16 @@
 # troubler (Ada's first troubler line) and week2 (1: a second test) before sourcing this.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 : "${QV_E2E_BIN_DIR:?built by tests/CMakeLists.txt}"
-need_display
+# Two computers, two screens and keyboards (the driver's own DISPLAY is A's).
+own_display QV_E2E_DISPLAY_A
+own_display QV_E2E_DISPLAY_B
+export DISPLAY="$QV_E2E_DISPLAY_A"
 
 work="$(mktemp -d)"
 cleanup() {
   [[ -n "${QV_E2E_KEEP:-}" ]] && echo "kept $work" || rm -rf "$work"
 }
-trap cleanup EXIT
+exit_steps+=(cleanup)
 export PULSE_SERVER="unix:/nonexistent/quorvel-no-server"
 
 cr=$'\r'
