@@ -24,23 +24,39 @@ inline void end(QProcess &process)
     }
 }
 
+// Whether a client can open display.
+inline bool answers(const QString &display)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), display});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
 // Starts Xvfb at dpi in xvfb; its display (":N") once it is up, empty when it did not start.
+// Started beside other tests' servers, one now and then names a display that no client can open
+// ("server already running" from its listeners): it is started again then.
 inline QString start(QProcess &xvfb, int dpi)
 {
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-dpi"),
-                QString::number(dpi), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!xvfb.waitForStarted(30000))
-        return {};
-    QByteArray number;
-    const bool up = TestEnv::waitFor(
-        [&] {
-            number += xvfb.readAllStandardOutput();
-            return number.contains('\n');
-        },
-        30000);
-    return up ? u':' + QString::fromLatin1(number.trimmed()) : QString();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-dpi"),
+                    QString::number(dpi), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!xvfb.waitForStarted(30000))
+            return {};
+        QByteArray number;
+        const bool up = TestEnv::waitFor(
+            [&] {
+                number += xvfb.readAllStandardOutput();
+                return number.contains('\n');
+            },
+            30000);
+        const QString display = u':' + QString::fromLatin1(number.trimmed());
+        if (up && answers(display))
+            return display;
+        end(xvfb);
+    }
+    return {};
 }
 
 // The lines of a child test's output that say what failed (and the kinds of line given besides,

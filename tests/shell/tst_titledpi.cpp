@@ -136,6 +136,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("HOME"), TestEnv::home());
         openbox.setProcessEnvironment(env);
+        openbox.setProcessChannelMode(QProcess::MergedChannels);
         openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         QVERIFY2(openbox.waitForStarted(30000), "openbox is needed");
         const bool ready = TestEnv::waitFor([&] { return windowManagerAnswers(display); }, 30000);
@@ -151,9 +152,15 @@ private Q_SLOTS:
             child.waitForFinished(200000);
         }
         DpiServer::end(child);
+        const bool openboxRan = openbox.state() != QProcess::NotRunning;
         DpiServer::end(openbox);
         DpiServer::end(xvfb);
-        QVERIFY2(ready, "openbox did not start");
+        QVERIFY2(ready, qPrintable(QStringLiteral("openbox on %1 did not answer (%2); its output: %3; Xvfb's: %4")
+                                       .arg(display,
+                                            openboxRan ? QStringLiteral("still running")
+                                                       : QStringLiteral("ended, status %1").arg(openbox.exitCode()),
+                                            QString::fromLocal8Bit(openbox.readAll()),
+                                            QString::fromLocal8Bit(xvfb.readAllStandardError()))));
         const QString out = QString::fromLocal8Bit(child.readAll());
         const QString failures = DpiServer::failures(out, {QStringLiteral("QWARN"), QStringLiteral("QINFO")});
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,

@@ -240,18 +240,31 @@ private:
 class PrivateX
 {
 public:
+    // Started beside other tests' servers, one now and then names a display that no client can
+    // open: it is started again then.
     PrivateX()
     {
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-        check(m_server.waitForStarted(10000), "Xvfb did not start");
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_server.canReadLine() && clock.elapsed() < 30000)
-            m_server.waitForReadyRead(500);
-        const QByteArray number = m_server.readLine().trimmed();
-        check(!number.isEmpty(), "Xvfb named no display");
-        m_display = ":" + QString::fromLatin1(number);
+        for (int attempt = 0; attempt < 5 && m_display.isEmpty(); ++attempt) {
+            m_server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+            check(m_server.waitForStarted(10000), "Xvfb did not start");
+            QElapsedTimer clock;
+            clock.start();
+            while (!m_server.canReadLine() && clock.elapsed() < 30000)
+                m_server.waitForReadyRead(500);
+            const QByteArray number = m_server.readLine().trimmed();
+            check(!number.isEmpty(), "Xvfb named no display");
+            const QString display = ":" + QString::fromLatin1(number);
+            QProcess probe;
+            probe.setStandardOutputFile(QProcess::nullDevice());
+            probe.setStandardErrorFile(QProcess::nullDevice());
+            probe.start("xdpyinfo", {"-display", display});
+            if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+                m_display = display;
+            else
+                kill();
+        }
+        check(!m_display.isEmpty(), "no Xvfb answered on the display it named");
     }
     ~PrivateX() { kill(); }
     QString display() const { return m_display; }

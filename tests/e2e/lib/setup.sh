@@ -17,20 +17,31 @@ trap run_exit_steps EXIT
 # named), ended with the script. A display without a window manager gives the keyboard to
 # whichever program last asked for it: on one shared by the tests that run side by side, another
 # test's window took it from ours now and then.
+# Started beside other tests' servers, one now and then names a display that no client can open:
+# it is started again then.
 own_display() {
-  local var="${1:-DISPLAY}" numfile pid
+  local var="${1:-DISPLAY}" numfile pid display=""
   numfile="$(mktemp)"
-  # -r: no auto-repeat (see scripts/test.sh).
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -r 3>"$numfile" >/dev/null 2>&1 &
-  pid=$!
-  exit_steps+=("kill $pid 2>/dev/null; wait $pid 2>/dev/null")
-  for _ in $(seq 300); do
-    [[ -s "$numfile" ]] && break
-    sleep 0.1
+  for _ in 1 2 3 4 5; do
+    : >"$numfile"
+    # -r: no auto-repeat (see scripts/test.sh).
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -r 3>"$numfile" >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 300); do
+      [[ -s "$numfile" ]] && break
+      sleep 0.1
+    done
+    if [[ -s "$numfile" ]] && xdpyinfo -display ":$(head -n1 "$numfile")" >/dev/null 2>&1; then
+      display=":$(head -n1 "$numfile")"
+      break
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
-  [[ -s "$numfile" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-  export "$var=:$(head -n1 "$numfile")"
   rm -f "$numfile"
+  [[ -n "$display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
+  exit_steps+=("kill $pid 2>/dev/null; wait $pid 2>/dev/null")
+  export "$var=$display"
 }
 
 # Ends the script unless a sound server answers.
