@@ -9,6 +9,7 @@
 #include "sinkcapture.h"
 #include "speech/speechchannel.h"
 #include "testenv.h"
+#include "xview.h"
 
 #include <QAudioDevice>
 #include <QFile>
@@ -64,7 +65,7 @@ private Q_SLOTS:
         mw->SpellAttempt->setCursorPosition(presses + 5);
         QPushButton *back = mw->AlphaButton[28];
         QCOMPARE(back->text(), QStringLiteral("←"));
-        const QPoint at = back->mapToGlobal(back->rect().center());
+        const QPoint at = XView::contentOrigin(mw) + back->mapTo(mw, back->rect().center());
 
         Recorder rec;
         QV_NEED_SOUND(rec.start(), "the sink cannot be recorded");

@@ -26,7 +26,7 @@ double boxShownOnScreen(MessageDialog1 *box)
     QLabel *text = box->StaticText1;
     const QRect area(text->mapTo(box, QPoint(0, 0)), text->size());
     const QImage own = box->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-    const QPoint global = box->mapToGlobal(area.topLeft());
+    const QPoint global = XView::contentOrigin(box) + area.topLeft();
     const QImage onScreen = box->screen()
                                 ->grabWindow(0, global.x(), global.y(), area.width(), area.height())
                                 .toImage()
@@ -45,8 +45,8 @@ double boxShownOnScreen(MessageDialog1 *box)
 bool overlaps(MessageDialog1 *box, QWidget *window)
 {
     QLabel *text = box->StaticText1;
-    const QRect area(text->mapToGlobal(QPoint(0, 0)), text->size());
-    return window->frameGeometry().intersects(area);
+    const QRect area(XView::contentOrigin(box) + text->mapTo(box, QPoint(0, 0)), text->size());
+    return XView::framedRect(window).intersects(area);
 }
 } // namespace
 
@@ -117,7 +117,8 @@ private Q_SLOTS:
             // The box has the keyboard over the chooser, and a click on OK ends it.
             QVERIFY2(TestEnv::waitFor([&] { return XView::hasKeyboard(box); }, 5000),
                      "the box has not the keyboard over the chooser");
-            const QRect ok(box->PushButton1->mapToGlobal(QPoint(0, 0)), box->PushButton1->size());
+            const QRect ok(XView::contentOrigin(box) + box->PushButton1->mapTo(box, QPoint(0, 0)),
+                           box->PushButton1->size());
             QVERIFY(XView::clickAt(ok.center()));
             QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
             cover->close();

@@ -31,10 +31,11 @@
 
 namespace
 {
-// A person's click in the middle of a button.
+// A person's click in the middle of a button, where the X server has its window.
 bool clickButton(QPushButton *button)
 {
-    return XView::clickAt(button->mapToGlobal(button->rect().center()));
+    const QWidget *window = button->window();
+    return XView::clickAt(XView::contentOrigin(window) + button->mapTo(window, button->rect().center()));
 }
 
 QPushButton *alertOk()
@@ -351,17 +352,29 @@ private:
             // The alert waits for its OK: it is ended from a timer inside its own wait.
             bool alertTimedOut = false;
             bool alertHadKeyboard = false;
-            bool ended = false;
+            QString notEnded;
             DialogDriver::whenShown<QMessageBox>(
                 [&](QMessageBox *alert) {
                     alertHadKeyboard = QTest::qWaitForWindowExposed(alert)
                                        && TestEnv::waitFor([alert] { return XView::hasKeyboard(alert); }, 5000);
-                    ended = dismiss(alertOk(), how);
+                    const QString where = QStringLiteral("alert at ") + XView::describe(XView::contentRect(alert))
+                                          + QStringLiteral(" as the X server says, ")
+                                          + XView::describe(QRect(alert->mapToGlobal(QPoint(0, 0)), alert->size()))
+                                          + QStringLiteral(" as Qt says") + XView::keyboardAndStacking();
+                    // Ended by hand when the person's click or key did not end it: its wait holds the test.
+                    if (!dismiss(alertOk(), how) || !TestEnv::waitFor([] { return !alertOk(); }, 5000)) {
+                        notEnded = QStringLiteral("the alert did not close on ") + how + QStringLiteral("; before: ")
+                                   + where + QStringLiteral("; after: ") + XView::keyboardAndStacking();
+                        if (QPushButton *ok = alertOk())
+                            ok->click();
+                    }
                 },
                 &alertTimedOut, QStringLiteral("Alert"));
             Module1::Alert(QStringLiteral("Disk full."), QString(), 2, false);
-            if (alertTimedOut || !alertHadKeyboard || !ended)
+            if (alertTimedOut || !alertHadKeyboard)
                 return fail(QStringLiteral("the alert did not open with the keyboard"));
+            if (!notEnded.isEmpty())
+                return fail(notEnded);
             if (MessageDialog1::exists()) {
                 // Still in front of the question: the notice has the keyboard, not the question.
                 MessageDialog1 *box = MessageDialog1::shared();
