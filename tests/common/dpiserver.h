@@ -34,14 +34,17 @@ inline bool answers(const QString &display)
 
 // Starts Xvfb at dpi in xvfb; its display (":N") once it is up, empty when it did not start.
 // Started beside other tests' servers, one now and then names a display that no client can open
-// ("server already running" from its listeners): it is started again then.
+// ("server already running" from its listeners): it is started again then. -noreset: the check
+// is the server's first client, and a server that resets as its last client leaves refused the
+// next one (openbox) for a moment now and then.
 inline QString start(QProcess &xvfb, int dpi)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         xvfb.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                     QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-dpi"),
-                    QString::number(dpi), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                    QString::number(dpi), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                    QStringLiteral("-noreset")});
         if (!xvfb.waitForStarted(30000))
             return {};
         QByteArray number;

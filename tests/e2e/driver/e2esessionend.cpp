@@ -246,7 +246,7 @@ public:
     {
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
         for (int attempt = 0; attempt < 5 && m_display.isEmpty(); ++attempt) {
-            m_server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+            m_server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"});
             check(m_server.waitForStarted(10000), "Xvfb did not start");
             QElapsedTimer clock;
             clock.start();

@@ -24,8 +24,9 @@ own_display() {
   numfile="$(mktemp)"
   for _ in 1 2 3 4 5; do
     : >"$numfile"
-    # -r: no auto-repeat (see scripts/test.sh).
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -r 3>"$numfile" >/dev/null 2>&1 &
+    # -r: no auto-repeat (see scripts/test.sh). -noreset: the check below is the server's first
+    # client, and a server that resets as its last client leaves may refuse the next one a moment.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset -r 3>"$numfile" >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 300); do
       [[ -s "$numfile" ]] && break
