@@ -294,9 +294,14 @@ void bringWaitingBack(int delay, bool toFrontWindow)
         return;
     pending = true;
     QPointer<QWidget> before(Platform::keyboardWindow());
-    QTimer::singleShot(delay, qApp, [toFrontWindow, before] {
+    const int shows = showCount;
+    QTimer::singleShot(delay, qApp, [toFrontWindow, before, shows] {
         pending = false;
         QWidget *front = WindowModel::waitingWindow();
+        // A window opened since (About over the question) keeps the keyboard the window manager
+        // is about to give it: a late call would raise the question over it.
+        if (front && shows != showCount && lastShown && lastShown->isVisible() && lastShown != front)
+            return;
         if (front && !toFrontWindow && keyboardTakenSince(before, front))
             return;
         // The window that was in use before the backdrop was clicked (a window manager may reorder
