@@ -53,11 +53,6 @@ bool shown(const QWidget *w)
     return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
 }
 
-QPoint centreOnScreen(QWidget *control)
-{
-    return XView::contentOrigin(control->window()) + control->mapTo(control->window(), control->rect().center());
-}
-
 // The state a step that never became ready is reported with.
 std::function<QString()> g_state;
 
@@ -189,9 +184,9 @@ QList<Step> script(const QString &answer, const QString &blue)
                       ReallyQuit *q = question();
                       bool sent = false;
                       if (answer == QLatin1String("Don't Quit"))
-                          sent = XView::clickAt(*clickedAt = centreOnScreen(q->PushButton1));
+                          sent = XView::clickAt(*clickedAt = XView::centreOnScreen(q->PushButton1));
                       else if (answer == QLatin1String("Quit"))
-                          sent = XView::clickAt(*clickedAt = centreOnScreen(q->Okbutton));
+                          sent = XView::clickAt(*clickedAt = XView::centreOnScreen(q->Okbutton));
                       else
                           sent = XView::pressKey(answer);
                       return sent ? QString() : QStringLiteral("xdotool did not run");

@@ -48,6 +48,13 @@ inline QPoint contentOrigin(const QWidget *window)
     return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-10000, -10000);
 }
 
+// The middle of a control where the X server has its window, for a person's click (Qt's own idea
+// of a window's place can lag behind the window manager's).
+inline QPoint centreOnScreen(const QWidget *control)
+{
+    return contentOrigin(control->window()) + control->mapTo(control->window(), control->rect().center());
+}
+
 // The content's rectangle on the root window.
 inline QRect contentRect(const QWidget *window)
 {

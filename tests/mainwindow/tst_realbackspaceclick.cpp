@@ -65,7 +65,7 @@ private Q_SLOTS:
         mw->SpellAttempt->setCursorPosition(presses + 5);
         QPushButton *back = mw->AlphaButton[28];
         QCOMPARE(back->text(), QStringLiteral("←"));
-        const QPoint at = XView::contentOrigin(mw) + back->mapTo(mw, back->rect().center());
+        const QPoint at = XView::centreOnScreen(back);
 
         Recorder rec;
         QV_NEED_SOUND(rec.start(), "the sink cannot be recorded");

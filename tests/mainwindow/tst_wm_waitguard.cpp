@@ -34,11 +34,6 @@ namespace
 {
 using namespace WaitFixture;
 
-QPoint centreOnScreen(QWidget *control)
-{
-    return XView::contentOrigin(control->window()) + control->mapTo(control->window(), control->rect().center());
-}
-
 bool shown(QWidget *w)
 {
     return w && w->isVisible();
@@ -162,7 +157,7 @@ private Q_SLOTS:
                 if (act == QLatin1String("close box"))
                     XView::closeRequest(front);
                 else if (act.startsWith(QLatin1String("click:")))
-                    XView::clickAt(centreOnScreen(front->findChild<QPushButton *>(act.section(u':', 1))));
+                    XView::clickAt(XView::centreOnScreen(front->findChild<QPushButton *>(act.section(u':', 1))));
                 else
                     XView::pressKey(act);
                 return;
@@ -177,7 +172,7 @@ private Q_SLOTS:
             drillDuring = drillDuring || Module1::test;
         });
         watch.start(20);
-        QVERIFY(XView::clickAt(centreOnScreen(starts)));
+        QVERIFY(XView::clickAt(XView::centreOnScreen(starts)));
         QVERIFY2(TestEnv::waitFor([&] { return acted && !WaitGuard::busy(); }, 20000), "the wait did not end");
         watch.stop();
         if (starts)
@@ -203,7 +198,7 @@ private Q_SLOTS:
                 ReallyQuit *question = ReallyQuit::exists() ? ReallyQuit::shared() : nullptr;
                 if (answered || !shown(question) || !question->windowHandle() || !question->windowHandle()->isExposed())
                     return;
-                answered = XView::clickAt(centreOnScreen(question->PushButton1));
+                answered = XView::clickAt(XView::centreOnScreen(question->PushButton1));
             });
             answer.start(100);
             QVERIFY(TestEnv::waitFor([&] { return answered; }));

@@ -34,8 +34,7 @@ namespace
 // A person's click in the middle of a button, where the X server has its window.
 bool clickButton(QPushButton *button)
 {
-    const QWidget *window = button->window();
-    return XView::clickAt(XView::contentOrigin(window) + button->mapTo(window, button->rect().center()));
+    return XView::clickAt(XView::centreOnScreen(button));
 }
 
 QPushButton *alertOk()
