@@ -29,10 +29,16 @@ bool fanfarePlaying()
 
 SpeechTimerClass::SpeechTimerClass(QObject *parent) : QTimer(parent)
 {
+    setObjectName(QStringLiteral("SpeechQueue"));
     setInterval(500);
     setSingleShot(false);
     connect(this, &QTimer::timeout, this, &SpeechTimerClass::Event_Action);
     start();
+}
+
+bool SpeechTimerClass::pending() const
+{
+    return ubound(Module1::SayQueue) > 0 || fanfarePlaying();
 }
 
 void SpeechTimerClass::Event_Action()

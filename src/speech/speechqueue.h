@@ -3,14 +3,18 @@
 #include <QTimer>
 
 // Works off Module1::SayQueue, one sentence per tick, only while nothing is spoken and no
-// drill runs. Starts firing every 500 ms as soon as it is made.
+// drill runs. Starts firing every 500 ms as soon as it is made. Named "SpeechQueue".
 class SpeechTimerClass : public QTimer
 {
     Q_OBJECT
+    // Sentences still to be said (also while the mastery fanfare holds them back): the speech
+    // engine alone is idle between two of them.
+    Q_PROPERTY(bool pending READ pending)
 public:
     explicit SpeechTimerClass(QObject *parent = nullptr);
 
     void Event_Action();
+    bool pending() const;
 };
 
 namespace Module1

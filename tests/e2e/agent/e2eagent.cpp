@@ -298,7 +298,11 @@ private:
                 throw QStringLiteral("no speech engine");
             out[QStringLiteral("sentences")] =
                 QJsonArray::fromStringList(engine->property("transcript").toStringList());
-            out[QStringLiteral("busy")] = engine->property("busy").toBool();
+            // Busy also while sentences wait in the queue: between two of them the engine is idle.
+            const QObject *queue =
+                qApp->findChild<QObject *>(QStringLiteral("SpeechQueue"), Qt::FindDirectChildrenOnly);
+            out[QStringLiteral("busy")] =
+                engine->property("busy").toBool() || (queue && queue->property("pending").toBool());
         } else if (cmd == u"winid") {
             out = windowId(need(path));
         } else if (cmd == u"focus") {
