@@ -1,9 +1,7 @@
 #include "shell/waitguard.h"
 
-#include "platform/windowstack.h"
 #include "shell/menubar1.h"
 #include "shell/waitline.h"
-#include "shell/windowmodel.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -73,34 +71,16 @@ bool windowsSettled()
     return true;
 }
 
-// The window that waits for an answer (the class editor the work opened) has the keyboard. kwin_x11
-// hands it over some time after the window is exposed; a question mapped before that hand-over and
-// the editor took the keyboard from each other for good, the question behind.
-bool keyboardSettled()
-{
-    QWidget *waiting = WindowModel::waitingWindow();
-    return !waiting || !waiting->isVisible() || Platform::hasKeyboard(waiting);
-}
-
 // A loaded machine's window manager takes seconds to map a window: the limit is of time, not of
-// timer ticks (which come late then), and long enough for that. Without a window manager nothing
-// hands a new window the keyboard: that wait has a short limit of its own.
+// timer ticks (which come late then), and long enough for that.
 constexpr int SettleLimitMs = 15000;
-constexpr int KeyboardLimitMs = 2000;
 
-void runHeldBack(QDeadlineTimer settleBy = QDeadlineTimer(SettleLimitMs),
-                 QDeadlineTimer keyboardBy = QDeadlineTimer(QDeadlineTimer::Forever))
+void runHeldBack(QDeadlineTimer settleBy = QDeadlineTimer(SettleLimitMs))
 {
     if (WaitGuard::busy() || g_heldBack.isEmpty())
         return;
     if (!settleBy.hasExpired() && !windowsSettled()) {
         QTimer::singleShot(20, qApp, [settleBy] { runHeldBack(settleBy); });
-        return;
-    }
-    if (keyboardBy.isForever())
-        keyboardBy = QDeadlineTimer(KeyboardLimitMs);
-    if (!keyboardBy.hasExpired() && !keyboardSettled()) {
-        QTimer::singleShot(20, qApp, [settleBy, keyboardBy] { runHeldBack(settleBy, keyboardBy); });
         return;
     }
     while (!WaitGuard::busy() && !g_heldBack.isEmpty()) {
