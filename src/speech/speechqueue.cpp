@@ -38,7 +38,8 @@ SpeechTimerClass::SpeechTimerClass(QObject *parent) : QTimer(parent)
 
 bool SpeechTimerClass::pending() const
 {
-    return ubound(Module1::SayQueue) > 0 || fanfarePlaying();
+    // The sentence the fanfare holds back stays queued until it is said.
+    return ubound(Module1::SayQueue) > 0;
 }
 
 void SpeechTimerClass::Event_Action()
