@@ -25,6 +25,7 @@ int raiseCount = 0; // raises the program asked of its windows (QWidget::raise)
 QPointer<QWidget> lastRaised;
 const char *const kRaisesAtShow = "qvRaisesAtShow";
 const char *const kPressesAtShow = "qvPressesAtShow";
+const char *const kShownWindowModal = "qvShownWindowModal"; // whether Qt::WA_SetWindowModality was set
 
 struct Entry {
     Role role = Role::Document;
@@ -285,6 +286,40 @@ void prepare(QWidget *window)
         window->windowHandle()->setTransientParent(parent);
 }
 
+// Qt hands the keyboard that a blocked window gets on to what blocks it, and for a window that a
+// window-modal question blocks through its owner (the class editor, when the quit question opens
+// on the main window) that is the owner, not the question. Window managers give an owner's keyboard
+// to its modal window, here the editor again: under kwin_x11 editor and question then take the
+// keyboard from each other for good. A window-modal question over an application-modal window is
+// shown application-modal instead: it blocks the same windows then, and Qt hands on to it.
+void modalOverModal(QWidget *window)
+{
+    if (window->windowModality() != Qt::WindowModal || !window->windowHandle())
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const bool applicationModal = w->windowModality() == Qt::ApplicationModal;
+        if (w != window && w->isVisible() && applicationModal && WindowModel::blockedBy(w, window)) {
+            window->setProperty(kShownWindowModal, window->testAttribute(Qt::WA_SetWindowModality));
+            window->setWindowModality(Qt::ApplicationModal);
+            window->windowHandle()->setModality(Qt::ApplicationModal); // Qt passed the widget's on already
+            return;
+        }
+    }
+}
+
+// The question hidden is window-modal again, as its next showing may find no modal window open.
+void modalityBack(QWidget *window)
+{
+    const QVariant wasSet = window->property(kShownWindowModal);
+    if (!wasSet.isValid())
+        return;
+    window->setProperty(kShownWindowModal, QVariant());
+    window->setWindowModality(Qt::WindowModal);
+    window->setAttribute(Qt::WA_SetWindowModality, wasSet.toBool());
+    if (window->windowHandle())
+        window->windowHandle()->setModality(Qt::WindowModal);
+}
+
 // Brings what waits for an answer back to the front with the keyboard, once the window manager
 // and Qt are done with the click or hand-over that took it away.
 void bringWaitingBack(int delay, bool toFrontWindow)
@@ -467,8 +502,10 @@ protected:
                     w->setProperty(kRaisesAtShow, raiseCount);
                     w->setProperty(kPressesAtShow, pressCount);
                     prepare(w);
+                    modalOverModal(w);
                     settleOnceMapped(w, showCount);
                 } else {
+                    modalityBack(w);
                     // Qt may have let go of the active window already; the focus window tells.
                     const bool hadKeyboard = w == QApplication::activeWindow()
                                              || (w->windowHandle() && w->windowHandle() == QGuiApplication::focusWindow());

@@ -3,7 +3,9 @@
 // own: once the other computer lets go, the editor and the held-back quit question come up, the
 // question in front of the editor, inside the work area and centred over its owner, with the
 // keyboard; answered with a real key or click, Don't Quit leaves a program whose editor answers
-// keys, and Quit ends the process. The parent kills a child that stops answering.
+// keys, and Quit ends the process. The parent kills a child that stops answering. A window manager
+// may hand the editor the keyboard late, after the question is up (seen under kwin_x11 on a busy
+// machine): the question takes it back and keeps it.
 #include "classeditor/pupilgroupswindow.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/coopthread.h"
@@ -37,6 +39,7 @@
 namespace
 {
 const char *const kChildVar = "QV_OPENWAITQUIT_CHILD"; // how the child answers the question
+const char *const kLateVar = "QV_OPENWAITQUIT_LATE"; // the editor gets the keyboard after the question
 const QByteArray kOtherComputersLock("otherhost 999 deadbeef\n");
 constexpr int kStepLimitMs = 20000; // no step of a healthy run takes this long
 
@@ -62,7 +65,7 @@ struct Step {
     std::function<QString()> act; // a non-empty answer is a failure, said and ended on
 };
 
-QList<Step> script(const QString &answer, const QString &blue)
+QList<Step> script(const QString &answer, bool lateFocus, const QString &blue)
 {
     MainWindow *main = MainWindow::shared();
     const QString lock = blue + QStringLiteral("/.Ann.qvp.lock");
@@ -157,7 +160,7 @@ QList<Step> script(const QString &answer, const QString &blue)
                   }};
     steps << Step{QStringLiteral("question"),
                   [editor, question] { return shown(*editor) && shown(question()); },
-                  [editor, question, main] {
+                  [editor, question, main, lateFocus] {
                       ReallyQuit *q = question();
                       PupilGroupsWindow *w = *editor;
                       const QRect frame = XView::framedRect(q);
@@ -177,6 +180,50 @@ QList<Step> script(const QString &answer, const QString &blue)
                       if (!TestEnv::waitFor([&] { return XView::hasKeyboard(q); }, 5000))
                           return QStringLiteral("the question has not the keyboard; %1 has")
                               .arg(XView::keyboardOwner());
+                      if (!lateFocus)
+                          return QString();
+                      // The editor handed the keyboard late, as a loaded machine's window manager
+                      // does; then the main window activated from outside, as a taskbar click does.
+                      // Each time the question takes the keyboard back and keeps it, and on its way
+                      // the keyboard goes to no window that the question blocks but the one the
+                      // window manager chose: a request for the main window makes kwin_x11 hand
+                      // the editor the keyboard, and the two can take it from each other for good.
+                      const QList<std::pair<QString, QStringList>> outside{
+                          {QStringLiteral("the editor's late focus"),
+                           {QStringLiteral("windowfocus"), QString::number(w->winId())}},
+                          {QStringLiteral("the main window's activation"),
+                           {QStringLiteral("windowactivate"), QString::number(main->winId())}}};
+                      for (const auto &[what, command] : outside) {
+                          const QString before = XView::keyboardOwner();
+                          if (QProcess::execute(QStringLiteral("xdotool"), command) != 0)
+                              return QStringLiteral("xdotool did not run");
+                          QElapsedTimer held;
+                          QStringList owners;
+                          const bool kept = TestEnv::waitFor(
+                              [&] {
+                                  const QString owner = XView::keyboardOwner();
+                                  if ((owners.isEmpty() ? before : owners.last()) != owner)
+                                      owners << owner;
+                                  if (!XView::hasKeyboard(q))
+                                      held.invalidate();
+                                  else if (!held.isValid())
+                                      held.start();
+                                  return held.isValid() && held.elapsed() >= 1000;
+                              },
+                              8000);
+                          const QString went = owners.mid(0, 40).join(QStringLiteral(" > "));
+                          if (!kept)
+                              return QStringLiteral("after %1 the question did not keep the keyboard; it went: %2")
+                                  .arg(what, went);
+                          // The first hand-over is the window manager's choice; the program's own
+                          // go to the question only.
+                          for (const QString &owner : owners.mid(1)) {
+                              if (owner != q->objectName())
+                                  return QStringLiteral("after %1 the keyboard went to %2: %3").arg(what, owner, went);
+                          }
+                          if (!XView::above(q, w))
+                              return QStringLiteral("the question is behind the class editor after %1").arg(what);
+                      }
                       return QString();
                   }};
     steps << Step{QStringLiteral("answered"), [] { return true; },
@@ -208,7 +255,7 @@ QList<Step> script(const QString &answer, const QString &blue)
     return steps;
 }
 
-int runChild(int argc, char *argv[], const QString &answer)
+int runChild(int argc, char *argv[], const QString &answer, bool lateFocus)
 {
     Class1 app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
@@ -240,7 +287,7 @@ int runChild(int argc, char *argv[], const QString &answer)
     QTimer::singleShot(0, &app, [&] {
         app.Event_Open();
         Module1::Talkative = false;
-        steps = script(answer, Module1::NetActiveFol(true) + QStringLiteral("/Blue"));
+        steps = script(answer, lateFocus, Module1::NetActiveFol(true) + QStringLiteral("/Blue"));
         stepClock.start();
         poll.start(20);
     });
@@ -277,16 +324,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("answer"); // a key (xdotool's name) or the button clicked
         QTest::addColumn<bool>("quits");
-        QTest::newRow("Don't Quit clicked") << "Don't Quit" << false;
-        QTest::newRow("Escape") << "Escape" << false;
-        QTest::newRow("Quit clicked") << "Quit" << true;
-        QTest::newRow("Return") << "Return" << true;
+        QTest::addColumn<bool>("lateFocus");
+        QTest::newRow("Don't Quit clicked") << "Don't Quit" << false << false;
+        QTest::newRow("Escape") << "Escape" << false << false;
+        QTest::newRow("Quit clicked") << "Quit" << true << false;
+        QTest::newRow("Return") << "Return" << true << false;
+        QTest::newRow("Don't Quit clicked after the editor's late focus") << "Don't Quit" << false << true;
     }
 
     void quitTypedWhileTheEditorWaits()
     {
         QFETCH(QString, answer);
         QFETCH(bool, quits);
+        QFETCH(bool, lateFocus);
 
         QTemporaryDir home(QDir::tempPath() + "/quorvel-openwaitquit-XXXXXX");
         QVERIFY(home.isValid());
@@ -319,6 +369,7 @@ private Q_SLOTS:
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kChildVar, answer);
+        env.insert(kLateVar, lateFocus ? "1" : "");
         env.insert("HOME", home.path());
         env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
         env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
@@ -365,7 +416,7 @@ int main(int argc, char *argv[])
     // The child takes the home and the display the parent gave it.
     const QString answer = qEnvironmentVariable(kChildVar);
     if (!answer.isEmpty())
-        return runChild(argc, argv, answer);
+        return runChild(argc, argv, answer, !qEnvironmentVariableIsEmpty(kLateVar));
     TestEnv::prepare();
     if (!TestEnv::useWindowManagerDisplay())
         return 1;
