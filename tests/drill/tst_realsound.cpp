@@ -156,8 +156,11 @@ void TstRealSound::pauseBetweenSentences()
     PreviewWordList = true;
     loadWords({{"elephant", "", ""}});
     const int rate = espeak->sampleRate();
-    const auto [okayLead, okayTail] = quietEnds(espeak->synthesize(QStringLiteral("Okay."), {}), rate);
-    const auto [readyLead, readyTail] = quietEnds(espeak->synthesize(QStringLiteral("Ready?"), {}), rate);
+    const QByteArray okaySound = espeak->synthesize(QStringLiteral("Okay."), {});
+    const QByteArray readySound = espeak->synthesize(QStringLiteral("Ready?"), {});
+    const auto [okayLead, okayTail] = quietEnds(okaySound, rate);
+    const auto [readyLead, readyTail] = quietEnds(readySound, rate);
+    const double okayLength = okaySound.size() / 2 * 1000.0 / rate, readyLength = readySound.size() / 2 * 1000.0 / rate;
 
     // Where the time goes, seen from the program: each sentence handed over, the engine falling
     // silent, the speech flag lowered.
@@ -224,13 +227,21 @@ void TstRealSound::pauseBetweenSentences()
         stretches << QStringLiteral("%1-%2").arg(b.from * 1000 / 22050).arg(b.to * 1000 / 22050);
     const QString seen = QStringLiteral("heard (ms): %1; in the program (ms): %2")
                              .arg(stretches.join(QLatin1Char(' ')), events.join(QStringLiteral("; ")));
-    QVERIFY2(spoken.size() >= 3, qPrintable(seen));
+    QVERIFY2(spoken.size() >= 2, qPrintable(seen));
+    // A silence shorter than the 200 ms that part two bursts leaves "Okay." and "Ready?" one burst
+    // before the word: as long as both sentences' sounds, with the silence between them.
+    const double okayMs = okayLength - okayLead - okayTail, readyMs = readyLength - readyLead - readyTail;
+    const double beforeWordMs = spoken.at(spoken.size() - 2).length() * 1000.0 / 22050;
+    const bool oneBurst = beforeWordMs >= okayMs + readyMs - 50;
+    QVERIFY2(oneBurst || spoken.size() >= 3, qPrintable(seen));
     const qsizetype okay = spoken.size() - 3;
-    const double gapMs = (spoken.at(okay + 1).from - spoken.at(okay).to) * 1000.0 / 22050;
+    const double gapMs = oneBurst ? std::max(0.0, beforeWordMs - okayMs - readyMs)
+                                  : (spoken.at(okay + 1).from - spoken.at(okay).to) * 1000.0 / 22050;
     const double quietMs = okayTail + readyLead;
-    qInfo("heard: \"Okay.\" %lld ms, then %.0f ms of silence, then \"Ready?\"; the sentences' own quiet ends "
+    qInfo("heard: \"Okay.\" %.0f ms, then %.0f ms of silence%s, then \"Ready?\"; the sentences' own quiet ends "
           "make %.0f ms of it (%.0f + %.0f)",
-          qlonglong(spoken.at(okay).length() * 1000 / 22050), gapMs, quietMs, okayTail, readyLead);
+          oneBurst ? okayMs : spoken.at(okay).length() * 1000.0 / 22050, gapMs,
+          oneBurst ? " (one burst with both)" : "", quietMs, okayTail, readyLead);
     qInfo("%s", qPrintable(seen));
     qInfo("the main thread stood still %.0f ms between the two sentences handed over", stalledUs / 1000.0);
     // The owl timer's tick (0.1 s while the owl speaks) and one pass of the wait (0.4 s), with
