@@ -894,7 +894,9 @@ private Q_SLOTS:
 
     // Another program's lock is waited for, however long it takes, as long as it keeps changing
     // (one save after another there); one left unchanged for ten seconds on the lock's own clock
-    // was left by a program that died, and is taken over. The clock runs twenty times fast here.
+    // was left by a program that died, and is taken over. The clock here moves four seconds with
+    // each tick of the other program's timer, a fifth of a second apart: a loaded machine that
+    // holds the timer back holds the clock back with it.
     void anotherProgramsLock_data()
     {
         QTest::addColumn<bool>("alive");
@@ -906,19 +908,19 @@ private Q_SLOTS:
         QFETCH(bool, alive);
         const QString path = TestEnv::home() + "/Ann.qvp";
         const QString lock = TestEnv::home() + "/.Ann.qvp.lock";
-        QElapsedTimer real;
-        real.start();
-        Platform::setTicksSource([&] { return int(real.elapsed() * 60 * 20 / 1000); });
+        int clock = 0;
+        Platform::setTicksSource([&] { return clock; });
         auto restore = qScopeGuard([] { Platform::setTicksSource(nullptr); });
         QVERIFY(TextFile::writeLines(lock, {"otherhost 4242 first"}));
 
-        // The other program: while alive, a new lock of its own every fifth of a second (four
-        // seconds on the lock's clock), for a minute on that clock; then it lets go.
+        // The other program: while alive, a new lock of its own with every tick (four seconds on
+        // the lock's clock), for a minute on that clock; then it lets go.
         int generation = 0;
         bool letGo = false;
         QTimer other;
         other.setInterval(200);
         QObject::connect(&other, &QTimer::timeout, [&] {
+            clock += 4 * 60;
             if (!alive)
                 return;
             ++generation;
