@@ -214,6 +214,24 @@ inline int mapState(const QWidget *window)
     return attributes ? attributes->map_state : -1;
 }
 
+// The content's rectangle once a person can see the window where it stays: the server shows it,
+// the window manager lists it, and it has not moved for a moment. A window manager may show a new
+// window at the corner of the screen and move it to its place a moment later (kwin_x11 on a busy
+// machine): a click aimed before then misses.
+inline QRect inPlace(const QWidget *window)
+{
+    QRect last;
+    TestEnv::waitFor([&] {
+        const QRect now = contentRect(window);
+        const bool still = now == last && mapState(window) == 2 && stackIndex(window) >= 0;
+        last = now;
+        if (!still)
+            QTest::qWait(100);
+        return still;
+    });
+    return last;
+}
+
 // The window that has the keyboard, as the server says.
 inline xcb_window_t inputFocus()
 {

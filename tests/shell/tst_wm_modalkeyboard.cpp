@@ -31,9 +31,11 @@
 
 namespace
 {
-// A person's click in the middle of a button, where the X server has its window.
+// A person's click in the middle of a button, where the X server has its window once it stands
+// where it stays.
 bool clickButton(QPushButton *button)
 {
+    XView::inPlace(button->window());
     return XView::clickAt(XView::centreOnScreen(button));
 }
 
