@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -136,7 +137,89 @@ private:
     std::function<void(QWidget *, bool)> m_pressed;
     uint8_t m_inputOpcode = 0;
 };
+
+// The calls waiting for the program to have handled what the X server sent before them: each
+// asks for a property change on an unmapped window of the program's own, and the server's notice
+// of it comes behind every event sent before.
+class CatchUp : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    static CatchUp *instance(xcb_connection_t *c)
+    {
+        static QPointer<CatchUp> one;
+        if (!one)
+            one = new CatchUp(c);
+        return one->m_window != XCB_NONE ? one.data() : nullptr;
+    }
+    ~CatchUp() override
+    {
+        if (qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    void add(QObject *context, std::function<void()> then)
+    {
+        m_waiting.push_back({context, std::move(then)});
+        const uint32_t n = ++m_asked;
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, m_atom, XCB_ATOM_CARDINAL, 32, 1, &n);
+        xcb_flush(m_c);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (notify->window != m_window || notify->atom != m_atom || m_waiting.empty())
+            return false;
+        // One notice per change, in the order asked.
+        Waiting next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        if (next.context)
+            QMetaObject::invokeMethod(next.context, std::move(next.then), Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    explicit CatchUp(xcb_connection_t *c) : QObject(qApp), m_c(c)
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        m_atom = atom(c, "_QUORVEL_CAUGHT_UP");
+        if (!screen || m_atom == XCB_ATOM_NONE)
+            return;
+        m_window = xcb_generate_id(c);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+        qApp->installNativeEventFilter(this);
+    }
+
+    struct Waiting {
+        QPointer<QObject> context;
+        std::function<void()> then;
+    };
+    xcb_connection_t *m_c;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_atom = XCB_ATOM_NONE;
+    uint32_t m_asked = 0;
+    std::deque<Waiting> m_waiting;
+};
 } // namespace
+
+void Platform::afterPendingInput(QObject *context, std::function<void()> then)
+{
+    if (!context)
+        return;
+    xcb_connection_t *c = x11Connection();
+    if (CatchUp *catchUp = c ? CatchUp::instance(c) : nullptr)
+        catchUp->add(context, std::move(then));
+    else
+        QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
+}
 
 QList<QWidget *> Platform::windowsFrontToBack(const QList<QWidget *> &windows)
 {

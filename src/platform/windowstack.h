@@ -37,6 +37,11 @@ QWidget *keyboardWindow();
 // already but Qt missed that (keys then reach a window a modal window blocks). Only while one of
 // the program's windows has the keyboard: another program's is never taken. X11 only.
 void giveKeyboard(QWidget *window);
+// Calls then once the program has handled every event the window system sent it before this call
+// (X11: a property change on a window of the program's own comes back behind them), unless
+// context is gone by then. A decision made on the presses and hand-overs seen so far must not
+// overlook one that a busy machine has left waiting. Elsewhere than on X11, soon.
+void afterPendingInput(QObject *context, std::function<void()> then);
 // Calls touched(window, true) when a person presses a mouse button in one of the program's windows
 // and touched(window, false) when the window system hands it the keyboard, also when a modal
 // window blocks it (Qt passes neither on for such a window). Until context is destroyed. X11

@@ -147,18 +147,21 @@ void bringToFront(QWidget *w)
     QPointer<QWidget> front(w);
     const int presses = pressCount;
     const int shows = showCount;
+    // Decided once every event sent before is handled: a press a busy machine left waiting counts.
     for (int delay : {250, 700}) {
         QTimer::singleShot(delay, qApp, [front, before, presses, shows] {
-            // A window opened since (About over a question) keeps the keyboard it is being given.
-            if (shows != showCount && lastShown && lastShown->isVisible() && lastShown != front)
-                return;
-            // A question opened since (the dialog's own refusal) keeps it.
-            QWidget *modal = QApplication::activeModalWidget();
-            if (front && modal && modal != front && WindowModel::blockedBy(front, modal))
-                return;
-            if (presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front)
-                && !keyboardTakenSince(before, front))
-                Platform::giveKeyboard(front);
+            Platform::afterPendingInput(qApp, [front, before, presses, shows] {
+                // A window opened since (About over a question) keeps the keyboard it is being given.
+                if (shows != showCount && lastShown && lastShown->isVisible() && lastShown != front)
+                    return;
+                // A question opened since (the dialog's own refusal) keeps it.
+                QWidget *modal = QApplication::activeModalWidget();
+                if (front && modal && modal != front && WindowModel::blockedBy(front, modal))
+                    return;
+                if (presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front)
+                    && !keyboardTakenSince(before, front))
+                    Platform::giveKeyboard(front);
+            });
         });
     }
 }
@@ -408,16 +411,19 @@ void touched(QWidget *w, bool press)
         });
     }
     // Some window managers hand the keyboard to a transient kept in front of the window that was
-    // clicked: it stays where the person put it.
+    // clicked: it stays where the person put it. Not when a later press is still waiting to be
+    // handled (a busy machine): the keyboard would go back to the window clicked before.
     if (press) {
         QPointer<QWidget> clicked(w);
         QPointer<QWidget> box(notice);
         for (int delay : {300, 800}) {
             QTimer::singleShot(delay, qApp, [clicked, box] {
-                QWidget *modal = QApplication::activeModalWidget();
-                if (clicked && box && clicked->isVisible() && lastPressed == clicked && Platform::hasKeyboard(box)
-                    && !(modal && WindowModel::blockedBy(clicked, modal)))
-                    Platform::giveKeyboard(clicked);
+                Platform::afterPendingInput(qApp, [clicked, box] {
+                    QWidget *modal = QApplication::activeModalWidget();
+                    if (clicked && box && clicked->isVisible() && lastPressed == clicked
+                        && Platform::hasKeyboard(box) && !(modal && WindowModel::blockedBy(clicked, modal)))
+                        Platform::giveKeyboard(clicked);
+                });
             });
         }
     }

@@ -45,6 +45,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScopeGuard>
@@ -107,6 +108,27 @@ void moveAside(QWidget *w, int i)
     const int y = i / 2 % 2 == 0 ? screen.top() + 30 : screen.bottom() - size.height() - 4;
     w->setGeometry(QRect(QPoint(x, y), size));
     TestEnv::waitFor([w, x, y] { return XView::contentOrigin(w) == QPoint(x, y); }, 3000);
+}
+
+// A person's click at p while this process stands still for a while (stopped, as a busy machine
+// can hold a program back). The program sees the click only after the window manager has acted on
+// it, and timers it set before are due by then too. xfwm4 may hand the keyboard on to a transient
+// kept in front of the window clicked, the notice here: under xfwm4 it goes to front meanwhile.
+// (Handed over from outside, other window managers take it back at once.)
+bool clickWhileHeldBack(const QPoint &p, const QWidget *front)
+{
+    const QString handOver = TestEnv::windowManager() == QLatin1String("xfwm4")
+                                 ? QStringLiteral("xdotool windowfocus %1; ").arg(front->winId())
+                                 : QString();
+    const QString script = QStringLiteral("kill -STOP %1 && xdotool mousemove %2 %3 click 1; sleep 0.6; %4"
+                                          "sleep 0.6; kill -CONT %1")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(p.x())
+                               .arg(p.y())
+                               .arg(handOver);
+    QProcess run;
+    run.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+    return run.waitForFinished(20000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
 }
 
 void closeWindow(QWidget *w)
@@ -352,20 +374,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("notice"); // "start-up", "document", "lost network"
         QTest::addColumn<QStringList>("later"); // opened after it: "about", "chooser", "results", "editor"
+        QTest::addColumn<bool>("heldBack"); // each click made while the program stands still
 
         // The start-up notice is up from initTestCase: it comes first.
-        QTest::newRow("start-up notice, About, chooser") << "start-up" << QStringList{"about", "chooser"};
-        QTest::newRow("document notice, chooser") << "document" << QStringList{"chooser"};
-        QTest::newRow("document notice, About") << "document" << QStringList{"about"};
-        QTest::newRow("document notice, results, editor") << "document" << QStringList{"results", "editor"};
+        QTest::newRow("start-up notice, About, chooser") << "start-up" << QStringList{"about", "chooser"} << false;
+        QTest::newRow("document notice, chooser") << "document" << QStringList{"chooser"} << false;
+        QTest::newRow("document notice, About") << "document" << QStringList{"about"} << false;
+        QTest::newRow("document notice, results, editor") << "document" << QStringList{"results", "editor"}
+                                                    << false;
         // The chooser itself finds the network folder gone: its notice comes up before it shows.
-        QTest::newRow("lost-network notice over its chooser") << "lost network" << QStringList{};
-        QTest::newRow("lost-network notice over its chooser, then About") << "lost network" << QStringList{"about"};
+        QTest::newRow("lost-network notice over its chooser") << "lost network" << QStringList{} << false;
+        QTest::newRow("lost-network notice over its chooser, then About") << "lost network" << QStringList{"about"}
+                                                                          << false;
+        // A busy machine: the program is held back while the person clicks, and finds the click
+        // among what waits for it when it goes on.
+        QTest::newRow("lost-network notice over its chooser, then About, clicked while held back")
+            << "lost network" << QStringList{"about"} << true;
     }
     void noticeStaysInFront()
     {
         QFETCH(QString, notice);
         QFETCH(QStringList, later);
+        QFETCH(bool, heldBack);
         MainWindow *main = MainWindow::shared();
         if (notice != QLatin1String("start-up")) {
             qputenv("XDG_DATA_HOME", m_dataHome);
@@ -410,7 +440,21 @@ private Q_SLOTS:
                 continue; // the main window while the test editor is open
             const QPoint p = uncoveredPoint(target);
             QVERIFY2(p.x() >= 0, qPrintable(target->objectName() + QStringLiteral(" has no uncovered point")));
-            QVERIFY(XView::clickAt(p));
+            // Where the keyboard goes after the click, as the X server says; a program held back
+            // must not act on a click it has not seen yet (hand the keyboard to the window clicked
+            // before).
+            QStringList went;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&went] {
+                const QString now = XView::keyboardOwner();
+                if (went.isEmpty() || went.last() != now)
+                    went << now;
+            });
+            watch.start(2);
+            if (heldBack)
+                QVERIFY(clickWhileHeldBack(p, box));
+            else
+                QVERIFY(XView::clickAt(p));
             QTest::qWait(400); // whatever the window manager and the program do on a click, they have done
             // A window the chooser blocks hands the keyboard to the notice; another keeps it.
             const bool blocked = chooserUp && target == main;
@@ -425,6 +469,18 @@ private Q_SLOTS:
             QVERIFY2(TestEnv::waitFor([&] { return shownFrontToBack().value(0) == box; }, 5000),
                      qPrintable(QStringLiteral("after a click on %1 the notice is not in front: %2")
                                     .arg(target->objectName(), stackingText())));
+            watch.stop();
+            if (heldBack) {
+                // From where it was before the click; a blocked main window's keyboard may go to
+                // the chooser that blocks it on the way to the notice.
+                for (const QString &at : went.mid(1)) {
+                    QVERIFY2(at == target->objectName() || at == box->objectName()
+                                 || at == QLatin1String("none of the program's windows")
+                                 || (blocked && at == QLatin1String("SubGroup")),
+                             qPrintable(QStringLiteral("after a click on %1 the keyboard went to %2: %3")
+                                            .arg(target->objectName(), at, went.join(QStringLiteral(" > ")))));
+                }
+            }
         }
         // Answered: with the chooser up the keyboard is the notice's after the last click; else a
         // click on it gives it the keyboard.
