@@ -187,7 +187,11 @@ private:
     explicit CatchUp(xcb_connection_t *c) : QObject(qApp), m_c(c)
     {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        m_atom = atom(c, "_QUORVEL_CAUGHT_UP");
+        // Made if missing: a name of our own, which no other client has asked for before.
+        const char name[] = "_QUORVEL_CAUGHT_UP";
+        XcbReply<xcb_intern_atom_reply_t> made(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr), &std::free);
+        m_atom = made ? made->atom : XCB_ATOM_NONE;
         if (!screen || m_atom == XCB_ATOM_NONE)
             return;
         m_window = xcb_generate_id(c);
