@@ -534,10 +534,13 @@ private Q_SLOTS:
         const bool quit = command == QLatin1String("menu:FileQuit") ||
                           (command == QLatin1String("shortcut:FileQuit") && !underModal) ||
                           (command == QLatin1String("close request") && frontWasMain);
-        if (quit)
+        if (quit) {
+            // Held back until the windows the work left are up: on a busy machine that takes a while.
+            QVERIFY2(TestEnv::waitFor([&] { return !m_app.quitsAfter.isEmpty(); }, 20000), "Quit did not come after");
             QCOMPARE(m_app.quitsAfter, QStringList{QStringLiteral("FileQuit")});
-        else
+        } else {
             QCOMPARE(m_app.quitsAfter, QStringList());
+        }
 
         // The windows as the wait's own command leaves them.
         if (wait == QLatin1String("logoff") || wait == QLatin1String("class save") ||
