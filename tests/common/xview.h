@@ -303,6 +303,35 @@ inline bool clickAt(const QPoint &p)
                                                          QStringLiteral("1")}) == 0;
 }
 
+// The program's window whose frame is the top window of the screen at p, as the server stacks
+// them (for messages): its object name, else "the desktop or another program".
+inline QString windowAt(const QPoint &p)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return QString();
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> hit(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, root(), root(), int16_t(p.x()), int16_t(p.y())),
+                                        nullptr),
+        &std::free);
+    if (hit && hit->child) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || !w->internalWinId())
+                continue;
+            // Up from the window to the root's child that holds it: the window manager's frame.
+            xcb_window_t at = xcb_window_t(w->internalWinId());
+            for (int depth = 0; at && at != hit->child && depth < 8; ++depth) {
+                std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+                    xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr), &std::free);
+                at = tree && tree->parent != tree->root ? tree->parent : 0;
+            }
+            if (at == hit->child)
+                return w->objectName();
+        }
+    }
+    return QStringLiteral("the desktop or another program");
+}
+
 // The first of candidates that none of cover holds, or (-1, -1).
 inline QPoint firstUncovered(const QList<QPoint> &candidates, const QList<QRect> &cover)
 {

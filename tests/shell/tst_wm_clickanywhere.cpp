@@ -260,6 +260,7 @@ QPoint bareScreenPoint()
 // that must have it, each pair's first window in front of its second, the program answering.
 struct Steps {
     QString failure;
+    QString lastClick;
     bool ok() const { return failure.isEmpty(); }
     bool check(const QString &step, QWidget *keyboard, const QList<QPair<QWidget *, QWidget *>> &inFront)
     {
@@ -289,7 +290,7 @@ struct Steps {
     bool fail(const QString &what)
     {
         if (failure.isEmpty())
-            failure = what;
+            failure = what + lastClick;
         return false;
     }
     // A window that never came on screen fails the step and is closed, so that the modal wait
@@ -312,15 +313,24 @@ struct Steps {
     {
         if (!failure.isEmpty())
             return false;
-        const QString fault = XView::clickStep(
-            uncoveredPoint(w), step + QStringLiteral(": ") + w->objectName() + QStringLiteral(" has no uncovered point"));
+        const QPoint p = uncoveredPoint(w);
+        // Where the click lands as the server stacks the windows: told with a later step's failure.
+        lastClick = QStringLiteral(" (%1 was clicked at %2,%3, on %4)")
+                        .arg(w->objectName())
+                        .arg(p.x())
+                        .arg(p.y())
+                        .arg(XView::windowAt(p));
+        const QString fault =
+            XView::clickStep(p, step + QStringLiteral(": ") + w->objectName() + QStringLiteral(" has no uncovered point"));
         return fault.isEmpty() || fail(fault);
     }
     bool clickBare(const QString &step)
     {
         if (!failure.isEmpty())
             return false;
-        const QString fault = XView::clickStep(bareScreenPoint(), step + QStringLiteral(": no bare point on the screen"));
+        const QPoint p = bareScreenPoint();
+        lastClick = QStringLiteral(" (the screen was clicked at %1,%2, on %3)").arg(p.x()).arg(p.y()).arg(XView::windowAt(p));
+        const QString fault = XView::clickStep(p, step + QStringLiteral(": no bare point on the screen"));
         return fault.isEmpty() || fail(fault);
     }
     bool key(const QString &step, const QString &keys, const std::function<bool()> &answered)

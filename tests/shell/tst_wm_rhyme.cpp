@@ -36,7 +36,11 @@ private Q_SLOTS:
         Module1::Talkative = false; // not consulted
         AboutBox *about = AboutBox::shared();
         about->show();
-        QVERIFY(QTest::qWaitForWindowExposed(about));
+        // Map state 0: the window manager never mapped it (one that dies with the request unhandled).
+        QVERIFY2(QTest::qWaitForWindowExposed(about),
+                 qPrintable(QStringLiteral("About not shown: X map state %1, stacking index %2")
+                                .arg(XView::mapState(about))
+                                .arg(XView::stackIndex(about))));
         const QRect content = XView::settledContent(about);
         m_engine->clearTranscript();
         const QPoint at = content.topLeft() + about->StaticText3->mapTo(about, about->StaticText3->rect().center());
