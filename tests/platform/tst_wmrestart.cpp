@@ -1,0 +1,139 @@
+// A window manager that dies while a window of the program waits for it to show it (metacity was
+// seen to end on an X error of its own when the program closed one window and opened another),
+// and is started again as desktop sessions do: the new one shows the window. The window manager
+// is stopped before the window is shown and killed after, so that the request dies with it. Each
+// window manager runs on an Xvfb of this test's own (killing one of the shared ones would take
+// other tests' windows with it); this process starts it and runs itself there as a child.
+#include "dpiserver.h"
+#include "platform/windowstack.h"
+#include "testenv.h"
+#include "xview.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QWidget>
+
+#include <csignal>
+#include <memory>
+
+// The child: on the display of the parent's Xvfb, with no window manager yet.
+class WindowManagerStartedAgain : public QObject
+{
+    Q_OBJECT
+
+    static std::unique_ptr<QProcess> startWindowManager(const QString &wm)
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), TestEnv::home());
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/quorvel-no-server"));
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->start(wm, wm == QLatin1String("openbox") ? QStringList{QStringLiteral("--sm-disable")}
+                                                           : QStringList{QStringLiteral("--no-composite")});
+        return process;
+    }
+private Q_SLOTS:
+    void initTestCase() { Platform::showAgainToNewWindowManager(this); }
+
+    void windowShownByTheNextOne_data()
+    {
+        QTest::addColumn<QString>("wm");
+        QTest::newRow("metacity") << "metacity";
+        QTest::newRow("openbox") << "openbox";
+    }
+    void windowShownByTheNextOne()
+    {
+        QFETCH(QString, wm);
+        QWidget first;
+        first.setObjectName(QStringLiteral("first"));
+        first.resize(300, 200);
+        std::unique_ptr<QProcess> dying = startWindowManager(wm);
+        QVERIFY2(dying->waitForStarted(30000), qPrintable(wm + QStringLiteral(" is needed")));
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first, 30000));
+        // Listed by this window manager (a dead one's lists stay on the root).
+        QVERIFY2(TestEnv::waitFor([&] { return XView::stackIndex(&first) >= 0; }, 30000),
+                 "the window manager did not take the first window");
+
+        ::kill(pid_t(dying->processId()), SIGSTOP);
+        QWidget second;
+        second.setObjectName(QStringLiteral("second"));
+        second.resize(300, 200);
+        second.show();
+        QTest::qWait(300); // the request is with the stopped window manager
+        QCOMPARE(XView::mapState(&second), 0);
+        dying->kill();
+        QVERIFY(dying->waitForFinished(10000));
+
+        std::unique_ptr<QProcess> next = startWindowManager(wm);
+        QVERIFY(next->waitForStarted(30000));
+        const bool shown = QTest::qWaitForWindowExposed(&second, 15000);
+        const int mapState = XView::mapState(&second);
+        const qsizetype listed = XView::stackIndex(&second);
+        // The first window, shown before, is the new one's as well.
+        const bool firstKept = XView::mapState(&first) == 2;
+        second.hide();
+        first.hide();
+        DpiServer::end(*next);
+        QVERIFY2(shown && mapState == 2,
+                 qPrintable(QStringLiteral("the window is not on screen (X map state %1)").arg(mapState)));
+        QVERIFY2(listed >= 0, "the new window manager does not list the window");
+        QVERIFY(firstKept);
+    }
+};
+
+// The parent: an Xvfb of its own, the child run on it.
+class TestWmRestart : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windowManagerStartedAgain()
+    {
+        QProcess xvfb;
+        const QString display = DpiServer::start(xvfb, 96);
+        QVERIFY2(!display.isEmpty(), "Xvfb is needed");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_WMRESTART_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QV_WM_DISPLAY"), display);
+        env.insert(QStringLiteral("HOME"), TestEnv::home());
+        env.remove(QStringLiteral("QV_WM"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        child.waitForFinished(200000);
+        DpiServer::end(child);
+        DpiServer::end(xvfb);
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        const QString failures = DpiServer::failures(out, {QStringLiteral("QWARN")});
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(failures.isEmpty() ? out : failures));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TestEnv::prepare();
+    const bool child = qEnvironmentVariableIsSet("QV_WMRESTART_CHILD");
+    if (child && !TestEnv::useWindowManagerDisplay())
+        return 1;
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        if (child) {
+            WindowManagerStartedAgain tc;
+            status = QTest::qExec(&tc, 1, argv);
+        } else {
+            TestWmRestart tc;
+            QTEST_SET_MAIN_SOURCE_PATH
+            status = QTest::qExec(&tc, argc, argv);
+        }
+    }
+    TestEnv::finish(status);
+}
+
+#include "tst_wmrestart.moc"
