@@ -212,7 +212,77 @@ private:
     uint32_t m_asked = 0;
     std::deque<Waiting> m_waiting;
 };
+
+// Watches the root window for a window manager's start: it names its own window anew there.
+class WindowManagerWatch : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    WindowManagerWatch(QObject *context, xcb_connection_t *c)
+        : QObject(context), m_c(c), m_check(made(c, "_NET_SUPPORTING_WM_CHECK")), m_state(made(c, "WM_STATE"))
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~WindowManagerWatch() override
+    {
+        if (qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (m_check == XCB_ATOM_NONE || notify->atom != m_check || notify->state != XCB_PROPERTY_NEW_VALUE)
+            return false;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        if (!screen || notify->window != screen->root)
+            return false;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && !w->testAttribute(Qt::WA_DontShowOnScreen) && w->internalWinId()
+                && neverShown(xcb_window_t(w->internalWinId())))
+                xcb_map_window(m_c, xcb_window_t(w->internalWinId()));
+        }
+        xcb_flush(m_c);
+        return false;
+    }
+
+private:
+    // Made if missing: the program may start before any window manager has.
+    static xcb_atom_t made(xcb_connection_t *c, const char *name)
+    {
+        XcbReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+        return reply ? reply->atom : XCB_ATOM_NONE;
+    }
+
+    // Unmapped, and without the state a window manager gives every window it manages (a
+    // minimised window has one and stays as it is).
+    bool neverShown(xcb_window_t id) const
+    {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, id), nullptr), &std::free);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED || attributes->override_redirect)
+            return false;
+        XcbReply<xcb_get_property_reply_t> state(
+            xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, id, m_state, m_state, 0, 2), nullptr), &std::free);
+        return state && state->type == XCB_ATOM_NONE;
+    }
+
+    xcb_connection_t *m_c;
+    xcb_atom_t m_check;
+    xcb_atom_t m_state;
+};
 } // namespace
+
+void Platform::showAgainToNewWindowManager(QObject *context)
+{
+    if (xcb_connection_t *c = context ? x11Connection() : nullptr)
+        new WindowManagerWatch(context, c);
+}
 
 void Platform::afterPendingInput(QObject *context, std::function<void()> then)
 {

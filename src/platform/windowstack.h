@@ -47,4 +47,9 @@ void afterPendingInput(QObject *context, std::function<void()> then);
 // window blocks it (Qt passes neither on for such a window). Until context is destroyed. X11
 // only; elsewhere nothing is called.
 void watchPressAndFocus(QObject *context, std::function<void(QWidget *, bool)> touched);
+// When a window manager starts (one that died is started again, as desktop sessions do), the
+// program's shown windows that no window manager ever put on screen are shown to it again: one
+// that dies with a window's request to be shown unhandled leaves that window off the screen for
+// good. Until context is destroyed. X11 only.
+void showAgainToNewWindowManager(QObject *context);
 } // namespace Platform

@@ -646,6 +646,7 @@ void WindowModel::watch(QObject *application)
     auto *watch = new Watch(application);
     qApp->installEventFilter(watch);
     Platform::watchPressAndFocus(watch, touched);
+    Platform::showAgainToNewWindowManager(watch);
     // Qt itself may make a blocked window its focus window (seen after a click on another window).
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, watch, [](QWindow *focus) {
         if (!focus)
