@@ -38,6 +38,73 @@ bool shown(QWidget *w)
 {
     return w && w->isVisible();
 }
+
+// Answers the held-back Quit's question with a click on Don't Quit, once the window manager has
+// put the question where it stays: kwin_x11 on a busy machine maps a window and moves it a moment
+// later, and a click aimed before then misses (it is aimed again then). A click that found the
+// question on top and settled must take. The question waits in a loop of its own, so it is
+// answered from a timer, and ended by the program itself where no click took, so that the test
+// ends: what went wrong, or nothing.
+QString answerDontQuit()
+{
+    QString fault;
+    QString clicks;
+    bool done = false;
+    QRect last, clickedOn;
+    bool clickHit = false;
+    int still = 0;
+    QElapsedTimer since, sinceClick;
+    since.start();
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        ReallyQuit *question = ReallyQuit::exists() ? ReallyQuit::shared() : nullptr;
+        if (done)
+            return;
+        if (!shown(question)) {
+            if (sinceClick.isValid()) // gone after a click
+                done = true;
+            else if (since.elapsed() > 20000) {
+                fault = QStringLiteral("the question did not come");
+                done = true;
+            }
+            return;
+        }
+        const QRect now = XView::contentRect(question);
+        const int mapState = XView::mapState(question);
+        const qsizetype stackIndex = XView::stackIndex(question);
+        still = (now == last && mapState == 2 && stackIndex >= 0) ? still + 1 : 0;
+        last = now;
+        const auto stop = [&](const QString &what) {
+            fault = QStringLiteral("%1: the question at %2, exposed %3, X map state %4, stacking index %5, "
+                                   "keyboard at %6; clicks:%7")
+                        .arg(what, XView::describe(now))
+                        .arg(question->windowHandle() && question->windowHandle()->isExposed())
+                        .arg(mapState)
+                        .arg(stackIndex)
+                        .arg(XView::keyboardOwner(), clicks.isEmpty() ? QStringLiteral(" none") : clicks);
+            done = true;
+            question->PushButton1->click();
+        };
+        if (sinceClick.isValid() && sinceClick.elapsed() < 5000)
+            return;
+        if (sinceClick.isValid() && clickHit && now == clickedOn)
+            return stop(QStringLiteral("a click on Don't Quit did not take"));
+        if (since.elapsed() > 20000)
+            return stop(QStringLiteral("the question stayed"));
+        if (still < 3)
+            return;
+        const QPoint p = XView::centreOnScreen(question->PushButton1);
+        const QString on = XView::windowAt(p);
+        clickHit = on == question->objectName();
+        clickedOn = now;
+        clicks += QStringLiteral(" at %1,%2 on %3 (the question at %4);").arg(p.x()).arg(p.y()).arg(on, XView::describe(now));
+        XView::clickAt(p);
+        sinceClick.start();
+    });
+    answer.start(100);
+    TestEnv::waitFor([&] { return done; }, 30000);
+    return done ? fault : QStringLiteral("the answer did not end");
+}
 } // namespace
 
 class TestWmWaitGuard : public QObject
@@ -192,16 +259,8 @@ private Q_SLOTS:
         // A Quit asked during the wait comes now (its question waits in a loop of its own, so it
         // is answered from a timer): Don't Quit, clicked.
         if (quitAsked) {
-            bool answered = false;
-            QTimer answer;
-            connect(&answer, &QTimer::timeout, this, [&] {
-                ReallyQuit *question = ReallyQuit::exists() ? ReallyQuit::shared() : nullptr;
-                if (answered || !shown(question) || !question->windowHandle() || !question->windowHandle()->isExposed())
-                    return;
-                answered = XView::clickAt(XView::centreOnScreen(question->PushButton1));
-            });
-            answer.start(100);
-            QVERIFY(TestEnv::waitFor([&] { return answered; }));
+            const QString fault = answerDontQuit();
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
             QVERIFY(TestEnv::waitFor([] { return !ReallyQuit::exists() || !shown(ReallyQuit::shared()); }));
         } else {
             QTest::qWait(500);
