@@ -1,4 +1,5 @@
 #include "platform/processexit.h"
+#include "platform/sessionlink.h"
 #include "platform/speechengine.h"
 #include "platform/termsignals.h"
 #include "shell/benchprobe.h"
@@ -16,6 +17,8 @@ int run(int argc, char *argv[])
     Platform::endAtOnceOnLibraryExit();
     // The session's end by signal is Quit without a question.
     TermSignals::watch(&app, [&app](int) { app.Event_EndSignal(); });
+    // So is the session manager going away under the program.
+    Platform::watchSessionManagerLoss([&app] { app.Event_EndSignal(); });
     // espeak-ng starts beside the main window's set-up; the greeting waits for it, so nothing is
     // said out of turn. Only now: Qt has set the locale, which espeak-ng's start changes too.
     SpeechEngine::startInBackground();

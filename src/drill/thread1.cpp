@@ -129,6 +129,7 @@ void Thread1::Event_Run()
 {
     MainWindow *w = win();
     test = true;
+    VerdictDue = false;
     Submitted = true;
 
     if (!PreviewWordsDone && PreviewWordList) {

@@ -12,6 +12,8 @@
 
 #include <QLabel>
 
+#include <utility>
+
 using namespace Module1;
 
 void Thread1::EndTestSound()
@@ -22,6 +24,7 @@ void Thread1::EndTestSound()
         return;
     }
     w->SpellAttempt->setReadOnly(true);
+    VerdictDue = true;
     LTPercent = Percentage;
     w->Status->setText(QStringLiteral("Status : Drill Completed"));
 
@@ -55,8 +58,10 @@ void Thread1::EndTestSound()
     }
 
     // A drill stopped during the verdict has had its counters reset by the stop: booking it
-    // would log a score it never had, so only a drill still running is booked.
-    if (!test)
+    // would log a score it never had, so only a drill still running is booked. An end of the
+    // run that came meanwhile has booked it already.
+    const bool due = std::exchange(VerdictDue, false);
+    if (!test || !due)
         return;
     w->CalcEndofDrill();
     // The results are shown and saved only once the bookkeeping has written them, and not

@@ -277,6 +277,7 @@ void MainWindow::StartTestMethod()
     if (Threader)
         Threader->die = true;
     test = false;
+    VerdictDue = false;
     StartTestButton->setEnabled(false);
     MoviePlayer1->Stop();
     KillSpeechQueue();

@@ -397,8 +397,9 @@ void MainWindow::UnloadMethod()
     Module1::NamePronounce.clear();
     Module1::HangManWins = 0;
     Module1::HangManLoses = 0;
-    // One pupil's mastery fanfare never plays for the next.
+    // One pupil's mastery fanfare never plays for the next, nor her drill's booking.
     Module1::congrats = false;
+    Module1::VerdictDue = false;
 }
 
 void MainWindow::NewPupilMethod()
@@ -407,27 +408,20 @@ void MainWindow::NewPupilMethod()
         return;
     SaveThePupil();
 
-    // The dialog sets these on OK; they go back if no pupil comes of it.
-    const QString keptFolder = Module1::PupilFolSel;
-    const QString keptClass = ClassLabel->text();
-    const QString keptPronounce = Module1::NamePronounce;
-    auto restore = [&] {
-        Module1::PupilFolSel = keptFolder;
-        ClassLabel->setText(keptClass);
-        Module1::NamePronounce = keptPronounce;
-    };
-
+    // The dialog's choice stays its own until the pupil is made: the loaded pupil keeps her class
+    // and the way her name is said through every save meanwhile.
     Module1::TempPassword.clear();
+    PupilCommands::newPupilChoice = {};
     if (PupilCommands::showNewPupil)
         PupilCommands::showNewPupil();
+    const PupilCommands::NewPupilChoice choice = PupilCommands::newPupilChoice;
     const QString name = Module1::TempPassword;
     if (name.isEmpty())
         return;
-    const QDir folder(Module1::PupilFolSel);
+    const QDir folder(choice.folder);
     // Never write outside the class folder, nor over a pupil.
     const QString problem = NameChecks::problem(name, Extension);
     if (!problem.isEmpty() || nameTaken(folder, name)) {
-        restore();
         Module1::TempPassword.clear();
         showMessage(problem.isEmpty() ? QStringLiteral("That name is already taken. Please choose a different name.")
                                       : problem);
@@ -441,16 +435,17 @@ void MainWindow::NewPupilMethod()
         NewPassword *dialog = NewPassword::shared();
         dialog->setWindowTitle(QStringLiteral("Password for ") + name);
         dialog->showModal();
-        if (Module1::TempPassword.isEmpty()) {
-            restore();
+        if (Module1::TempPassword.isEmpty())
             return;
-        }
         password = Module1::TempPassword;
     } else {
         password = capitalisedDefault();
     }
     Module1::TempPassword.clear();
 
+    Module1::PupilFolSel = choice.folder;
+    ClassLabel->setText(choice.classText);
+    Module1::NamePronounce = choice.pronounce;
     Module1::PupilFile = folder.filePath(name);
     PupilRecords::resetForNewPupil(password);
     Module1::congrats = false;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ftw.h>
 #include <unistd.h>
 
 // GCC names AddressSanitizer with a macro, clang with a feature test.
@@ -27,6 +29,13 @@ Q_CORE_EXPORT void qt_call_post_routines();
 namespace
 {
 std::atomic<bool> g_guarded{false}; // an exit() now is a library's, not ours
+char g_folder[4096] = {};            // removed by the at-once end; fixed storage, no allocation there
+
+int removeEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+    ::remove(path);
+    return 0;
+}
 
 void endAtOnce(int status)
 {
@@ -34,6 +43,8 @@ void endAtOnce(int status)
         return;
     static const char note[] = "Quorvel: a library ended the process; it ends at once, without exit-time teardown.\n";
     (void)!::write(STDERR_FILENO, note, sizeof note - 1);
+    if (g_folder[0] != '\0')
+        ::nftw(g_folder, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     std::fflush(nullptr);
     _exit(status);
 }
@@ -64,6 +75,14 @@ void leaveProcessFromEventLoop(int status)
     g_guarded = false;
     qt_call_post_routines();
     leaveProcess(status);
+}
+
+void removeOnAtOnceEnd(const char *folder)
+{
+    const size_t length = folder ? std::strlen(folder) : 0;
+    if (length >= sizeof g_folder)
+        return;
+    std::memcpy(g_folder, folder ? folder : "", length + 1);
 }
 
 void endAtOnceOnLibraryExit()

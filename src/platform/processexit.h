@@ -22,4 +22,8 @@ namespace Platform
 // PulseAudio connection) under live sinks, which crashed the process. Nothing is written half:
 // every file is written whole and renamed into place. Call once, on the main thread, early.
 void endAtOnceOnLibraryExit();
+
+// A folder of the run's own (the extracted resources) that the at-once end above removes too; the
+// normal ends remove it through its own clean-up. Empty forgets it.
+void removeOnAtOnceEnd(const char *folder);
 } // namespace Platform

@@ -438,6 +438,7 @@ void ResultsWindow::Event_Open()
 {
     // The drill is over for the rest of the program.
     Module1::test = false;
+    Module1::VerdictDue = false;
     Module1::Retry = false;
 
     // Whose history it is, whatever opened the window (the fanfare after a mastered test opens

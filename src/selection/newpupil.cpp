@@ -247,10 +247,8 @@ void NewPupil::OKButton_Action()
     if (taken || !self)
         return;
 
-    PupilFolSel = folder;
-    MainWindow::shared()->ClassLabel->setText(classText);
+    PupilCommands::newPupilChoice = {folder, classText, PronounceField->text()};
     TempPassword = name;
-    NamePronounce = PronounceField->text();
     done(QDialog::Accepted);
 }
 

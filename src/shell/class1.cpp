@@ -30,6 +30,8 @@
 #include "shell/windowplace.h"
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
+#include "testeditor/savechangesdialog.h"
+#include "testeditor/testeditor.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -176,6 +178,14 @@ void Class1::Event_OpenDocument(const QString &)
 
 bool Class1::event(QEvent *event)
 {
+    // A quit that is not the program's own: the session manager's Die (Qt turns it into this
+    // event) or the platform's end of the application. Left to Qt it would close the windows
+    // under whatever waits, ask the editor's question with nobody there, or answer the Quit
+    // question as Don't Quit; it ends as a signal ends the program.
+    if (event->type() == QEvent::Quit && !m_leaving) {
+        Event_EndSignal();
+        return true;
+    }
     if (event->type() == QEvent::FileOpen) {
         Event_OpenDocument(static_cast<QFileOpenEvent *>(event)->file());
         return true;
@@ -410,6 +420,11 @@ void Class1::SaveForTheEnd(EndWay way)
 {
     // The save and the farewell let events run: nothing may load, drill or unload meanwhile.
     WaitGuard farewell(QStringLiteral("Quitting\u2026"));
+    // A drill whose last word is answered is booked even while its verdict is still being said.
+    if (Module1::VerdictDue && MainWindow::exists()) {
+        Module1::VerdictDue = false;
+        MainWindow::shared()->CalcEndofDrill();
+    }
     if (way != EndWay::QuitCommand) {
         // Nobody asked at the screen: no goodbye, and what was being said stops.
         Module1::SayQueue = QStringList(1);
@@ -449,6 +464,7 @@ bool Class1::CloseForTheEnd(EndWay way)
 
 void Class1::LeaveForTheEnd()
 {
+    m_leaving = true;
     // Every thread body ends now, while the application still runs.
     Fibers::endAll();
     if (QThread::currentThread()->loopLevel() > 1) {
@@ -472,6 +488,9 @@ void Class1::Event_EndSignal()
     // Work under way (a save waiting for a lock, Quit's own save) finishes first, as Quit waits
     // for it; the signal's end then runs from the event loop.
     WaitGuard::whenFree(QStringLiteral("EndSignal"), [this] {
+        // A Quit that was saving when the end came has ended the run meanwhile.
+        if (m_leaving)
+            return;
         SaveForTheEnd(EndWay::Signal);
         CloseForTheEnd(EndWay::Signal); // a window that still refuses stays: the end goes on
         LeaveForTheEnd();
@@ -480,28 +499,32 @@ void Class1::Event_EndSignal()
 
 void Class1::Event_SessionEnd(QSessionManager &manager)
 {
-    // A quit already under way, or work that lets events run, finishes by itself; the session's
-    // end then finds the program gone or ends it.
-    if (g_quitAsked || WaitGuard::busy())
-        return;
-    g_quitAsked = true;
-    const auto done = qScopeGuard([] { g_quitAsked = false; });
-    if (!manager.allowsInteraction()) {
-        // No question may come: the pupil is saved and the program waits for the session's end.
-        SaveForTheEnd(EndWay::SessionManager);
-        return;
-    }
-    const bool savedQuitWindow = Module1::quitwindow;
-    const bool savedQuitWindowClose = Module1::QuitWindowClose;
-    Module1::quitwindow = true;
-    SaveForTheEnd(EndWay::SessionManager);
-    if (!CloseForTheEnd(EndWay::SessionManager)) {
-        manager.cancel();
-        Module1::quitwindow = savedQuitWindow;
-        Module1::QuitWindowClose = savedQuitWindowClose;
-        keepAWindowShown();
+    static bool asking = false;
+    if (asking)
+        return; // a second request while the first one's question is up
+    if (WaitGuard::busy()) {
+        // Work under way (a save waiting for another computer's lock, Quit's own save) cannot go
+        // on while this request waits on top of it: phase 2 comes once every program has saved.
+        if (!manager.isPhase2()) {
+            manager.requestPhase2();
+            return;
+        }
+        // Still under way: what it settled is written when it ends, and the pupil once more after.
+        WaitGuard::whenFree(QStringLiteral("SessionSave"), [] {
+            if (MainWindow::exists())
+                MainWindow::shared()->SaveThePupil();
+        });
         return;
     }
-    manager.release();
-    LeaveForTheEnd();
+    asking = true;
+    const auto done = qScopeGuard([] { asking = false; });
+    if (MainWindow::exists())
+        MainWindow::shared()->SaveThePupil();
+    // The editor's question, unless it is already up; only where the manager lets the program ask.
+    const bool questionUp = SaveChangesDialog::exists() && SaveChangesDialog::shared()->isVisible();
+    if (TestEditor::exists() && Module1::changed && !questionUp && manager.allowsInteraction()) {
+        if (!SaveChangesDialog::askForSession())
+            manager.cancel();
+        manager.release();
+    }
 }

@@ -40,13 +40,16 @@ public:
     // The donation page: the maker's page with the fixed query keys.
     static QUrl donationUrl();
 
-    // The end of the run asked from outside the program.
-    // SIGTERM or SIGHUP: Quit with no question and no goodbye, an editor's changes not written;
-    // the process is gone within a few seconds even while a save waits for another computer.
+    // The end of the run asked from outside the program: SIGTERM or SIGHUP, the session
+    // manager's Die, the session manager gone. Quit with no question and no goodbye: work under
+    // way finishes first, every question and dialog closes as its cancel closes it, an editor's
+    // changes are not written, a finished drill is booked and the pupil saved; the process is
+    // gone within a few seconds even while a save waits for another computer.
     void Event_EndSignal();
-    // The session manager's request to end (commitDataRequest): Quit's saving; where the manager
-    // lets the program ask, the editors' save questions, and the program ends as Quit ends it,
-    // unless one is cancelled, which cancels the end of the session.
+    // The session manager's request to save (commitDataRequest), at a checkpoint as at the end of
+    // the session: the loaded pupil is saved and, where the manager lets the program ask, the test
+    // editor's save question comes (Cancel cancels a shutdown). It never closes a window, ends a
+    // drill or quits: the end, if it comes, comes with Die.
     void Event_SessionEnd(QSessionManager &manager);
     // How long a signal's end may wait for work under way before the process ends anyway.
     static constexpr int SignalEndLimitMs = 3000;
@@ -55,9 +58,11 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    enum class EndWay { QuitCommand, SessionManager, Signal };
+    enum class EndWay { QuitCommand, Signal };
     // The steps of an end of the run, shared by Quit, the session manager and the signals.
     void SaveForTheEnd(EndWay way);
     bool CloseForTheEnd(EndWay way);
     void LeaveForTheEnd();
+
+    bool m_leaving = false; // the program's own quit() is under way
 };

@@ -12,6 +12,8 @@ inline int RetriedCorrect = 0;
 inline int RetryCounter = 0;
 inline int Percentage = 0;
 inline bool test = false;
+// The last word is answered and the drill not yet booked: every end of the run books it.
+inline bool VerdictDue = false;
 inline bool Submitted = false;
 inline bool Retry = false;
 inline bool SpellingOut = false;

@@ -1,5 +1,6 @@
 #include "shell/resources.h"
 
+#include "platform/processexit.h"
 #include "platform/sound.h"
 #include "shell/resourcefolder.h"
 
@@ -105,7 +106,10 @@ QString extractedPath(const QString &resourcePath)
     static QTemporaryDir *dir = nullptr;
     if (!dir) {
         dir = new QTemporaryDir;
+        if (dir->isValid())
+            Platform::removeOnAtOnceEnd(QFile::encodeName(dir->path()).constData());
         qAddPostRoutine([] {
+            Platform::removeOnAtOnceEnd(nullptr);
             delete dir;
             dir = nullptr;
         });

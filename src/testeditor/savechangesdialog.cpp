@@ -1,4 +1,5 @@
 #include "testeditor/savechangesdialog.h"
+#include "platform/coopthread.h"
 #include "shell/windowplace.h"
 #include "shell/formfont.h"
 
@@ -116,9 +117,23 @@ void SaveChangesDialog::CancelButton_Action()
 void SaveChangesDialog::DontSaveButton_Action()
 {
     Module1::TestWindowClose = true;
-    EditorMainWindow::reloadTest();
+    // For the session's save the words stay: the session may go on.
+    if (!m_forSession)
+        EditorMainWindow::reloadTest();
     stopSpeaking();
     done(QDialog::Accepted);
+}
+
+bool SaveChangesDialog::askForSession()
+{
+    const bool keptWindowClose = Module1::TestWindowClose;
+    Module1::TestWindowClose = true;
+    SaveChangesDialog *sheet = shared();
+    sheet->m_forSession = true;
+    Fibers::execModal(sheet);
+    const bool goOn = Module1::TestWindowClose;
+    Module1::TestWindowClose = keptWindowClose;
+    return goOn;
 }
 
 void SaveChangesDialog::reject()

@@ -13,6 +13,10 @@ public:
     // The open question, or a new one (not yet shown).
     static SaveChangesDialog *shared();
     static bool exists();
+    // The question asked when the desktop saves its session: Save saves the test; Don't Save
+    // and Cancel leave the editor's words as they are (the session's end drops them). False when
+    // the teacher cancelled, or the save did not complete. The editor stays open either way.
+    static bool askForSession();
 
     QLabel *QueryText = nullptr;
     QPushButton *SaveButton = nullptr;
@@ -31,4 +35,6 @@ private:
     SaveChangesDialog();
     void Event_Paint(QPainter &painter);
     void Event_Open();
+
+    bool m_forSession = false;
 };

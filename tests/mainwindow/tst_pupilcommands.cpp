@@ -433,7 +433,7 @@ private Q_SLOTS:
             QCOMPARE(w->LoadTestLabel->text(), QString("Spring"));
             QCOMPARE(Module1::MasteredWords, QStringList{"cat"});
             PupilCommands::showNewPupil = [] {
-                Module1::PupilFolSel = pupilsFolder();
+                PupilCommands::newPupilChoice = {pupilsFolder(), {}, {}};
                 Module1::TempPassword = "Bo";
             };
             w->NewPupilMethod();
@@ -1086,9 +1086,7 @@ private Q_SLOTS:
         Module1::congrats = true;
         w->NumberWords->setCurrentIndex(3);
         PupilCommands::showNewPupil = [&] {
-            Module1::PupilFolSel = folder;
-            w->ClassLabel->setText(className);
-            Module1::NamePronounce = "";
+            PupilCommands::newPupilChoice = {folder, className, ""};
             Module1::TempPassword = "Anna";
         };
         w->NewPupilMethod();
@@ -1142,9 +1140,7 @@ private Q_SLOTS:
         w->LoadThePupil();
         w->ClassLabel->setText("Green");
         PupilCommands::showNewPupil = [&] {
-            Module1::PupilFolSel = blue;
-            w->ClassLabel->setText("Blue");
-            Module1::NamePronounce = "Ah-na";
+            PupilCommands::newPupilChoice = {blue, "Blue", "Ah-na"};
             Module1::TempPassword = name;
         };
         ModalDriver driver;
@@ -1179,16 +1175,22 @@ private Q_SLOTS:
         w->LoadThePupil();
         Module1::SayQueue = QStringList(1);
         PupilCommands::showNewPupil = [&] {
-            Module1::PupilFolSel = pupilsFolder() + "/Blue";
-            QDir().mkpath(Module1::PupilFolSel);
-            w->ClassLabel->setText("Blue");
-            Module1::NamePronounce = "Ah-na";
+            PupilCommands::newPupilChoice = {pupilsFolder() + "/Blue", "Blue", "Ah-na"};
+            QDir().mkpath(PupilCommands::newPupilChoice.folder);
             Module1::TempPassword = "Anna";
         };
         ModalDriver driver;
-        driver.then([cancel](QDialog *d) {
+        driver.then([cancel, w](QDialog *d) {
             auto *dialog = qobject_cast<NewPassword *>(d);
             QVERIFY(dialog);
+            // A save while the password is asked (the end of the session comes) writes Ben as he
+            // is: none of the new pupil's choices are his yet.
+            w->SaveThePupil();
+            QCOMPARE(fileLines(pupilsFolder() + "/Ben.qvp")[0], Magic + "|Tommy");
+            QCOMPARE(Module1::PupilFolSel, pupilsFolder());
+            QCOMPARE(w->ClassLabel->text(), QString());
+            const QStringList options = fileLines(QDir(Module1::QVPrefsFolder()).filePath(DataFolders::kUserOptionsName));
+            QVERIFY2(!options.contains("Blue"), qPrintable(options.join('|')));
             if (cancel) {
                 dialog->CancelButton_Action();
                 return;

@@ -130,7 +130,11 @@ class TestWaitGuard : public QObject
             else
                 menus->dispatch(QStringLiteral("PupilChoose"));
         } else if (command == QLatin1String("new pupil")) {
-            PupilCommands::showNewPupil = [] { Module1::TempPassword = QStringLiteral("Dee"); };
+            PupilCommands::showNewPupil = [] {
+                Module1::TempPassword = QStringLiteral("Dee");
+                // Into the class of the loaded pupil.
+                PupilCommands::newPupilChoice = {Module1::PupilFolSel, MainWindow::shared()->ClassLabel->text(), {}};
+            };
             if (mainShown && w->NewPupilButton->isEnabled())
                 QTest::mouseClick(w->NewPupilButton, Qt::LeftButton);
             else

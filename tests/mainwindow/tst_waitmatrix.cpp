@@ -325,7 +325,11 @@ private Q_SLOTS:
         m_class.setUp(); // a network run moved the class and its test away
         m_class.reset();
         Module1::TeacherMode = true; // no password asked: a command that slips through opens its window
-        PupilCommands::showNewPupil = [] { Module1::TempPassword = QStringLiteral("Dee"); };
+        PupilCommands::showNewPupil = [] {
+            Module1::TempPassword = QStringLiteral("Dee");
+            // Into the class of the loaded pupil.
+            PupilCommands::newPupilChoice = {Module1::PupilFolSel, MainWindow::shared()->ClassLabel->text(), {}};
+        };
         m_app.during.clear();
         m_app.quitsAfter.clear();
         m_app.waiting = false;

@@ -186,12 +186,17 @@ private Q_SLOTS:
             selectRow(d->NewPupilClassListBox, row);
         d->NameEditField->setText(name);
         d->PronounceField->setText("Bee oh");
+        const QString folSel = Module1::PupilFolSel;
         QCOMPARE(pressOk(d), QStringList());
         QVERIFY(!NewPupil::exists());
-        QCOMPARE(Module1::PupilFolSel, Fixtures::pupils() + folder);
-        QCOMPARE(MainWindow::shared()->ClassLabel->text(), classLabel);
+        QCOMPARE(PupilCommands::newPupilChoice.folder, Fixtures::pupils() + folder);
+        QCOMPARE(PupilCommands::newPupilChoice.classText, classLabel);
+        QCOMPARE(PupilCommands::newPupilChoice.pronounce, QStringLiteral("Bee oh"));
         QCOMPARE(Module1::TempPassword, name);
-        QCOMPARE(Module1::NamePronounce, QStringLiteral("Bee oh"));
+        // The loaded pupil's own values stay hers until the new pupil is made.
+        QCOMPARE(Module1::PupilFolSel, folSel);
+        QCOMPARE(MainWindow::shared()->ClassLabel->text(), QStringLiteral("kept"));
+        QCOMPARE(Module1::NamePronounce, QStringLiteral("before"));
     }
 
     void refused_data()

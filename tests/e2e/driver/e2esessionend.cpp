@@ -11,7 +11,7 @@
 //      behind; File > Quit at rest is held to the same checks;
 //   3. the session manager's request to end (a private XSMP session manager here) with the test
 //      editor holding an unsaved word: the save question comes; Cancel cancels the session's end
-//      and the program goes on; asked again, Don't Save: the program ends, Ann saved.
+//      and the program goes on; asked again, Don't Save: the manager's Die ends it, Ann saved.
 #include "launchkit.h"
 
 #include <QCoreApplication>
@@ -413,7 +413,7 @@ public:
     void saveYourselfForShutdown() { m_askSave = true; }
     bool registered() const { return m_registered; }
     int saveDone() const { return m_saveDone; }          // SaveYourselfDone messages
-    bool shutdownCancelled() const { return m_cancelled; } // InteractDone with cancel
+    bool shutdownCancelled() const { return m_shutdownsCancelled > 0; } // InteractDone with cancel
 
 private:
     static Status hostAllowed(char *) { return True; }
@@ -446,12 +446,15 @@ private:
         cb->save_yourself_phase2_request.manager_data = data;
         cb->save_yourself_done.callback = [](SmsConn c, SmPointer d, Bool) {
             auto *me = static_cast<SessionManager *>(d);
-            // A client cancelled the shutdown: every client hears that the session goes on.
-            if (me->m_cancelled)
-                SmsShutdownCancelled(c);
-            else
-                SmsSaveComplete(c);
+            // A client cancelled the shutdown: every client hears that the session goes on;
+            // otherwise the session ends, as a logout's manager ends it, with Die.
             ++me->m_saveDone;
+            if (me->m_cancelled.exchange(false)) {
+                me->m_shutdownsCancelled++;
+                SmsShutdownCancelled(c);
+            } else {
+                SmsDie(c);
+            }
         };
         cb->save_yourself_done.manager_data = data;
         cb->close_connection.callback = [](SmsConn c, SmPointer d, int, char **reasons) {
@@ -539,6 +542,7 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_gone{false};
     std::atomic<int> m_saveDone{0};
+    std::atomic<int> m_shutdownsCancelled{0};
     SmsConn m_client = nullptr; // only the serving thread uses it
 };
 
@@ -572,11 +576,11 @@ void sessionManagerAsks(const QString &program)
     }
     check(home.pupilLine(6) == QLatin1String("4"), "Quit's saving did not run: words index " + home.pupilLine(6));
 
-    // Asked again, Don't Save: the editor's word is dropped and the program ends as Quit ends it.
+    // Asked again, Don't Save: the manager's Die ends the program; the editor's word is dropped.
     manager.saveYourselfForShutdown();
     a.waitVisible("SaveChangesDialog/DontSaveButton", 30000);
     a.click("SaveChangesDialog/DontSaveButton");
-    app.waitEnd(30000, "after Don't Save");
+    app.waitEnd(30000, "after Don't Save and Die");
     app.checkEnded(0);
     home.checkPupilWhole("after the session's end");
     check(filesUnder(home.data() + "/Tests") == testsBefore,
