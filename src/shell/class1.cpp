@@ -491,6 +491,7 @@ void Class1::Event_EndSignal()
         // A Quit that was saving when the end came has ended the run meanwhile.
         if (m_leaving)
             return;
+        Module1::EndingQuietly = true;
         SaveForTheEnd(EndWay::Signal);
         CloseForTheEnd(EndWay::Signal); // a window that still refuses stays: the end goes on
         LeaveForTheEnd();

@@ -27,6 +27,8 @@ inline int OwlMode = 0;
 inline bool ShiftIsDown = false;
 inline int stater = 0;
 inline bool QuitWindowClose = false;
+// The run is ending without a question (a signal, the session's end): windows close silently.
+inline bool EndingQuietly = false;
 inline bool TestWindowClose = false;
 inline bool TestEditorOpen = false;
 inline bool stopmerge = false;

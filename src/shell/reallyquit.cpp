@@ -131,6 +131,12 @@ void ReallyQuit::Okbutton_Action()
 
 void ReallyQuit::PushButton1_Action()
 {
+    // Closed by the end of the run: nobody reconsidered, nothing goes on, and the end's own
+    // closing of the windows carries on.
+    if (Module1::EndingQuietly) {
+        done(QDialog::Rejected);
+        return;
+    }
     Module1::quitwindow = false;
     Module1::QuitWindowClose = false;
     if (Module1::Talkative && Module1::TestWindowClose)
