@@ -152,10 +152,11 @@ if [[ -n "${QV_BUILD_TARGETS:-}" ]]; then
 else
   cmake --build "$root/build-test"
 fi
-# The README's plain build, tests included, so that every command it gives is built here
-# (QV_SKIP_PLAIN_BUILD=1 leaves it out of a quick local run).
+# The README's plain build of the program, so that every command it gives is built here; the tests
+# come from the sanitizer build above, not compiled twice (QV_SKIP_PLAIN_BUILD=1 leaves it out of a
+# quick local run).
 if [[ -z "${QV_SKIP_PLAIN_BUILD:-}" ]]; then
-  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
   cmake --build "$root/build"
 fi
 
