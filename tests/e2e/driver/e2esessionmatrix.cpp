@@ -216,7 +216,7 @@ public:
     void run()
     {
         AgentClient &a = m_app->agent;
-        m_app->waitAnnGreeted(m_state == State::NewPupilPassword ? QStringLiteral("Lanterns") : QString());
+        m_app->waitAnnGreeted(m_state == State::NewPupilPassword ? QStringLiteral("Maple7") : QString());
         if (m_manager)
             a.waitFor(QStringLiteral("the program registered with the session manager"),
                       [&] { return m_manager->registered(); }, 30000);
@@ -239,8 +239,13 @@ private:
     void bringAbout()
     {
         AgentClient &a = m_app->agent;
-        if (behindLock(m_state))
+        // Another computer starts saving Ann: its lock stays in place for the whole row.
+        const auto lockAnn = [this] {
             writeFile(m_home.classFolder() + QStringLiteral("/.Ann.qvp.lock"), kLock.toUtf8());
+            m_pupilBefore = bytesOf(m_home.pupilPath());
+        };
+        if (m_state == State::PreferencesWait || m_state == State::LogoffWait)
+            lockAnn();
         switch (m_state) {
         case State::Rest:
             break;
@@ -269,6 +274,10 @@ private:
         case State::EditorCancel:
             a.trigger(QStringLiteral("NewTestMenu"));
             a.waitVisible(QStringLiteral("TestEditor"));
+            // Without a recording device the editor says so first.
+            a.waitVisible(QStringLiteral("NoDeviceMessage"), 30000);
+            a.call({{"cmd", "clickText"}, {"path", "NoDeviceMessage"}, {"text", "OK"}});
+            PupilSteps::waitGone(a, QStringLiteral("NoDeviceMessage"));
             a.type(QStringLiteral("TestEditor/Word1Field"), QStringLiteral("tiger"));
             a.waitFor(QStringLiteral("the word typed"),
                       [&] { return a.text(QStringLiteral("TestEditor/Word1Field")) == QLatin1String("tiger"); });
@@ -309,12 +318,14 @@ private:
             });
             break;
         case State::ClassEditorWait:
+            // Opening the editor saves Ann; the lock comes once it is open.
             a.trigger(QStringLiteral("PupilGroupsMenu"));
             PupilSteps::pickInChooser(a, QStringLiteral("Blue"), QString());
             a.waitVisible(QStringLiteral("PupilGroupsWindow"));
             a.waitFor(QStringLiteral("Ann in the class"), [&] {
-                return a.items(QStringLiteral("PupilGroupsWindow/PupilListBox")).contains(QStringLiteral("Ann"));
+                return a.items(QStringLiteral("PupilGroupsWindow/PupilListBox")).contains(QStringLiteral("Ann.qvp"));
             });
+            lockAnn();
             a.click(QStringLiteral("PupilGroupsWindow/OKButton"));
             a.waitFor(QStringLiteral("Save waiting for the lock"), [&] { return waitLineShown(a); }, 30000);
             break;
@@ -344,11 +355,17 @@ private:
         bool answered = false;
         while (m_manager->saveDone() == 0 && !m_manager->cancelled() && clock.elapsed() < kSaveDoneLimitMs &&
                m_app->running()) {
-            if (!answered && !questionBefore && a.isVisible(QStringLiteral("SaveChangesDialog"))) {
-                note(m_name + QStringLiteral(": the save question came"));
-                a.click(m_state == State::EditorCancel ? QStringLiteral("SaveChangesDialog/CancelButton")
-                                                       : QStringLiteral("SaveChangesDialog/DontSaveButton"));
-                answered = true;
+            try {
+                if (!answered && !questionBefore && a.isVisible(QStringLiteral("SaveChangesDialog"))) {
+                    note(m_name + QStringLiteral(": the save question came"));
+                    a.click(m_state == State::EditorCancel ? QStringLiteral("SaveChangesDialog/CancelButton")
+                                                           : QStringLiteral("SaveChangesDialog/DontSaveButton"));
+                    answered = true;
+                }
+            } catch (const E2EFailure &) {
+                // The agent went with the program: what the manager heard tells the rest.
+                if (m_app->running())
+                    throw;
             }
             QThread::msleep(100);
         }
@@ -448,7 +465,8 @@ private:
               QStringLiteral("SaveYourselfDone said the save failed; the manager heard: ") + m_manager->log());
         // What the save set going has settled.
         QThread::msleep(1500);
-        check(m_app->running(), QStringLiteral("the program ended at a checkpoint: ") + m_app->errors().right(2000));
+        check(m_app->running(), QStringLiteral("the program ended at a checkpoint (") + m_app->howEnded() +
+                                    QStringLiteral("); the manager heard: ") + m_manager->log());
         const QStringList after = sortedWindows(a);
         check(after == before, QStringLiteral("the windows changed at the checkpoint: before ") + before.join(u' ') +
                                    QStringLiteral("; after ") + after.join(u' '));

@@ -80,7 +80,7 @@ Home::Home(const HomeOptions &options)
     prefs[28] = QStringLiteral("TypeCorrection=false");
     writeFile(preferencesPath(), crLines(prefs));
     QStringList ann{QStringLiteral("Quorvel 3.5 Pupil File Format2|"), QStringLiteral("Keep at it."),
-                    QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("Lanterns"), QStringLiteral("0/0"),
+                    QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("Maple7"), QStringLiteral("0/0"),
                     QStringLiteral("0"), QStringLiteral("False"), QStringLiteral("Animals:Spring")};
     for (int i = 0; i < 50; ++i)
         ann << QString();
@@ -291,6 +291,11 @@ QString Run::endProblem(int code)
         return QStringLiteral("exit code %1, expected %2; stderr:\n").arg(m_process.exitCode()).arg(code) +
                err.right(3000);
     return {};
+}
+
+QString Run::howEnded() const
+{
+    return QStringLiteral("status %1 code %2").arg(int(m_process.exitStatus())).arg(m_process.exitCode());
 }
 
 QString Run::errors() const

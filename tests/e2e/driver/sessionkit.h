@@ -28,7 +28,7 @@ QStringList filesUnder(const QString &dir);
 QStringList linesOf(const QString &path);
 
 struct HomeOptions {
-    bool pupilPasswords = false; // Ann's password "Lanterns" is asked at the start
+    bool pupilPasswords = false; // Ann's password "Maple7" is asked at the start
     int extraTests = 0;          // so many more small tests, in a unit of their own
 };
 
@@ -89,6 +89,8 @@ public:
     // Empty when the run ended by itself with code and no sanitizer report; else what was wrong.
     QString endProblem(int code);
     QString errors() const;
+    // "status 0 code 0": how the process ended (QProcess's exit status and code).
+    QString howEnded() const;
 
     AgentClient agent;
 
