@@ -353,19 +353,19 @@ private:
         QElapsedTimer clock;
         clock.start();
         bool answered = false;
+        bool agentGone = false;
         while (m_manager->saveDone() == 0 && !m_manager->cancelled() && clock.elapsed() < kSaveDoneLimitMs &&
                m_app->running()) {
             try {
-                if (!answered && !questionBefore && a.isVisible(QStringLiteral("SaveChangesDialog"))) {
+                if (!agentGone && !answered && !questionBefore && a.isVisible(QStringLiteral("SaveChangesDialog"))) {
                     note(m_name + QStringLiteral(": the save question came"));
                     a.click(m_state == State::EditorCancel ? QStringLiteral("SaveChangesDialog/CancelButton")
                                                            : QStringLiteral("SaveChangesDialog/DontSaveButton"));
                     answered = true;
                 }
             } catch (const E2EFailure &) {
-                // The agent went with the program: what the manager heard tells the rest.
-                if (m_app->running())
-                    throw;
+                // The agent went (the program is ending): what the manager hears tells the rest.
+                agentGone = true;
             }
             QThread::msleep(100);
         }
@@ -463,8 +463,11 @@ private:
         saveYourself(false, true);
         check(m_manager->lastSaveSucceeded() || behindLock(m_state),
               QStringLiteral("SaveYourselfDone said the save failed; the manager heard: ") + m_manager->log());
-        // What the save set going has settled.
-        QThread::msleep(1500);
+        // What the save set going has settled; a drill's verdict and a copy go on by themselves
+        // and change the windows when they are done, so those are looked at at once.
+        const bool goesOn = m_state == State::DrillOver || m_state == State::NetworkCopy;
+        if (!goesOn)
+            QThread::msleep(1500);
         check(m_app->running(), QStringLiteral("the program ended at a checkpoint (") + m_app->howEnded() +
                                     QStringLiteral("); the manager heard: ") + m_manager->log());
         const QStringList after = sortedWindows(a);
@@ -480,6 +483,10 @@ private:
             note(m_name + QStringLiteral(": the drill goes on"));
         } else if (m_state == State::DrillOver) {
             a.waitFor(QStringLiteral("the drill booked"), [&] { return drillBooked(m_home.pupilPath()); }, 60000);
+        } else if (m_state == State::NetworkCopy) {
+            a.waitFor(QStringLiteral("the network folder made"), [&] {
+                return a.text(QStringLiteral("CreateNetInfo/StaticText1")).startsWith(QStringLiteral("The "));
+            }, 120000);
         }
     }
 

@@ -278,17 +278,39 @@ bool Run::waitEnd(int limitMs, qint64 *took)
     return ended;
 }
 
+namespace
+{
+// The report's first line and its first frame in the program's own code, for a one-line summary.
+QString digest(const QString &err)
+{
+    const QStringList lines = err.split(u'\n');
+    QString head, frame;
+    for (const QString &line : lines) {
+        if (head.isEmpty() && (line.contains(QLatin1String("ERROR:")) || line.contains(QLatin1String("runtime error:"))))
+            head = line.trimmed();
+        else if (!head.isEmpty() && frame.isEmpty() && line.contains(QLatin1String("../src/")))
+            frame = line.trimmed();
+    }
+    if (head.isEmpty()) {
+        for (qsizetype i = lines.size() - 1; i >= 0 && head.isEmpty(); --i)
+            head = lines.at(i).trimmed();
+    }
+    return frame.isEmpty() ? head : head + QStringLiteral(" | ") + frame;
+}
+} // namespace
+
 QString Run::endProblem(int code)
 {
     const QString err = errors();
     for (const char *mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "SUMMARY:"}) {
         if (err.contains(QLatin1String(mark)))
-            return QStringLiteral("sanitizer report:\n") + err.right(3000);
+            return QStringLiteral("sanitizer report (%1): %2\n").arg(howEnded(), digest(err)) + err.right(3000);
     }
     if (m_process.exitStatus() != QProcess::NormalExit)
-        return QStringLiteral("ended by a signal (a crash or a signal's default action); stderr:\n") + err.right(3000);
+        return QStringLiteral("ended by a signal (a crash or a signal's default action): %1\n").arg(digest(err)) +
+               err.right(3000);
     if (m_process.exitCode() != code)
-        return QStringLiteral("exit code %1, expected %2; stderr:\n").arg(m_process.exitCode()).arg(code) +
+        return QStringLiteral("exit code %1, expected %2: %3\n").arg(m_process.exitCode()).arg(code).arg(digest(err)) +
                err.right(3000);
     return {};
 }
