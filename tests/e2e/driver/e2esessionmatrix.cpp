@@ -383,6 +383,12 @@ private:
                       .arg(clock.elapsed())
                       .arg(m_app->running() ? QStringLiteral("running") : QStringLiteral("ended")) +
                   m_manager->log());
+        // What SaveYourselfDone says is true: a save it calls done is on disk (behind another
+        // computer's lock that means the lock was waited out; else it says the save failed).
+        if (m_manager->lastSaveSucceeded() && m_state != State::NetworkCopy)
+            check(m_home.pupilLine(6) == QLatin1String("4"),
+                  QStringLiteral("SaveYourselfDone said the save succeeded, but Ann is not saved: words index ") +
+                      m_home.pupilLine(6) + QStringLiteral("; the manager heard: ") + m_manager->log());
     }
 
     void endAndCheck()
@@ -460,6 +466,7 @@ private:
     {
         AgentClient &a = m_app->agent;
         const QStringList before = sortedWindows(a);
+        qint64 tookUnused = 0;
         saveYourself(false, true);
         check(m_manager->lastSaveSucceeded() || behindLock(m_state),
               QStringLiteral("SaveYourselfDone said the save failed; the manager heard: ") + m_manager->log());
@@ -468,9 +475,21 @@ private:
         const bool goesOn = m_state == State::DrillOver || m_state == State::NetworkCopy;
         if (!goesOn)
             QThread::msleep(1500);
-        check(m_app->running(), QStringLiteral("the program ended at a checkpoint (") + m_app->howEnded() +
-                                    QStringLiteral("); the manager heard: ") + m_manager->log());
-        const QStringList after = sortedWindows(a);
+        const auto ended = [&] {
+            m_app->waitEnd(kEndLimitMs, &tookUnused);
+            return QStringLiteral("the program ended at a checkpoint (") + m_app->howEnded() +
+                   QStringLiteral("); the manager heard: ") + m_manager->log();
+        };
+        if (!m_app->running())
+            throw E2EFailure(ended().toStdString());
+        QStringList after;
+        try {
+            after = sortedWindows(a);
+        } catch (const E2EFailure &) {
+            if (!m_app->running()) // the agent went with the program
+                throw E2EFailure(ended().toStdString());
+            throw;
+        }
         check(after == before, QStringLiteral("the windows changed at the checkpoint: before ") + before.join(u' ') +
                                    QStringLiteral("; after ") + after.join(u' '));
         if (!behindLock(m_state) && m_state != State::NetworkCopy)

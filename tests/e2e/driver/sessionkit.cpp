@@ -288,7 +288,7 @@ QString digest(const QString &err)
     for (const QString &line : lines) {
         if (head.isEmpty() && (line.contains(QLatin1String("ERROR:")) || line.contains(QLatin1String("runtime error:"))))
             head = line.trimmed();
-        else if (!head.isEmpty() && frame.isEmpty() && line.contains(QLatin1String("../src/")))
+        else if (!head.isEmpty() && frame.isEmpty() && line.contains(QLatin1String(" ../src/")))
             frame = line.trimmed();
     }
     if (head.isEmpty()) {
