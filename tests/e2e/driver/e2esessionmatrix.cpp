@@ -486,7 +486,8 @@ private:
         try {
             after = sortedWindows(a);
         } catch (const E2EFailure &) {
-            if (!m_app->running()) // the agent went with the program
+            // The agent went with the program, which may still be ending.
+            if (!m_app->running() || m_app->waitEnd(kEndLimitMs, &tookUnused))
                 throw E2EFailure(ended().toStdString());
             throw;
         }
