@@ -1,0 +1,729 @@
+// The end of a desktop session under the real program (argument 1), in every state it may be in,
+// end to end. One run names one way the session ends (argument 2):
+//   term, hup     SIGTERM, SIGHUP;
+//   smany         the session manager's SaveYourself for a shutdown, questions allowed, then Die
+//                 once the program said SaveYourselfDone;
+//   smnone        the same with no questions allowed;
+//   checkpoint    SaveYourself with no shutdown (the session is saved and goes on);
+//   smgone        the session manager goes away (its sockets close under the program);
+//   xlost         the X server goes away;
+// and takes every state in turn, each row in a process of its own on an X server of its own with
+// openbox, bounded in time so that a hang fails the row and not the run (argument 3 runs one row
+// in this process). Each row starts the program in a fresh home (class Blue, Ann remembered), picks
+// 30 words per drill (a choice only a save writes down), brings the state about, ends the session
+// and checks what is left against what Quit would have written.
+#include "launchkit.h"
+#include "pupilsteps.h"
+#include "sessionkit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <unistd.h>
+
+using namespace SessionKit;
+using E2E::check;
+using E2E::note;
+
+namespace
+{
+const QString kMain = QStringLiteral("MainWindow");
+const QString kLock = QStringLiteral("otherhost 999 deadbeef\n");
+const int kEndLimitMs = 20000;     // the end's bound (a sanitizer's leak scan takes a few seconds of it)
+const int kSaveDoneLimitMs = 30000; // a save that waits out another computer's lock takes 10 s of it
+const int kRowLimitMs = 180000;
+
+enum class End { Term, Hup, SmAny, SmNone, Checkpoint, SmGone, XLost };
+
+const QList<std::pair<QString, End>> kEnds{
+    {QStringLiteral("term"), End::Term},
+    {QStringLiteral("hup"), End::Hup},
+    {QStringLiteral("smany"), End::SmAny},
+    {QStringLiteral("smnone"), End::SmNone},
+    {QStringLiteral("checkpoint"), End::Checkpoint},
+    {QStringLiteral("smgone"), End::SmGone},
+    {QStringLiteral("xlost"), End::XLost},
+};
+
+enum class State {
+    Rest,
+    Drill,
+    DrillOver,
+    QuitQuestion,
+    Editor,
+    EditorQuestion,
+    PreferencesWait,
+    LogoffWait,
+    NewPupilPassword,
+    ClassEditorWait,
+    NetworkCopy,
+    EditorCancel, // smany only: the teacher answers Cancel
+};
+
+const QList<std::pair<QString, State>> kStates{
+    {QStringLiteral("rest"), State::Rest},
+    {QStringLiteral("drill"), State::Drill},
+    {QStringLiteral("drill-over"), State::DrillOver},
+    {QStringLiteral("quit-question"), State::QuitQuestion},
+    {QStringLiteral("editor"), State::Editor},
+    {QStringLiteral("editor-question"), State::EditorQuestion},
+    {QStringLiteral("preferences-wait"), State::PreferencesWait},
+    {QStringLiteral("logoff-wait"), State::LogoffWait},
+    {QStringLiteral("newpupil-password"), State::NewPupilPassword},
+    {QStringLiteral("classeditor-wait"), State::ClassEditorWait},
+    {QStringLiteral("network-copy"), State::NetworkCopy},
+    {QStringLiteral("editor-cancel"), State::EditorCancel},
+};
+
+bool sessionManaged(End end)
+{
+    return end == End::SmAny || end == End::SmNone || end == End::Checkpoint || end == End::SmGone;
+}
+
+// Another computer's lock on Ann's file for the whole row.
+bool behindLock(State s)
+{
+    return s == State::PreferencesWait || s == State::LogoffWait || s == State::ClassEditorWait;
+}
+
+bool editorHolds(State s)
+{
+    return s == State::Editor || s == State::EditorQuestion || s == State::EditorCancel;
+}
+
+// ---- Looking at the program ----
+
+// The wait line of a save or a copy under way, in whichever window shows it.
+bool waitLineShown(AgentClient &a)
+{
+    for (const QString &w : a.visibleWindows()) {
+        if (!w.isEmpty() && a.isVisible(w + QStringLiteral("/WaitLine")))
+            return true;
+    }
+    return false;
+}
+
+QStringList sortedWindows(AgentClient &a)
+{
+    QStringList w = a.visibleWindows();
+    w.sort();
+    return w;
+}
+
+int countSpell(const QStringList &said)
+{
+    int n = 0;
+    for (const QString &s : said)
+        n += s.startsWith(QStringLiteral("spell,")) ? 1 : 0;
+    return n;
+}
+
+// The word of the test the last "spell," sentence asks for.
+QString wordAsked(AgentClient &a)
+{
+    const QStringList said = a.transcript();
+    for (qsizetype i = said.size() - 1; i >= 0; --i) {
+        if (!said.at(i).startsWith(QStringLiteral("spell,")))
+            continue;
+        for (const char *w : {"cat", "dog", "sun"}) {
+            if (said.at(i).contains(QLatin1String(w) + QStringLiteral(". ")))
+                return QLatin1String(w);
+        }
+        throw E2EFailure(("no test word is asked for by: " + said.at(i)).toStdString());
+    }
+    throw E2EFailure("no word asked");
+}
+
+// Waits for word n to be asked; returns how many words the drill has.
+int waitWordAsked(AgentClient &a, int n)
+{
+    const QString status = QStringLiteral("Status : Trying Word %1 of ").arg(n);
+    QString shown;
+    a.waitFor(status, [&] {
+        shown = a.text(kMain + QStringLiteral("/Status"));
+        return shown.startsWith(status) && countSpell(a.transcript()) >= n &&
+               !a.get(kMain + QStringLiteral("/SpellAttempt")).value("readOnly").toBool();
+    }, 120000);
+    return shown.mid(status.size()).toInt();
+}
+
+void answerAsked(AgentClient &a)
+{
+    const QString field = kMain + QStringLiteral("/SpellAttempt");
+    const QString word = wordAsked(a);
+    a.call({{"cmd", "retype"}, {"path", field}, {"text", word}});
+    a.waitFor(QStringLiteral("the typed answer"), [&] { return a.text(field) == word; });
+    a.click(kMain + QStringLiteral("/SubmitButton"));
+}
+
+// A row of Ann's drill log for the test (before the history's end).
+bool drillBooked(const QString &pupilPath)
+{
+    for (const QString &line : linesOf(pupilPath)) {
+        if (line == QLatin1String("EndHistoryStartLastTest"))
+            return false;
+        if (line.startsWith(QStringLiteral("Spring\\")))
+            return true;
+    }
+    return false;
+}
+
+// Every test file, by its path under Tests, with its bytes.
+QHash<QString, QByteArray> testsIn(const QString &testsFolder)
+{
+    QHash<QString, QByteArray> out;
+    for (const QString &rel : filesUnder(testsFolder)) {
+        if (QFileInfo(testsFolder + u'/' + rel).isFile())
+            out.insert(rel, bytesOf(testsFolder + u'/' + rel));
+    }
+    return out;
+}
+
+// ---- One row ----
+
+class Row
+{
+public:
+    Row(const QString &program, End end, State state, const QString &name)
+        : m_end(end), m_state(state), m_name(name),
+          m_home(HomeOptions{state == State::NewPupilPassword, state == State::NetworkCopy ? 3000 : 0}),
+          m_x(true)
+    {
+        if (state == State::NewPupilPassword)
+            QDir().mkpath(m_home.data() + QStringLiteral("/Pupils/Red"));
+        if (state == State::NetworkCopy)
+            QDir().mkpath(server());
+        m_testsBefore = testsIn(m_home.data() + QStringLiteral("/Tests"));
+        QStringList env{QStringLiteral("QV_SPEECH=silent"),
+                        QStringLiteral("PULSE_SERVER=unix:/nonexistent/quorvel-no-server")};
+        if (sessionManaged(end)) {
+            m_manager.emplace();
+            env << QStringLiteral("SESSION_MANAGER=") + m_manager->networkIds();
+        }
+        m_app.emplace(m_home, program, name, m_x.display(), env);
+    }
+
+    void run()
+    {
+        AgentClient &a = m_app->agent;
+        m_app->waitAnnGreeted(m_state == State::NewPupilPassword ? QStringLiteral("Maple7") : QString());
+        if (m_manager)
+            a.waitFor(QStringLiteral("the program registered with the session manager"),
+                      [&] { return m_manager->registered(); }, 30000);
+        m_app->chooseThirtyWords();
+        check(m_home.pupilLine(6) == QLatin1String("0"), QStringLiteral("the choice was saved before the end"));
+        m_pupilBefore = bytesOf(m_home.pupilPath());
+        m_prefsBefore = bytesOf(m_home.preferencesPath());
+        bringAbout();
+        note(m_name + QStringLiteral(": the state is there; windows: ") + sortedWindows(a).join(u' '));
+        if (m_end == End::Checkpoint)
+            checkpoint();
+        else
+            endAndCheck();
+    }
+
+private:
+    QString server() const { return m_home.path() + QStringLiteral("/server"); }
+    QString network() const { return server() + QStringLiteral("/Quorvel Network"); }
+
+    void bringAbout()
+    {
+        AgentClient &a = m_app->agent;
+        // Another computer starts saving Ann: its lock stays in place for the whole row.
+        const auto lockAnn = [this] {
+            writeFile(m_home.classFolder() + QStringLiteral("/.Ann.qvp.lock"), kLock.toUtf8());
+            m_pupilBefore = bytesOf(m_home.pupilPath());
+        };
+        if (m_state == State::PreferencesWait || m_state == State::LogoffWait)
+            lockAnn();
+        switch (m_state) {
+        case State::Rest:
+            break;
+        case State::Drill:
+            a.click(kMain + QStringLiteral("/StartTestButton"));
+            waitWordAsked(a, 1);
+            break;
+        case State::DrillOver:
+            a.click(kMain + QStringLiteral("/StartTestButton"));
+            for (int n = 1, count = 1; n <= count; ++n) {
+                count = waitWordAsked(a, n);
+                answerAsked(a);
+            }
+            a.waitFor(QStringLiteral("the drill's verdict"), [&] {
+                return a.text(kMain + QStringLiteral("/Status")) == QLatin1String("Status : Drill Completed");
+            });
+            check(!drillBooked(m_home.pupilPath()),
+                  QStringLiteral("the drill was booked before the end came: the row tests nothing"));
+            break;
+        case State::QuitQuestion:
+            a.trigger(QStringLiteral("FileQuit"));
+            a.waitVisible(QStringLiteral("ReallyQuit/Okbutton"));
+            break;
+        case State::Editor:
+        case State::EditorQuestion:
+        case State::EditorCancel:
+            a.trigger(QStringLiteral("NewTestMenu"));
+            a.waitVisible(QStringLiteral("TestEditor"));
+            // Without a recording device the editor says so first.
+            a.waitVisible(QStringLiteral("NoDeviceMessage"), 30000);
+            a.call({{"cmd", "clickText"}, {"path", "NoDeviceMessage"}, {"text", "OK"}});
+            PupilSteps::waitGone(a, QStringLiteral("NoDeviceMessage"));
+            a.type(QStringLiteral("TestEditor/Word1Field"), QStringLiteral("tiger"));
+            a.waitFor(QStringLiteral("the word typed"),
+                      [&] { return a.text(QStringLiteral("TestEditor/Word1Field")) == QLatin1String("tiger"); });
+            if (m_state == State::EditorQuestion) {
+                a.trigger(QStringLiteral("CloseWindowMenu"));
+                a.waitVisible(QStringLiteral("SaveChangesDialog/DontSaveButton"));
+            }
+            break;
+        case State::PreferencesWait: {
+            // Account mode switched on: OK logs Ann off first, and her save waits for the lock.
+            a.trigger(QStringLiteral("PreferencesMenu"));
+            a.waitVisible(QStringLiteral("Preferences"));
+            const QString box = QStringLiteral("Preferences/IndividualCheckbox");
+            a.waitVisible(box);
+            check(a.isEnabled(box), QStringLiteral("Account Mode cannot be ticked here (no login name)"));
+            a.click(box);
+            a.waitFor(QStringLiteral("Account Mode ticked"), [&] { return a.get(box).value("checked").toBool(); });
+            a.click(QStringLiteral("Preferences/okbutton"));
+            a.waitFor(QStringLiteral("OK's save waiting for the lock"), [&] { return waitLineShown(a); }, 30000);
+            break;
+        }
+        case State::LogoffWait:
+            a.click(kMain + QStringLiteral("/LogoffButton"));
+            a.waitFor(QStringLiteral("Log Off's save waiting for the lock"), [&] { return waitLineShown(a); }, 30000);
+            break;
+        case State::NewPupilPassword:
+            a.trigger(QStringLiteral("NewPupilMenu"));
+            a.waitVisible(QStringLiteral("NewPupil"));
+            PupilSteps::selectRow(a, QStringLiteral("NewPupil/NewPupilClassListBox"), QStringLiteral("Red"));
+            PupilSteps::typeInto(a, QStringLiteral("NewPupil/NameEditField"), QStringLiteral("Dee"));
+            PupilSteps::typeInto(a, QStringLiteral("NewPupil/PronounceField"), QStringLiteral("Deeyah"));
+            a.waitFor(QStringLiteral("OK for the new pupil"),
+                      [&] { return a.isEnabled(QStringLiteral("NewPupil/OKButton")); });
+            a.click(QStringLiteral("NewPupil/OKButton"));
+            a.waitFor(QStringLiteral("the password dialog for Dee"), [&] {
+                const QJsonObject d = a.get(QStringLiteral("NewPassword"));
+                return d.value("visible").toBool() && d.value("title").toString() == QLatin1String("Password for Dee");
+            });
+            break;
+        case State::ClassEditorWait:
+            // Opening the editor saves Ann; the lock comes once it is open.
+            a.trigger(QStringLiteral("PupilGroupsMenu"));
+            PupilSteps::pickInChooser(a, QStringLiteral("Blue"), QString());
+            a.waitVisible(QStringLiteral("PupilGroupsWindow"));
+            a.waitFor(QStringLiteral("Ann in the class"), [&] {
+                return a.items(QStringLiteral("PupilGroupsWindow/PupilListBox")).contains(QStringLiteral("Ann.qvp"));
+            });
+            lockAnn();
+            a.click(QStringLiteral("PupilGroupsWindow/OKButton"));
+            a.waitFor(QStringLiteral("Save waiting for the lock"), [&] { return waitLineShown(a); }, 30000);
+            break;
+        case State::NetworkCopy:
+            a.trigger(QStringLiteral("CreateNetworkMenu"));
+            a.waitVisible(QStringLiteral("CreateNetInfo"));
+            a.click(QStringLiteral("CreateNetInfo/PushButton1"));
+            a.waitVisible(QStringLiteral("FolderDialog"));
+            PupilSteps::typeInto(a, QStringLiteral("FolderDialog/fileNameEdit"), server());
+            a.call({{"cmd", "key"}, {"path", "FolderDialog/fileNameEdit"}, {"text", "Return"}});
+            a.waitFor(QStringLiteral("the tests being copied"), [&] {
+                return a.text(QStringLiteral("NetMoveModal/StaticText1")) == QLatin1String("Moving Tests.");
+            });
+            break;
+        }
+    }
+
+    // The session manager's save, with the editor's question answered as the row says when it
+    // comes (Cancel for editor-cancel, else Don't Save); a question that was up before is left.
+    void saveYourself(bool shutdown, bool interact)
+    {
+        AgentClient &a = m_app->agent;
+        const bool questionBefore = a.isVisible(QStringLiteral("SaveChangesDialog"));
+        m_manager->saveYourself(shutdown, interact);
+        QElapsedTimer clock;
+        clock.start();
+        bool answered = false;
+        bool agentGone = false;
+        while (m_manager->saveDone() == 0 && !m_manager->cancelled() && clock.elapsed() < kSaveDoneLimitMs &&
+               m_app->running()) {
+            try {
+                if (!agentGone && !answered && !questionBefore && a.isVisible(QStringLiteral("SaveChangesDialog"))) {
+                    note(m_name + QStringLiteral(": the save question came"));
+                    a.click(m_state == State::EditorCancel ? QStringLiteral("SaveChangesDialog/CancelButton")
+                                                           : QStringLiteral("SaveChangesDialog/DontSaveButton"));
+                    answered = true;
+                }
+            } catch (const E2EFailure &) {
+                // The agent went (the program is ending): what the manager hears tells the rest.
+                agentGone = true;
+            }
+            QThread::msleep(100);
+        }
+        note(m_name + QStringLiteral(": the manager heard: ") + m_manager->log());
+        if (m_state == State::EditorCancel) {
+            check(answered, QStringLiteral("the save question did not come during SaveYourself; the manager heard: ") +
+                                m_manager->log());
+            return;
+        }
+        if (interact && editorHolds(m_state) && !questionBefore)
+            check(answered, QStringLiteral("the save question did not come during SaveYourself; the manager heard: ") +
+                                m_manager->log());
+        check(m_manager->saveDone() > 0,
+              QStringLiteral("no SaveYourselfDone %1 ms after SaveYourself (program %2); the manager heard: ")
+                      .arg(clock.elapsed())
+                      .arg(m_app->running() ? QStringLiteral("running") : QStringLiteral("ended")) +
+                  m_manager->log());
+        // What SaveYourselfDone says is true: a save it calls done is on disk (behind another
+        // computer's lock that means the lock was waited out; else it says the save failed).
+        if (m_manager->lastSaveSucceeded() && m_state != State::NetworkCopy)
+            check(m_home.pupilLine(6) == QLatin1String("4"),
+                  QStringLiteral("SaveYourselfDone said the save succeeded, but Ann is not saved: words index ") +
+                      m_home.pupilLine(6) + QStringLiteral("; the manager heard: ") + m_manager->log());
+    }
+
+    void endAndCheck()
+    {
+        AgentClient &a = m_app->agent;
+        QString after;
+        switch (m_end) {
+        case End::Term:
+        case End::Hup:
+            after = m_end == End::Term ? QStringLiteral("SIGTERM") : QStringLiteral("SIGHUP");
+            check(::kill(pid_t(m_app->pid()), m_end == End::Term ? SIGTERM : SIGHUP) == 0,
+                  QStringLiteral("the signal could not be sent"));
+            break;
+        case End::SmAny:
+        case End::SmNone:
+            saveYourself(true, m_end == End::SmAny);
+            if (m_state == State::EditorCancel) {
+                cancelled();
+                return;
+            }
+            check(m_manager->dieSent() || !m_app->running(), QStringLiteral("no Die was sent; the manager heard: ") +
+                                                                 m_manager->log());
+            after = QStringLiteral("Die");
+            break;
+        case End::SmGone:
+            m_manager->vanish();
+            after = QStringLiteral("the session manager went away");
+            break;
+        case End::XLost:
+            m_x.kill();
+            after = QStringLiteral("the X server went away");
+            break;
+        case End::Checkpoint:
+            return;
+        }
+        note(m_name + QStringLiteral(": ") + after);
+        qint64 took = 0;
+        if (!m_app->waitEnd(kEndLimitMs, &took)) {
+            QString windows;
+            try {
+                windows = sortedWindows(a).join(u' ');
+            } catch (const E2EFailure &) {
+                windows = QStringLiteral("(the agent does not answer)");
+            }
+            throw E2EFailure(QStringLiteral("still running %1 ms after %2; windows: %3%4")
+                                 .arg(kEndLimitMs)
+                                 .arg(after, windows,
+                                      m_manager ? QStringLiteral("; the manager heard: ") + m_manager->log()
+                                                : QString())
+                                 .toStdString());
+        }
+        const QString problem = m_app->endProblem(m_end == End::XLost ? 1 : 0);
+        check(problem.isEmpty(), QStringLiteral("after %1 (%2 ms): ").arg(after).arg(took) + problem);
+        checkFiles(after);
+    }
+
+    // Cancel at the question: the manager hears it, sends no Die, and the program goes on.
+    void cancelled()
+    {
+        AgentClient &a = m_app->agent;
+        a.waitFor(QStringLiteral("the cancel heard by the manager"), [&] { return m_manager->cancelled(); }, 30000);
+        for (int i = 0; i < 20; ++i) {
+            check(m_app->running(), QStringLiteral("the program ended after Cancel; the manager heard: ") +
+                                        m_manager->log());
+            check(!m_manager->dieSent(), QStringLiteral("Die was sent after a cancel"));
+            QThread::msleep(100);
+        }
+        check(a.isVisible(QStringLiteral("TestEditor")), QStringLiteral("the editor closed after Cancel"));
+        check(a.text(QStringLiteral("TestEditor/Word1Field")) == QLatin1String("tiger"),
+              QStringLiteral("the editor lost its word after Cancel"));
+        check(a.isVisible(kMain) || a.isVisible(QStringLiteral("TestEditor")), QStringLiteral("no window shown"));
+    }
+
+    void checkpoint()
+    {
+        AgentClient &a = m_app->agent;
+        const QStringList before = sortedWindows(a);
+        qint64 tookUnused = 0;
+        saveYourself(false, true);
+        check(m_manager->lastSaveSucceeded() || behindLock(m_state),
+              QStringLiteral("SaveYourselfDone said the save failed; the manager heard: ") + m_manager->log());
+        // What the save set going has settled; a drill's verdict and a copy go on by themselves
+        // and change the windows when they are done, so those are looked at at once.
+        const bool goesOn = m_state == State::DrillOver || m_state == State::NetworkCopy;
+        if (!goesOn)
+            QThread::msleep(1500);
+        const auto ended = [&] {
+            m_app->waitEnd(kEndLimitMs, &tookUnused);
+            return QStringLiteral("the program ended at a checkpoint (") + m_app->howEnded() +
+                   QStringLiteral("); the manager heard: ") + m_manager->log();
+        };
+        if (!m_app->running())
+            throw E2EFailure(ended().toStdString());
+        QStringList after;
+        try {
+            after = sortedWindows(a);
+        } catch (const E2EFailure &) {
+            // The agent went with the program, which may still be ending.
+            if (!m_app->running() || m_app->waitEnd(kEndLimitMs, &tookUnused))
+                throw E2EFailure(ended().toStdString());
+            throw;
+        }
+        check(after == before, QStringLiteral("the windows changed at the checkpoint: before ") + before.join(u' ') +
+                                   QStringLiteral("; after ") + after.join(u' '));
+        if (!behindLock(m_state) && m_state != State::NetworkCopy)
+            check(m_home.pupilLine(6) == QLatin1String("4"),
+                  QStringLiteral("the checkpoint did not save Ann: words index ") + m_home.pupilLine(6));
+        checkNoForeignValues();
+        if (m_state == State::Drill) {
+            answerAsked(a);
+            waitWordAsked(a, 2);
+            note(m_name + QStringLiteral(": the drill goes on"));
+        } else if (m_state == State::DrillOver) {
+            a.waitFor(QStringLiteral("the drill booked"), [&] { return drillBooked(m_home.pupilPath()); }, 60000);
+        } else if (m_state == State::NetworkCopy) {
+            a.waitFor(QStringLiteral("the network folder made"), [&] {
+                return a.text(QStringLiteral("CreateNetInfo/StaticText1")).startsWith(QStringLiteral("The "));
+            }, 120000);
+        }
+    }
+
+    void checkNoForeignValues()
+    {
+        if (m_state != State::NewPupilPassword)
+            return;
+        check(m_home.pupilLine(0) == QLatin1String("Quorvel 3.5 Pupil File Format2|"),
+              QStringLiteral("Ann's file holds the new pupil's values: line 1 ") + m_home.pupilLine(0));
+        const QStringList options = linesOf(m_home.userOptionsPath());
+        check(options.value(0) == QLatin1String("Blue") && options.value(1) == QLatin1String("Ann.qvp"),
+              QStringLiteral("the user options hold the new pupil's values: ") + options.join(u'|'));
+        const QStringList red = filesUnder(m_home.data() + QStringLiteral("/Pupils/Red"));
+        check(red.isEmpty(), QStringLiteral("a file for Dee: ") + red.join(u' '));
+    }
+
+    void checkFiles(const QString &after)
+    {
+        const QString when = QStringLiteral(" after ") + after;
+        check(filesUnder(m_home.tmp()).isEmpty(),
+              QStringLiteral("left in the temporary folder") + when + QStringLiteral(": ") +
+                  filesUnder(m_home.tmp()).join(u' '));
+        // Where Ann is: Create Network may have moved her.
+        QString pupil = m_home.pupilPath();
+        QString classFolder = m_home.classFolder();
+        if (m_state == State::NetworkCopy && !QFileInfo::exists(pupil)) {
+            classFolder = network() + QStringLiteral("/Pupils/Blue");
+            pupil = classFolder + QStringLiteral("/Ann.qvp");
+        }
+        check(Home::pupilWhole(pupil), QStringLiteral("Ann's file is not whole") + when + QStringLiteral(":\n") +
+                                           QString::fromUtf8(bytesOf(pupil).left(400)));
+        const QStringList inClass = filesUnder(classFolder);
+        if (m_end == End::XLost) {
+            check(inClass == QStringList{QStringLiteral("Ann.qvp")} ||
+                      (behindLock(m_state) && inClass == QStringList{QStringLiteral(".Ann.qvp.lock"), QStringLiteral("Ann.qvp")}),
+                  QStringLiteral("the class folder") + when + QStringLiteral(": ") + inClass.join(u' '));
+            return;
+        }
+        const bool untouched = bytesOf(pupil) == m_pupilBefore &&
+                               inClass == QStringList({QStringLiteral(".Ann.qvp.lock"), QStringLiteral("Ann.qvp")});
+        const bool saved = Home::lineOf(pupil, 6) == QLatin1String("4") && inClass == QStringList{QStringLiteral("Ann.qvp")};
+        if (behindLock(m_state)) {
+            // A signal or a lost manager gives the wait no more than its limit; the session
+            // manager's save may wait the lock out (it is taken over at 10 s) and save Ann.
+            const bool lenient = m_end == End::SmAny || m_end == End::SmNone;
+            check(untouched || (lenient && saved),
+                  QStringLiteral("Ann's file changed behind another computer's lock") + when +
+                      QStringLiteral(": words index ") + Home::lineOf(pupil, 6) + QStringLiteral("; class folder ") +
+                      inClass.join(u' '));
+            check(linesOf(m_home.preferencesPath()).size() >= 30,
+                  QStringLiteral("the preferences are not whole") + when);
+        } else {
+            check(saved, QStringLiteral("Ann was not saved as Quit saves her") + when + QStringLiteral(": words index ") +
+                             Home::lineOf(pupil, 6) + QStringLiteral("; class folder ") + inClass.join(u' '));
+        }
+        if (m_state == State::DrillOver)
+            check(drillBooked(pupil), QStringLiteral("the drill that was over is not in Ann's history") + when);
+        checkNoForeignValues();
+        // The tests as they were (the editor's word not written); Create Network may have moved
+        // some of them: each is whole in one of the two places.
+        const QHash<QString, QByteArray> local = testsIn(m_home.data() + QStringLiteral("/Tests"));
+        if (m_state == State::NetworkCopy) {
+            const QHash<QString, QByteArray> moved = testsIn(network() + QStringLiteral("/Tests"));
+            int missing = 0;
+            QString first;
+            for (auto it = m_testsBefore.cbegin(); it != m_testsBefore.cend(); ++it) {
+                if (local.value(it.key()) != it.value() && moved.value(it.key()) != it.value()) {
+                    if (!missing++)
+                        first = it.key();
+                }
+            }
+            check(missing == 0, QStringLiteral("%1 tests lost").arg(missing) + when + QStringLiteral(", first ") + first);
+        } else {
+            check(local == m_testsBefore, QStringLiteral("the tests changed") + when + QStringLiteral(": ") +
+                                              filesUnder(m_home.data() + QStringLiteral("/Tests")).join(u' '));
+        }
+    }
+
+    End m_end;
+    State m_state;
+    QString m_name;
+    Home m_home;
+    PrivateX m_x;
+    std::optional<SessionManager> m_manager;
+    std::optional<Run> m_app;
+    QHash<QString, QByteArray> m_testsBefore;
+    QByteArray m_pupilBefore;
+    QByteArray m_prefsBefore;
+};
+
+QStringList statesOf(End end)
+{
+    QStringList out;
+    for (const auto &[name, state] : kStates) {
+        if (state != State::EditorCancel || end == End::SmAny)
+            out << name;
+    }
+    return out;
+}
+
+int runOneRow(const QString &program, End end, const QString &endName, const QString &stateName)
+{
+    State state = State::Rest;
+    bool known = false;
+    for (const auto &[name, s] : kStates) {
+        if (name == stateName) {
+            state = s;
+            known = true;
+        }
+    }
+    if (!known) {
+        std::fprintf(stderr, "no state %s\n", qPrintable(stateName));
+        return 2;
+    }
+    const QString name = endName + u'-' + stateName;
+    try {
+        Row row(program, end, state, name);
+        row.run();
+    } catch (const E2EFailure &failure) {
+        note(QStringLiteral("FAIL ") + name + QStringLiteral(": ") + QString::fromStdString(failure.what()));
+        return 1;
+    }
+    note(QStringLiteral("PASS ") + name);
+    return 0;
+}
+
+// Each row in a process group of its own, killed whole when it outlives its bound.
+int runAllRows(const QString &self, const QString &program, End end, const QString &endName)
+{
+    QStringList failed;
+    QStringList summary;
+    for (const QString &stateName : statesOf(end)) {
+        const QString name = endName + u'-' + stateName;
+        QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/quorvel-sessionmatrix-XXXXXX"));
+        QProcess row;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), scratch.path()); // what a killed row leaves goes with it
+        row.setProcessEnvironment(env);
+        row.setProcessChannelMode(QProcess::MergedChannels);
+        row.setChildProcessModifier([] { ::setpgid(0, 0); });
+        QElapsedTimer clock;
+        clock.start();
+        row.start(self, {program, endName, stateName});
+        QString output;
+        bool timedOut = false;
+        if (row.waitForStarted(30000)) {
+            while (row.state() != QProcess::NotRunning) {
+                if (clock.elapsed() > kRowLimitMs) {
+                    timedOut = true;
+                    break;
+                }
+                row.waitForReadyRead(500);
+                const QString chunk = QString::fromLocal8Bit(row.readAll());
+                output += chunk;
+                std::fputs(qPrintable(chunk), stdout);
+                std::fflush(stdout);
+            }
+        }
+        const qint64 pid = row.processId();
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGKILL); // the row's program, X server and window manager with it
+        row.waitForFinished(30000);
+        const QString rest = QString::fromLocal8Bit(row.readAll());
+        output += rest;
+        std::fputs(qPrintable(rest), stdout);
+        const bool passed = !timedOut && row.exitStatus() == QProcess::NormalExit && row.exitCode() == 0;
+        QString why;
+        if (timedOut) {
+            why = QStringLiteral("the row hung: killed after %1 s").arg(kRowLimitMs / 1000);
+        } else if (!passed) {
+            const qsizetype at = output.lastIndexOf(QStringLiteral("FAIL ") + name + QStringLiteral(": "));
+            why = at >= 0 ? output.mid(at + name.size() + 7).section(u'\n', 0, 0)
+                          : QStringLiteral("the row ended with status %1").arg(row.exitCode());
+        }
+        summary << QStringLiteral("%1 %2 (%3 s)%4")
+                       .arg(passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"), name)
+                       .arg(clock.elapsed() / 1000)
+                       .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why.left(400));
+        if (!passed)
+            failed << name;
+    }
+    note(QStringLiteral("---- ") + endName);
+    for (const QString &line : std::as_const(summary))
+        note(line);
+    if (!failed.isEmpty()) {
+        note(QStringLiteral("FAILED: ") + failed.join(QStringLiteral(", ")));
+        return 1;
+    }
+    note(QStringLiteral("PASS"));
+    return 0;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The manager's sockets may close under a write of its own when the program goes.
+    std::signal(SIGPIPE, SIG_IGN);
+    QString endName = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    std::optional<End> end;
+    for (const auto &[name, e] : kEnds) {
+        if (name == endName)
+            end = e;
+    }
+    if (argc < 3 || !end) {
+        std::fprintf(stderr, "usage: qve2esessionmatrix <program> <term|hup|smany|smnone|checkpoint|smgone|xlost> "
+                             "[state]\n");
+        return 2;
+    }
+    const QString program = QString::fromLocal8Bit(argv[1]);
+    QString out = qEnvironmentVariable("QV_E2E_OUT");
+    if (out.isEmpty()) {
+        out = QDir::currentPath() + QStringLiteral("/e2e-output/sessionmatrix-") + endName;
+        qputenv("QV_E2E_OUT", out.toLocal8Bit());
+    }
+    QDir().mkpath(out);
+    if (argc > 3)
+        return runOneRow(program, *end, endName, QString::fromLocal8Bit(argv[3]));
+    return runAllRows(QCoreApplication::applicationFilePath(), program, *end, endName);
+}
