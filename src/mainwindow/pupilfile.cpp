@@ -766,7 +766,17 @@ QString resolveTestReference(const QString &reference, const QString &testsFolde
         const QString item = folder.filePath(name);
         if (QFileInfo::exists(item))
             return item;
-        return folder.filePath(name + QStringLiteral(".txt"));
+        const QString withExtension = name + QStringLiteral(".txt");
+        if (QFileInfo::exists(folder.filePath(withExtension)))
+            return folder.filePath(withExtension);
+        // The name was saved without its extension in whatever letter case ("Animals.TXT").
+        const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString &entry : entries) {
+            if (entry.size() == withExtension.size() && entry.startsWith(name) &&
+                entry.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+                return folder.filePath(entry);
+        }
+        return folder.filePath(withExtension);
     };
     QString item;
     if (!reference.contains(u':')) {
