@@ -528,6 +528,34 @@ bool isEmptyLock(const LockState &lock)
     return lock.regular && lock.content.isEmpty();
 }
 
+// How long a lock made in place took to fill, at the longest, in each folder without links: the
+// maker's own writes and the fills of others' locks seen while waiting. A share that was slow
+// once may be slow again, so an empty lock there is left to its maker for several such fills.
+QHash<QByteArray, qint64> &slowestFillMs()
+{
+    static QHash<QByteArray, qint64> folders;
+    return folders;
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    return path.left(path.lastIndexOf('/') + 1);
+}
+
+void noteFill(const QByteArray &lockPath, int ticks)
+{
+    const qint64 ms = qint64(ticks) * 1000 / 60;
+    QMutexLocker locker(&deadMutex());
+    qint64 &slowest = slowestFillMs()[folderOf(lockPath)];
+    slowest = std::max(slowest, ms);
+}
+
+qint64 emptyLimitMs(const QByteArray &lockPath)
+{
+    QMutexLocker locker(&deadMutex());
+    return std::max<qint64>(SaveLock::EmptyMs, 4 * slowestFillMs().value(folderOf(lockPath)));
+}
+
 QByteArray deadKeyOf(const LockOwner &owner, const LockState &lock)
 {
     if (owner.valid)
@@ -640,18 +668,38 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
             links = placed != Placed::NoLinks;
         }
         if (!links) {
+            const int madeAt = Platform::Ticks();
             const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 const bool whole = ::write(fd, m_content.constData(), size_t(m_content.size())) == m_content.size();
+                struct stat made {};
+                const bool known = ::fstat(fd, &made) == 0;
                 ::close(fd);
-                if (whole) {
+                noteFill(path, Platform::Ticks() - madeAt);
+                if (!whole) {
+                    // Removed only while it is still the one made here.
+                    struct stat there {};
+                    if (known && ::lstat(path.constData(), &there) == 0 && there.st_ino == made.st_ino)
+                        ::unlink(path.constData());
+                    return;
+                }
+                // The lock stood empty until the write landed: a program that waited out an empty
+                // lock meanwhile took it, and the line went into the lock it moved away. It is
+                // ours only if it holds our line; otherwise its new holder is waited for. A lock
+                // that cannot be read back (a folder that lets files be made, not read) is
+                // trusted, as a lock always was.
+                const int check = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                const bool unreadable = check < 0 && errno != ENOENT && errno != ELOOP;
+                if (check >= 0)
+                    ::close(check);
+                if (unreadable || contentOf(path) == m_content) {
                     m_held = true;
                     // The tries above leave private files there too when a kill comes between.
                     TextFile::removeLeftovers(m_lockPath, TextFile::LeftoverAge::Old);
                     return;
                 }
-                ::unlink(path.constData());
-                return;
+                seen = LockState();
+                continue;
             }
             if (errno == EINTR)
                 continue;
@@ -668,12 +716,15 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
             seen = LockState();
             continue;
         }
-        // An empty lock names nobody to wait for: one that stays empty a moment was abandoned.
-        const int staleMs = isEmptyLock(now) ? EmptyMs : StaleMs;
+        // An empty lock names nobody to wait for: one that stays empty longer than such a lock
+        // takes to fill here was abandoned.
+        const qint64 staleMs = isEmptyLock(now) ? emptyLimitMs(path) : StaleMs;
         if (now != seen) {
+            if (isEmptyLock(seen) && now.present && now.inode == seen.inode && !now.content.isEmpty())
+                noteFill(path, Platform::Ticks() - seenSince); // filled while watched
             seen = now;
             seenSince = Platform::Ticks();
-        } else if (qint64(Platform::Ticks() - seenSince) * 1000 >= qint64(staleMs) * 60) {
+        } else if (qint64(Platform::Ticks() - seenSince) * 1000 >= staleMs * 60) {
             if (!now.regular)
                 return; // not a lock of ours: never wait on it for ever
             qint64 foundAt = 0;
@@ -766,7 +817,17 @@ QString resolveTestReference(const QString &reference, const QString &testsFolde
         const QString item = folder.filePath(name);
         if (QFileInfo::exists(item))
             return item;
-        return folder.filePath(name + QStringLiteral(".txt"));
+        const QString withExtension = name + QStringLiteral(".txt");
+        if (QFileInfo::exists(folder.filePath(withExtension)))
+            return folder.filePath(withExtension);
+        // The name was saved without its extension in whatever letter case ("Animals.TXT").
+        const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString &entry : entries) {
+            if (entry.size() == withExtension.size() && entry.startsWith(name) &&
+                entry.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+                return folder.filePath(entry);
+        }
+        return folder.filePath(withExtension);
     };
     QString item;
     if (!reference.contains(u':')) {

@@ -146,9 +146,12 @@ class SaveLock
 public:
     // A lock that stays in place unchanged this long was left by a program that died.
     static constexpr int StaleMs = 10000;
-    // A lock with nothing in it names no holder: its maker was killed before it wrote its line
+    // A lock with nothing in it names no holder: its maker was killed before it wrote its line,
+    // or, in a folder without links where the lock is made and then written, is still writing
     // (this version never shows a lock half made where the folder takes links). One that stays
-    // empty this long is taken over; others left empty before it was found so, at once.
+    // empty this long, or four times the longest such write seen in its folder, is taken over;
+    // others left empty before it was found so, at once. A maker whose lock was taken before its
+    // line landed finds another's lock in its place, and waits.
     static constexpr int EmptyMs = 500;
 
     // Takes the lock, waiting while another save holds it (on a fiber it yields; on the main

@@ -35,6 +35,8 @@ public:
     // Ends the take and returns it (empty when nothing came in).
     SoundData stop();
     bool isRecording() const { return m_source != nullptr; }
+    // How long the take is so far: what the input has delivered since start().
+    double takenSeconds() const { return double(m_samples.size()) / (double(m_rate) * m_channels); }
 
     // The loudest sample since the last reading, scaled so that full scale reads 200.
     int levelMeterValue();

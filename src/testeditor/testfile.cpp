@@ -144,9 +144,10 @@ void importLine(const QString &line, QChar separator, QString &fullWord, QString
 
 QString testNameOf(const QString &path)
 {
-    QString name = QFileInfo(path).fileName();
-    name.remove(Extension, Qt::CaseInsensitive);
-    return name;
+    // Only the extension goes: "Notes.txt list.txt" is the test "Notes.txt list", and the
+    // reference saved under that name finds its file again.
+    const QString name = QFileInfo(path).fileName();
+    return name.endsWith(Extension, Qt::CaseInsensitive) ? name.left(name.size() - Extension.size()) : name;
 }
 
 QString unitOf(const QString &path)

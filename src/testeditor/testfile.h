@@ -61,7 +61,8 @@ QStringList importLines(const QString &text);
 void importLine(const QString &line, QChar separator, QString &fullWord, QString &saying, QString &word,
                 QString &altWord, QString &entireLine);
 
-// The test's name for a file: its file name with every ".txt" removed (letter case ignored).
+// The test's name for a file: its file name without its final ".txt" (letter case ignored); a
+// ".txt" anywhere else is part of the name.
 QString testNameOf(const QString &path);
 // The unit of a test file: the name of the folder holding it; empty for the Tests folder itself.
 QString unitOf(const QString &path);

@@ -342,6 +342,69 @@ private Q_SLOTS:
         QCOMPARE(w->CategoryLabel->text(), unit);
     }
 
+    // A test's name is its file's name without the final ".txt" only: the Test label shows it
+    // whole, and the pupil who was given that test finds it again at her next log-on.
+    void assignedTestFoundAgain_data()
+    {
+        QTest::addColumn<QString>("unit"); // empty: the Tests folder itself
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("name");
+        QTest::newRow(".txt inside, in a unit") << "Names"
+                                                << "Notes.txt list.txt"
+                                                << "Notes.txt list";
+        QTest::newRow(".txt inside, in Tests") << ""
+                                               << "Notes.txt list.txt"
+                                               << "Notes.txt list";
+        QTest::newRow("a name ending in .txt") << "Names"
+                                               << "Week.txt.txt"
+                                               << "Week.txt";
+        QTest::newRow("upper-case, twice") << "Names"
+                                           << "a.TXT.b.TXT"
+                                           << "a.TXT.b";
+        QTest::newRow(".txt at the start") << "Names"
+                                           << ".txt words.txt"
+                                           << ".txt words";
+        QTest::newRow("other dots") << ""
+                                    << "Week 3.1.txt"
+                                    << "Week 3.1";
+    }
+    void assignedTestFoundAgain()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, fileName);
+        QFETCH(QString, name);
+        MainWindow *w = MainWindow::shared();
+        const QString folder = unit.isEmpty() ? testsFolder() : testsFolder() + "/" + unit;
+        QVERIFY(QDir().mkpath(folder));
+        const QString test = folder + "/" + fileName;
+        QVERIFY(TextFile::writeLines(test, {QString("owl") + S17}));
+        const auto removeTest = qScopeGuard([&] { QFile::remove(test); });
+        const QString pupil = pupilsFolder() + "/Tom.qvp";
+        writePupil(pupil, samplePupil("pw", "None"));
+        Module1::PupilFile = pupil;
+        w->LoadThePupil();
+        QCOMPARE(w->LoadTestLabel->text(), QString());
+
+        // The test is loaded for her, and her file saved.
+        Module1::TestFile = test;
+        w->ParseLoadTest();
+        QCOMPARE(w->LoadTestLabel->text(), name);
+        QCOMPARE(w->CategoryLabel->text(), unit);
+        w->SaveThePupil();
+        QCOMPARE(fileLines(pupil).value(8), unit.isEmpty() ? name : unit + ":" + name);
+
+        // Her next log-on.
+        w->UnloadMethod();
+        QCOMPARE(w->LoadTestLabel->text(), QString());
+        Module1::PupilFile = pupil;
+        w->LoadThePupil();
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Tom"));
+        QCOMPARE(Module1::TestFile, test);
+        QCOMPARE(w->LoadTestLabel->text(), name);
+        QCOMPARE(w->CategoryLabel->text(), unit);
+        QCOMPARE(Module1::Word.value(1), QString("owl"));
+    }
+
     void loadSpeaksAGreetingAndAHint_data()
     {
         QTest::addColumn<QString>("reference");

@@ -653,6 +653,10 @@ private Q_SLOTS:
                                              << "Animals/Spring.txt";
         QTest::newRow("test in Tests") << "Spring"
                                        << "Spring.txt";
+        QTest::newRow("extension in capitals") << "Animals:Summer"
+                                               << "Animals/Summer.TXT";
+        QTest::newRow(".txt inside the name") << "Animals:Notes.txt list"
+                                              << "Animals/Notes.txt list.txt";
         QTest::newRow("none") << "None"
                               << "";
         QTest::newRow("none in small letters") << "none"
@@ -686,6 +690,8 @@ private Q_SLOTS:
         QVERIFY(TextFile::writeLines(tests + "/Spring.txt", {"cat"}));
         QVERIFY(TextFile::writeLines(tests + "/Animals/Spr:ing.txt", {"cat"}));
         QVERIFY(TextFile::writeLines(tests + "/Sum:mer.txt", {"cat"}));
+        QVERIFY(TextFile::writeLines(tests + "/Animals/Summer.TXT", {"cat"}));
+        QVERIFY(TextFile::writeLines(tests + "/Animals/Notes.txt list.txt", {"cat"}));
         QVERIFY(TextFile::writeLines(TestEnv::home() + "/outside.txt", {"secret"}));
         QCOMPARE(resolveTestReference(reference, tests), found.isEmpty() ? QString() : tests + "/" + found);
     }

@@ -4,9 +4,11 @@
 // 16-bit PCM WAV file holding the tone.
 //
 // A sound server's input can start delivering a while after a recording starts (a source
-// resumed from idle lost 0.4 s on one server): what was never delivered is not in the take. So
-// the take is judged by what it holds, the whole tone and the quiet after it, not by the wall
-// clock; the tone begins a second after Record, later than such a start.
+// resumed from idle lost 0.4 s on one server, a resumed remapped source up to a second on
+// another): what was never delivered is not in the take. So the take is judged by what it holds,
+// the whole tone and the quiet after it, not by the wall clock; the tone plays only once the take
+// is seen growing, a second after Record at the earliest. How long a server takes to resume its
+// source is its own affair; one that never delivers again fails the row and says so.
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
@@ -76,14 +78,26 @@ private Q_SLOTS:
 
         e->RecordButton->click();
         QVERIFY(e->Recording);
+        // The tone waits until the input delivers: the take grows by a tenth of a second.
+        const auto delivering = [&](const QString &since) {
+            const double from = e->q->takenSeconds();
+            if (TestEnv::waitFor([&] { return e->q->takenSeconds() > from + 0.1; }, 10000))
+                return QString();
+            return QString("the sound server's source delivered nothing for 10 s %1 (the take stayed at %2 s)")
+                .arg(since)
+                .arg(e->q->takenSeconds());
+        };
         if (source == "late") {
             // The recording runs, the source delivers nothing for a while.
             QV_NEED_SOUND(suspendSource(true), "the source cannot be suspended (pactl)");
             QTest::qWait(600);
             QVERIFY(suspendSource(false));
-            QTest::qWait(400);
+            const QString silent = delivering("after its resume");
+            QVERIFY2(silent.isEmpty(), qPrintable(silent));
         } else {
             QTest::qWait(1000);
+            const QString silent = delivering("after Record");
+            QVERIFY2(silent.isEmpty(), qPrintable(silent));
         }
         AudioOutput out;
         int widest = 0;

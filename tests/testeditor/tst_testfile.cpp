@@ -392,9 +392,18 @@ void TestFileTest::namesAndUnits_data()
     QTest::newRow("folder named tests") << "/d/Quorvel/Tests/tests/Spring.txt"
                                         << "Spring"
                                         << "";
-    QTest::newRow("every .txt removed") << "/d/Tests/U/a.txt.b.txt"
-                                        << "a.b"
-                                        << "U";
+    QTest::newRow("only the final .txt goes") << "/d/Tests/U/a.txt.b.txt"
+                                              << "a.txt.b"
+                                              << "U";
+    QTest::newRow(".txt inside the name") << "/d/Tests/U/Notes.txt list.txt"
+                                          << "Notes.txt list"
+                                          << "U";
+    QTest::newRow("a name ending in .txt") << "/d/Tests/Week.TXT.txt"
+                                           << "Week.TXT"
+                                           << "";
+    QTest::newRow(".txt inside, no extension") << "/d/Tests/Notes.txt list"
+                                               << "Notes.txt list"
+                                               << "";
     QTest::newRow("no extension") << "/d/Quorvel/Tests/Everything"
                                   << "Everything"
                                   << "";

@@ -12,13 +12,9 @@
 //      and its save removes the temporary file.
 // The pupil file then holds every drill and every change of both, and no lock or temporary file
 // is left beside it.
-#include "launchkit.h"
-#include "pupilsteps.h"
-
-#include "mainwindow/pupilfile.h"
+#include "twomachines.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -28,41 +24,19 @@
 
 using namespace E2E;
 using namespace PupilSteps;
+using namespace TwoMachines;
 
 namespace
 {
-
-const QString kClass = QStringLiteral("Room 5");
-const QString kPupil = QStringLiteral("Ada");
-
-const QVector<Word> kWeek1{{QStringLiteral("apple"), QStringLiteral("apple. I ate an apple. apple.")},
-                           {QStringLiteral("river"), QStringLiteral("river. We swam in the river. river.")},
-                           {QStringLiteral("stone"), QStringLiteral("stone. A stone in my shoe. stone.")}};
-
-QString pupilFile()
-{
-    return qEnvironmentVariable("QV_E2E_NETWORK") + QStringLiteral("/Pupils/") + kClass + u'/' + kPupil +
-           QStringLiteral(".qvp");
-}
-
-QDir heldDir()
-{
-    return QDir(qEnvironmentVariable("QV_E2E_HELD"));
-}
 
 // A launch whose pupil-file saves are held for a moment before their rename, longer at B than at
 // A, so that B's write, begun from what it read while A's was held, would land last (both well
 // short of the ten seconds after which a lock counts as left behind).
 QProcessEnvironment heldEnv(const QString &machine, int holdMs)
 {
-    QProcessEnvironment env = machineEnv(machine);
-    env.insert(QStringLiteral("LD_PRELOAD"), qEnvironmentVariable("QV_E2E_PLUGIN_DIR") + QStringLiteral("/libqvholdrename.so"));
+    QProcessEnvironment env = preloadedEnv(machine, {QStringLiteral("libqvholdrename.so")});
     env.insert(QStringLiteral("QV_HOLD_RENAME_DIR"), heldDir().path());
     env.insert(QStringLiteral("QV_HOLD_RENAME_MS"), QString::number(holdMs));
-    // The library comes before the sanitizer's runtime in the list of loaded libraries.
-    QString asan = qEnvironmentVariable("ASAN_OPTIONS");
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("verify_asan_link_order=0"));
     return env;
 }
 
@@ -90,16 +64,6 @@ Held waitForHeldSave(const QString &who)
     throw E2EFailure((who + QStringLiteral(": no save of the pupil file began")).toStdString());
 }
 
-void waitNoHeldSave()
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!heldDir().entryList({QStringLiteral("held-*")}, QDir::Files).isEmpty()) {
-        check(timer.elapsed() < 60000, QStringLiteral("a save still held after a minute"));
-        QThread::msleep(10);
-    }
-}
-
 void drillsTogether(E2ELaunch &a, E2ELaunch &b)
 {
     const QString tagA = QStringLiteral("a"), tagB = QStringLiteral("b");
@@ -115,48 +79,6 @@ void drillsTogether(E2ELaunch &a, E2ELaunch &b)
     waitNoHeldSave();
 }
 
-PupilFileFormat::PupilData readPupil()
-{
-    PupilFileFormat::PupilData d;
-    check(PupilFileFormat::readFile(pupilFile(), d) == PupilFileFormat::ReadResult::Ok,
-          QStringLiteral("the pupil file does not read whole"));
-    return d;
-}
-
-// The drill log: the row written by hand, then one row of ten words, every word right, for each
-// drill done.
-void checkDrills(const PupilFileFormat::PupilData &d, int drills)
-{
-    QStringList rows, seen;
-    for (const PupilFileFormat::HistoryRow &r : d.history) {
-        rows << QStringList{r.test, r.words, r.percent}.join(u'\\');
-        seen << QStringList{r.test, r.words, r.percent, r.date, r.time}.join(u'\\');
-    }
-    note(QStringLiteral("drill log: ") + seen.join(QStringLiteral(" | ")));
-    QStringList expected{QStringLiteral("Week 1\\10\\80")};
-    for (int i = 0; i < drills; ++i)
-        expected << QStringLiteral("Week 1\\10\\100");
-    checkEqual(rows, expected, QStringLiteral("the drills in the pupil file"));
-}
-
-// A drill's save may still wait for the lock after its results window has been closed.
-void waitForDrills(int drills)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 60000 && readPupil().history.size() < drills + 1)
-        QThread::msleep(50);
-    waitNoHeldSave();
-    checkDrills(readPupil(), drills);
-}
-
-void checkNothingBeside()
-{
-    const QFileInfo file(pupilFile());
-    const QStringList beside = file.dir().entryList(QDir::Files | QDir::Hidden | QDir::System);
-    checkEqual(beside, QStringList{file.fileName()}, QStringLiteral("the files in the class folder"));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -170,12 +92,8 @@ int main(int argc, char *argv[])
     try {
         E2ELaunch a(program, QStringLiteral("a"), heldEnv(QStringLiteral("A"), 4000));
         E2ELaunch b(program, QStringLiteral("b"), heldEnv(QStringLiteral("B"), 8000));
-        for (E2ELaunch *launch : {&a, &b}) {
-            launch->agent.waitVisible(kMain);
-            launch->agent.waitFor(QStringLiteral("the network title"), [&] {
-                return launch->agent.get(kMain).value("title").toString().endsWith(QStringLiteral(" : Network"));
-            });
-        }
+        waitOnTheNetwork(a);
+        waitOnTheNetwork(b);
         logOn(a, kClass, kPupil, QStringLiteral("Maple7"), QStringLiteral("Week 1"), QStringLiteral("10"));
         logOn(b, kClass, kPupil, QStringLiteral("Maple7"), QStringLiteral("Week 1"), QStringLiteral("10"));
         note(QStringLiteral("Ada logged on at A and at B"));
