@@ -484,7 +484,12 @@ void Class1::Event_EndSignal()
     ending = true;
     // Quitting ends the process whatever waits: a save waiting for another computer's lock has
     // this long. The limit fires only where events run, never inside a write.
-    QTimer::singleShot(SignalEndLimitMs, this, [] { Platform::leaveProcessFromEventLoop(0); });
+    QTimer::singleShot(SignalEndLimitMs, this, [] {
+        // Work on a thread (Create Network's copy) is cut off at its next step, its own clean-up
+        // run, as a quit ends it; a cut-off setup is finished or undone at the next start.
+        Fibers::endAll();
+        Platform::leaveProcessFromEventLoop(0);
+    });
     // Work under way (a save waiting for a lock, Quit's own save) finishes first, as Quit waits
     // for it; the signal's end then runs from the event loop.
     WaitGuard::whenFree(QStringLiteral("EndSignal"), [this] {
@@ -510,7 +515,11 @@ void Class1::Event_SessionEnd(QSessionManager &manager)
             manager.requestPhase2();
             return;
         }
-        // Still under way: what it settled is written when it ends, and the pupil once more after.
+        // Still under way: a loaded pupil's save is not done, and the manager hears so (at a
+        // logout that lets the program ask, that keeps the session, as a Cancel would). What the
+        // work settled is written when it ends, and the pupil once more after.
+        if (MainWindow::exists() && !MainWindow::shared()->LoadPupilLabel->text().isEmpty())
+            manager.cancel();
         WaitGuard::whenFree(QStringLiteral("SessionSave"), [] {
             if (MainWindow::exists())
                 MainWindow::shared()->SaveThePupil();

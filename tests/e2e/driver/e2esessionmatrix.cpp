@@ -2,7 +2,8 @@
 // end to end. One run names one way the session ends (argument 2):
 //   term, hup     SIGTERM, SIGHUP;
 //   smany         the session manager's SaveYourself for a shutdown, questions allowed, then Die
-//                 once the program said SaveYourselfDone;
+//                 once the program said SaveYourselfDone (with work under way that the save must
+//                 wait for, the program reports the save failed and the logout is cancelled);
 //   smnone        the same with no questions allowed;
 //   checkpoint    SaveYourself with no shutdown (the session is saved and goes on);
 //   smgone        the session manager goes away (its sockets close under the program);
@@ -94,6 +95,13 @@ bool sessionManaged(End end)
 bool behindLock(State s)
 {
     return s == State::PreferencesWait || s == State::LogoffWait || s == State::ClassEditorWait;
+}
+
+// Work under way with Ann loaded when the session manager asks: her save cannot be done until it
+// ends. (Create Network logs her off before its copy: then there is nothing left to save.)
+bool workUnderWay(State s)
+{
+    return behindLock(s);
 }
 
 bool editorHolds(State s)
@@ -409,6 +417,10 @@ private:
                 cancelled();
                 return;
             }
+            if (m_end == End::SmAny && workUnderWay(m_state)) {
+                keptForTheWork();
+                return;
+            }
             check(m_manager->dieSent() || !m_app->running(), QStringLiteral("no Die was sent; the manager heard: ") +
                                                                  m_manager->log());
             after = QStringLiteral("Die");
@@ -443,6 +455,27 @@ private:
         const QString problem = m_app->endProblem(m_end == End::XLost ? 1 : 0);
         check(problem.isEmpty(), QStringLiteral("after %1 (%2 ms): ").arg(after).arg(took) + problem);
         checkFiles(after);
+    }
+
+    // A logout that lets the program ask, while work is under way that the save must wait for: the
+    // save is reported failed and the logout cancelled; the program goes on and the work ends by
+    // itself (a waiting save takes the stale lock over at 10 s and writes Ann).
+    void keptForTheWork()
+    {
+        AgentClient &a = m_app->agent;
+        check(!m_manager->lastSaveSucceeded(),
+              QStringLiteral("SaveYourselfDone said the save succeeded with work under way; the manager heard: ") +
+                  m_manager->log());
+        a.waitFor(QStringLiteral("the logout cancelled"), [&] { return m_manager->cancelled(); }, 30000);
+        for (int i = 0; i < 20; ++i) {
+            check(m_app->running(), QStringLiteral("the program ended after the cancel; the manager heard: ") +
+                                        m_manager->log());
+            check(!m_manager->dieSent(), QStringLiteral("Die was sent after a cancel"));
+            QThread::msleep(100);
+        }
+        a.waitFor(QStringLiteral("Ann saved once the wait is over"),
+                  [&] { return m_home.pupilLine(6) == QLatin1String("4"); }, 40000);
+        checkNoForeignValues();
     }
 
     // Cancel at the question: the manager hears it, sends no Die, and the program goes on.
