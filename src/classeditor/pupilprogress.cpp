@@ -1,6 +1,7 @@
 #include "classeditor/pupilprogress.h"
 #include "shell/windowplace.h"
 #include "shell/formfont.h"
+#include "shell/waitguard.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -32,6 +33,8 @@ bool PupilProgress::exists()
 PupilProgress::PupilProgress(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PupilProgress"));
+    // The save's own sheet: the pointer stays busy over it while the save waits.
+    WaitGuard::ownWindow(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Saving Pupil Files…"));
     setFixedSize(FormWidth, FormHeight);

@@ -118,6 +118,8 @@ public:
     void CorrectionCanvas_Paint(QPainter &g);
     void AlphaButton_Action(int index);
     void SubmitButton_Action();
+    // What a pupil gives an answer with: the answer field, the letter keys and Submit.
+    QList<QWidget *> answerControls() const;
     void RepeatButton_Action();
     void NumberWords_Change();
     void NewPupilButton_Action();

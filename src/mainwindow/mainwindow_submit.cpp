@@ -1,16 +1,37 @@
 // Submit: hands the typed answer to the drill thread.
 #include <QPointer>
+#include <QPushButton>
 
 #include "drill/thread1.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/movieplayer.h"
 #include "shell/module1.h"
+#include "shell/waitguard.h"
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
+
+QList<QWidget *> MainWindow::answerControls() const
+{
+    QList<QWidget *> controls{SpellAttempt, SubmitButton};
+    for (QPushButton *key : AlphaButton)
+        if (key)
+            controls << key;
+    return controls;
+}
 
 void MainWindow::SubmitButton_Action()
 {
     using namespace Module1;
+    // Given while the program waits (a sentence said before the drill goes on): answered once,
+    // when the wait is over.
+    if (WaitGuard::busy()) {
+        QPointer<MainWindow> self(this);
+        WaitGuard::whenFree(QStringLiteral("Submit"), [self] {
+            if (self)
+                self->SubmitButton_Action();
+        });
+        return;
+    }
     if (!test) {
         if (sc)
             sc->Say(QStringLiteral("You have not started the drill yet."), true, true);

@@ -4,6 +4,7 @@
 
 #include "shell/module1.h"
 #include "shell/startupconfig.h"
+#include "shell/waitguard.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -37,6 +38,8 @@ bool FirstRunAccount::exists()
 FirstRunAccount::FirstRunAccount(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FirstRunAccount"));
+    // Asked by the configuration's reading, which a network setup's run does while it waits.
+    WaitGuard::ownQuestion(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quorvel: First Run"));
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);

@@ -410,6 +410,8 @@ bool CreateNetInfo::exists()
 CreateNetInfo::CreateNetInfo()
 {
     setObjectName(QStringLiteral("CreateNetInfo"));
+    // The run's result comes while it still holds its wait: the user's to read and close.
+    WaitGuard::ownQuestion(this);
     setWindowTitle(QStringLiteral("Create Network Folder"));
     setFixedSize(370, 175);
     setModal(true);
@@ -551,6 +553,8 @@ void NetMoveModal::closeEvent(QCloseEvent *event)
 NetMoveModal::NetMoveModal()
 {
     setObjectName(QStringLiteral("NetMoveModal"));
+    // The run's progress, shown while it holds its wait: the pointer stays busy over it.
+    WaitGuard::ownWindow(this);
     setWindowTitle(QStringLiteral("Creating Network Folder"));
     setFixedSize(307, 64);
     setModal(true);

@@ -1,4 +1,5 @@
 #include "shell/messagedialog.h"
+#include "shell/waitguard.h"
 #include "shell/formfont.h"
 #include "shell/windowmodel.h"
 #include "shell/windowplace.h"
@@ -85,6 +86,8 @@ bool MessageDialog1::exists()
 
 MessageDialog1::MessageDialog1(QWidget *owner) : QDialog(nullptr), m_owner(owner)
 {
+    // Shown by work under way, it is that work's notice: the user's to answer.
+    WaitGuard::ownQuestion(this);
     Layout();
     Event_Open();
 }
@@ -216,6 +219,7 @@ void Module1::Alert(const QString &message, const QString &explanation, int icon
     QWidget *owner = WindowModel::mainOwner();
     QPointer<QMessageBox> alert = new QMessageBox(owner);
     alert->setObjectName(QStringLiteral("Alert"));
+    WaitGuard::ownQuestion(alert);
     QPushButton *ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     ok->setObjectName(QStringLiteral("OK"));
     alert->setDefaultButton(ok);

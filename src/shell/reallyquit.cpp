@@ -143,8 +143,13 @@ void ReallyQuit::PushButton1_Action()
         Module1::sc->Say(QStringLiteral("I'm glad you reconsidered."));
     if (Module1::test) {
         hide();
-        // The drill goes on once this is said; nothing else may start meanwhile.
-        WaitGuard resuming;
+        // The drill goes on once this is said and the question has returned; nothing else may
+        // start meanwhile. The pupil's typing goes on: letters reach the answer field, and a
+        // Submit is answered once the guard ends with the question.
+        m_resuming.emplace();
+        if (MainWindow::exists())
+            for (QWidget *control : MainWindow::shared()->answerControls())
+                m_resuming->letThrough(control);
         while (Module1::StillSpeaking())
             Module1::idleMoment(2);
     }

@@ -1,6 +1,10 @@
 #pragma once
 // The quit question: Quit ends the drill and lets the program close; Don't Quit goes on.
+#include "shell/waitguard.h"
+
 #include <QDialog>
+
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -30,4 +34,6 @@ private:
     ~ReallyQuit() override;
     void CreateControls();
     bool m_opened = false;
+    // Held from Don't Quit in a drill until the question is gone: the drill goes on after it.
+    std::optional<WaitGuard> m_resuming;
 };

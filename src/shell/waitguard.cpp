@@ -18,12 +18,14 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace
 {
 QList<WaitGuard *> g_guards;      // newest last
 QList<QString> g_lines;           // the line of each guard, in the same order
+QList<QList<QPointer<QWidget>>> g_letThrough; // the controls each guard lets typing reach, same order
 QElapsedTimer g_since;            // since the first guard of this busy spell
 QPointer<QTimer> g_lineTimer;     // places and updates the line while busy
 QList<QPointer<QWidget>> g_kept; // the windows the guards keep open
@@ -34,6 +36,8 @@ QObject *g_gate = nullptr;        // the input gate, installed on the applicatio
 
 const char *const kNoWork = "qvHoldsNoWork";
 const char *const kCloseIsCommand = "qvCloseIsCommand";
+const char *const kOwnWindow = "qvWaitsOwnWindow";
+const char *const kOwnQuestion = "qvWaitsOwnQuestion";
 
 bool haveWidgets()
 {
@@ -48,13 +52,23 @@ QString currentLine()
     return QString();
 }
 
+// The windows the work keeps open, and those it shows as its own.
+QList<QPointer<QWidget>> workWindows()
+{
+    QList<QPointer<QWidget>> work = g_kept;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->property(kOwnWindow).toBool())
+            work.append(w);
+    return work;
+}
+
 // The line goes where it covers nothing (shell/waitline).
 void updateLine()
 {
     const QString text = g_since.isValid() && g_since.elapsed() >= WaitGuard::LineAfterMs && g_turns.isEmpty()
                              ? currentLine()
                              : QString();
-    WaitLine::show(text, text.isEmpty() ? nullptr : MenuBar1::frontWindow(), g_kept);
+    WaitLine::show(text, text.isEmpty() ? nullptr : MenuBar1::frontWindow(), workWindows());
 }
 
 // The windows the finished work opened are on screen (exposed): a held-back command's question
@@ -135,8 +149,8 @@ struct Gate : QObject {
             return false;
         switch (event->type()) {
         case QEvent::Show:
-            if (widget->isWindow() && widget->isModal() && !isTurn(widget))
-                modalShown(widget);
+            if (widget->isWindow() && !isTurn(widget))
+                windowShown(widget);
             return false;
         case QEvent::Hide:
         case QEvent::Destroy:
@@ -150,7 +164,7 @@ struct Gate : QObject {
             return true;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            if (mayUse(widget))
+            if (mayUse(widget) || typedThrough(widget))
                 return false;
             // Copying text changes nothing.
             if (isTextField(widget) && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy))
@@ -161,7 +175,7 @@ struct Gate : QObject {
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
-            return !mayUse(widget);
+            return !mayUse(widget) && !letThrough(widget);
         default:
             return false;
         }
@@ -175,16 +189,53 @@ struct Gate : QObject {
         return window && (!WaitGuard::holdsWork(window) || isTurn(window));
     }
 
-    static void modalShown(QWidget *window)
+    // Every guard held lets typing reach widget (or a control it lies in).
+    static bool letThrough(const QWidget *widget)
     {
+        if (g_letThrough.isEmpty())
+            return false;
+        for (const auto &controls : std::as_const(g_letThrough)) {
+            const bool lets = std::any_of(controls.cbegin(), controls.cend(), [widget](const QPointer<QWidget> &c) {
+                return c && (c == widget || c->isAncestorOf(widget));
+            });
+            if (!lets)
+                return false;
+        }
+        return true;
+    }
+
+    // A key goes to the keyboard's widget first, then up through the widgets it lies in: typed
+    // into a control let through, it goes on up (Return reaches the window's default button).
+    static bool typedThrough(const QWidget *widget)
+    {
+        const QWidget *focus = QApplication::focusWidget();
+        return focus && letThrough(focus) && (widget == focus || widget->isAncestorOf(focus));
+    }
+
+    static void windowShown(QWidget *window)
+    {
+        if (window->property(kOwnWindow).toBool())
+            return; // the work's own: the pointer stays busy, the line may lie in it
+        const bool question = window->property(kOwnQuestion).toBool();
+        if (!question && !window->isModal())
+            return;
         if (g_commandDepth > 0) {
             // A command given during the wait opened it: no question opens inside a wait.
-            QPointer<QWidget> unanswered(window);
-            QTimer::singleShot(0, qApp, [unanswered] {
-                if (unanswered)
-                    unanswered->hide();
-            });
+            if (window->isModal()) {
+                QPointer<QWidget> unanswered(window);
+                QTimer::singleShot(0, qApp, [unanswered] {
+                    if (unanswered)
+                        unanswered->hide();
+                });
+            }
             return;
+        }
+        if (!question) {
+            // Unmarked: taken as a question, so that the user can always answer what the work
+            // asks; its maker should say which it is.
+            qWarning("WaitGuard: the window %s \"%s\" was shown during a wait without being marked as the "
+                     "work's own window or question",
+                     window->metaObject()->className(), qPrintable(window->objectName()));
         }
         // The wait's own question: the user's turn.
         g_turns.append(window);
@@ -220,6 +271,7 @@ WaitGuard::WaitGuard(const QString &waitingFor) : m_waitingFor(waitingFor)
     const bool first = g_guards.isEmpty();
     g_guards.append(this);
     g_lines.append(waitingFor);
+    g_letThrough.append(QList<QPointer<QWidget>>());
     if (!first || !haveWidgets())
         return;
     g_since.start();
@@ -240,6 +292,7 @@ WaitGuard::~WaitGuard()
     if (at >= 0) {
         g_guards.removeAt(at);
         g_lines.removeAt(at);
+        g_letThrough.removeAt(at);
     }
     if (!g_guards.isEmpty()) {
         if (WaitLine::label() && WaitLine::label()->isVisible())
@@ -271,6 +324,25 @@ void WaitGuard::keepOpen(QWidget *window)
     m_keeper->windows.append(window);
     g_kept.append(window);
     window->installEventFilter(m_keeper);
+}
+
+void WaitGuard::letThrough(QWidget *control)
+{
+    const qsizetype at = g_guards.lastIndexOf(this);
+    if (control && at >= 0)
+        g_letThrough[at].append(control);
+}
+
+void WaitGuard::ownWindow(QWidget *window)
+{
+    if (window)
+        window->setProperty(kOwnWindow, true);
+}
+
+void WaitGuard::ownQuestion(QWidget *window)
+{
+    if (window)
+        window->setProperty(kOwnQuestion, true);
 }
 
 bool WaitGuard::busy()

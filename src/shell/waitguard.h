@@ -11,9 +11,13 @@
 //    others, and the user's clicks, keys, wheel and close boxes reach only the menus, the windows
 //    marked `holdsNoWork` (About) and the wait's own questions; Copy still works in a text field;
 //    Quit is held back (`whenFree`) and runs once the last guard has ended and the windows are up;
-//  - a modal window the wait itself opens (a failed save's notice) is the user's turn: it takes
-//    clicks and keys, the pointer is an arrow and no line shows while it is up; one opened by a
-//    command given during the wait is closed unanswered;
+//  - the work marks the windows it shows itself, as it shows them: its own windows (a progress
+//    window, a sheet: the pointer stays busy and the line may lie in them) and its questions (a
+//    failed save's notice: the user's turn, it takes clicks and keys, the pointer is an arrow and
+//    no line shows while it is up); a modal window opened by a command given during the wait is
+//    closed unanswered;
+//  - a guard that is no work on a file (a sentence said before a drill goes on) may let the
+//    user's typing through to named controls (`letThrough`);
 //  - the windows given to `keepOpen` ignore Escape and close requests (the close box, Close
 //    Window), so the work never loses a window it still uses.
 // Guards nest: the program is busy until the last one ends. Only the GUI thread uses them.
@@ -36,6 +40,17 @@ public:
 
     // The window stays while this guard is held: Escape and close requests are ignored.
     void keepOpen(QWidget *window);
+    // The user's keys and clicks reach control (and the keys typed there the windows they go up
+    // through) while every guard held lets it through: typing that goes on during a guard that is
+    // no work on a file. A command among such controls holds itself back (whenFree).
+    void letThrough(QWidget *control);
+
+    // Marks, set by the work before it shows the window: the waiting work's own window (a
+    // progress window, a sheet), which keeps the busy pointer and may hold the line; or a
+    // question or notice the work asks, which is the user's turn while it is up during a wait.
+    // The gate goes by these marks, not by when a window appeared.
+    static void ownWindow(QWidget *window);
+    static void ownQuestion(QWidget *window);
 
     // True while any guard is held.
     static bool busy();
@@ -72,4 +87,5 @@ private:
     struct Keeper;
     QString m_waitingFor;
     Keeper *m_keeper = nullptr;
+
 };

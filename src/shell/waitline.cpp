@@ -15,10 +15,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPolygonF>
 #include <QProgressBar>
 #include <QSet>
 #include <QTabBar>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -31,6 +34,7 @@ constexpr int kEdge = 4; // from the window's edges
 constexpr int kGap = 2;  // from anything drawn in the window
 constexpr int kLargestPx = 12;
 constexpr int kSmallestPx = 10;
+constexpr int kBox = 1; // the box's width
 
 bool isWork(QWidget *window, const QList<QPointer<QWidget>> &work)
 {
@@ -118,17 +122,44 @@ QRect freeStrip(const QSize &window, const QList<QRect> &rects, int h, int wante
     return best;
 }
 
+// The line's label. Its box is drawn on the whole screen pixels the label covers: at a scale
+// such as 120 dpi's a side on a pixel the label covers only in part was cut off.
+class LineLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLabel::paintEvent(event); // the background and the text
+        QPainter p(this);
+        const QTransform toScreen = p.deviceTransform();
+        const QRectF covered = toScreen.mapRect(QRectF(rect()));
+        const int left = qCeil(covered.left()), top = qCeil(covered.top());
+        const int right = qFloor(covered.right()) - 1, bottom = qFloor(covered.bottom()) - 1;
+        if (right <= left || bottom <= top)
+            return;
+        // Through the centres of those pixels, one screen pixel wide.
+        const QTransform back = toScreen.inverted();
+        const auto at = [&back](int x, int y) { return back.map(QPointF(x + 0.5, y + 0.5)); };
+        p.setPen(QPen(palette().color(QPalette::WindowText), 0));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(QPolygonF{at(left, top), at(right, top), at(right, bottom), at(left, bottom)});
+    }
+};
+
 QLabel *makeLine(QWidget *host)
 {
-    auto *line = new QLabel(host);
+    auto *line = new LineLabel(host);
     line->setObjectName(QStringLiteral("WaitLine"));
     line->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->setFocusPolicy(Qt::NoFocus);
     line->setAlignment(Qt::AlignCenter);
     line->setTextFormat(Qt::PlainText);
-    line->setFrameShape(QFrame::Box);
-    line->setLineWidth(1);
-    line->setContentsMargins(6, 1, 6, 1);
+    // The box (one pixel, drawn by the label) and the room inside it.
+    line->setFrameShape(QFrame::NoFrame);
+    line->setContentsMargins(kBox + 6, kBox + 1, kBox + 6, kBox + 1);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
     palette.setColor(QPalette::Window, QColor(0xff, 0xf8, 0xd0));
@@ -146,13 +177,13 @@ bool placeIn(QWidget *host, const QString &text)
         g_line = makeLine(host);
     }
     const QList<QRect> drawn = drawnIn(host);
-    const QMargins margins = g_line->contentsMargins();
-    const int chrome = 2 * g_line->frameWidth() + margins.left() + margins.right() + 2;
+    const QMargins margins = g_line->contentsMargins(); // the box and the room inside it
+    const int chrome = margins.left() + margins.right() + 2;
     QRect strip;
     for (int px = kLargestPx; px >= kSmallestPx; --px) {
         g_line->setFont(FormFont::font(FormFont::Face::System, px));
         const QFontMetrics metrics(g_line->font());
-        const int height = metrics.height() + 2 * g_line->frameWidth() + margins.top() + margins.bottom();
+        const int height = metrics.height() + margins.top() + margins.bottom();
         const int wanted = metrics.horizontalAdvance(text) + chrome;
         strip = freeStrip(host->size(), drawn, height, wanted);
         if (strip.width() >= wanted)

@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -38,6 +39,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -321,6 +323,8 @@ private Q_SLOTS:
 
     void init()
     {
+        // Every window a wait shows is marked as its own or as its question.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^WaitGuard: the window")));
         MainWindow *w = MainWindow::shared();
         m_class.setUp(); // a network run moved the class and its test away
         m_class.reset();
@@ -572,6 +576,87 @@ private Q_SLOTS:
                              v->objectName() == QLatin1String("BackWindow");
             QVERIFY2(own, qPrintable(describe(v)));
         }
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Every wait shows that it waits while it lasts: the busy pointer throughout, no turn of the
+    // user's, and from a second on the line saying what it waits for, in a window on screen.
+    // Create Network's with its progress window up: that window is the run's own, no question.
+    void busySignsInEveryWait_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QString>("line");
+        const QString ann = QStringLiteral("Waiting for another computer to finish saving Ann\u2026");
+        for (const char *wait : {"logoff", "choose pupil", "booking", "class editor", "class save", "preferences", "quit"})
+            QTest::newRow(wait) << QString::fromLatin1(wait) << ann;
+        QTest::newRow("check for update") << QStringLiteral("check for update")
+                                          << QStringLiteral("Checking for a newer version of Quorvel\u2026");
+        QTest::newRow("create network") << QStringLiteral("create network")
+                                        << QStringLiteral("Moving the data to the network folder\u2026");
+    }
+
+    void busySignsInEveryWait()
+    {
+        QFETCH(QString, wait);
+        QFETCH(QString, line);
+        const bool network = wait == QLatin1String("create network");
+        prepareWait(wait);
+        if (atTheLock(wait))
+            m_class.plantStaleLock(2); // waited out in five seconds
+        QElapsedTimer waited;
+        QStringList faults;
+        QString lineSeen, lineWindow;
+        bool fed = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const bool inWait = WaitGuard::busy() && (atTheLock(wait) ? m_class.lockStillStale()
+                                                      : network        ? m_moveHeld && !m_moveReleased
+                                                                       : m_feed.asked() && !fed);
+            if (!inWait)
+                return;
+            if (!waited.isValid())
+                waited.start();
+            const auto fault = [&](const QString &what) { // each kind once, when first seen
+                for (const QString &seen : std::as_const(faults))
+                    if (seen.startsWith(what + QStringLiteral(" from ")))
+                        return;
+                faults << what + QStringLiteral(" from %1 ms of the wait on").arg(waited.elapsed());
+            };
+            const QCursor *pointer = QApplication::overrideCursor();
+            if (!pointer)
+                fault(QStringLiteral("no busy pointer"));
+            else if (pointer->shape() != Qt::WaitCursor)
+                fault(QStringLiteral("the pointer was shape %1").arg(int(pointer->shape())));
+            if (WaitGuard::usersTurn())
+                fault(QStringLiteral("the user's turn"));
+            if (network && !(NetMoveModal::exists() && NetMoveModal::shared()->isVisible()))
+                fault(QStringLiteral("no progress window"));
+            if (lineSeen.isEmpty() && !WaitGuard::shownLine().isEmpty()) {
+                lineSeen = WaitGuard::shownLine();
+                const QLabel *label = WaitGuard::lineLabel();
+                lineWindow = label && label->isVisible() && label->window()->isVisible() ? describe(label->window())
+                                                                                       : QStringLiteral("none");
+            }
+            // The work held for the test goes on once the line was seen, or would have been.
+            if (!lineSeen.isEmpty() || waited.elapsed() > 4000) {
+                if (network) {
+                    m_moveReleased = true;
+                } else if (!atTheLock(wait) && !fed) {
+                    fed = true;
+                    m_feed.answer();
+                }
+            }
+        });
+        watch.start(20);
+        startWait(wait);
+        QVERIFY2(TestEnv::waitFor([] { return !WaitGuard::busy(); }, 20000), "the wait did not end");
+        watch.stop();
+        QVERIFY2(waited.isValid(), "the work did not wait");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QCOMPARE(lineSeen, line);
+        QVERIFY2(lineWindow != QLatin1String("none"), "the line was in no window on screen");
+        if (network)
+            QVERIFY2(lineWindow.startsWith(QLatin1String("NetMoveModal")), qPrintable(lineWindow));
         QVERIFY(!QApplication::overrideCursor());
     }
 

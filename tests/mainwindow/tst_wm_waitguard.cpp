@@ -3,9 +3,13 @@
 // the menu shortcuts and clicks on the windows' buttons given during the wait change nothing
 // while it lasts: the main window stays on screen, the chooser does not come, no drill starts,
 // Preferences stays open until its OK has finished, and a Quit asked meanwhile comes once the
-// save is done. Only the waiting pupil's file changes.
+// save is done. Only the waiting pupil's file changes. Don't Quit in a drill holds the drill while
+// its sentence is said, but not the pupil's typing: letters typed meanwhile reach the answer
+// field, and a Return or Submit given meanwhile is answered once the sentence has been said.
+#include "drill/thread1.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pupilfile.h"
+#include "platform/speechengine.h"
 #include "platform/ticks.h"
 #include "selection/subgroup.h"
 #include "settings/preferences.h"
@@ -15,17 +19,21 @@
 #include "shell/module1.h"
 #include "shell/reallyquit.h"
 #include "shell/waitguard.h"
+#include "speech/speechqueue.h"
 #include "testenv.h"
 #include "waitfixture.h"
 #include "xview.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -281,6 +289,114 @@ private Q_SLOTS:
         QVERIFY(m_class.onlyThePupilFiles());
         if (wait == QLatin1String("logoff"))
             QCOMPARE(Module1::PupilFile, QString());
+    }
+
+    // A drill asks its first word; Ctrl+Q, then Escape (Don't Quit), then at once the answer and
+    // Return typed and Submit clicked, all as a person does it. The question waits in a loop of
+    // its own, so every step after Ctrl+Q is taken from a timer.
+    void typingAfterDontQuit()
+    {
+        MainWindow *main = MainWindow::shared();
+        m_class.reset();
+        m_class.loadAnnWithADrill();
+        QVERIFY(!main->LoadTestLabel->text().isEmpty());
+        Module1::Talkative = true;
+        Module1::SpeakLetters = false; // an echoed letter would cut the sentence short
+        auto *engine = qobject_cast<SilentSpeechEngine *>(SpeechEngine::instance());
+        QVERIFY(engine);
+        const auto tidy = qScopeGuard([engine, main] {
+            engine->setTimeScale(1);
+            Module1::Talkative = false;
+            Module1::test = false;
+            if (Module1::Threader && Module1::Threader->isRunning()) {
+                Module1::Threader->Kill();
+                TestEnv::waitFor([] { return !Module1::Threader->isRunning(); });
+            }
+            for (QWidget *w : {static_cast<QWidget *>(main->LogoffButton), static_cast<QWidget *>(main->ShowResultsButton),
+                               static_cast<QWidget *>(main->ChooseTestButton)})
+                w->setEnabled(true);
+        });
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QVERIFY(XView::clickAt(XView::centreOnScreen(main->StartTestButton)));
+        QVERIFY2(TestEnv::waitFor(
+                     [main] {
+                         return Module1::test && !Module1::Submitted && !main->SpellAttempt->isReadOnly() &&
+                                !Module1::Threader->isRunning() && !Module1::StillSpeaking();
+                     },
+                     30000),
+                 "the drill asked no word");
+        const auto judged = [main] { return main->CorrectCounter->text().toInt() + main->IncorrectCounter->text().toInt(); };
+        QCOMPARE(judged(), 0);
+        QVERIFY2(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 10000),
+                 qPrintable(XView::keyboardAndStacking()));
+
+        enum { Question, Sentence, Said, Judged } step = Question;
+        QString fault, fieldAtEnd;
+        bool typedDuring = false;
+        int judgedDuring = 0;
+        QElapsedTimer since, sinceEscape;
+        since.start();
+        QTimer drive;
+        connect(&drive, &QTimer::timeout, this, [&] {
+            if (!fault.isEmpty())
+                return;
+            if (since.elapsed() > 40000) {
+                fault = QStringLiteral("stuck at step %1%2").arg(int(step)).arg(XView::keyboardAndStacking());
+                if (ReallyQuit::exists())
+                    ReallyQuit::shared()->PushButton1->click();
+                return;
+            }
+            ReallyQuit *question = ReallyQuit::exists() ? ReallyQuit::shared() : nullptr;
+            switch (step) {
+            case Question:
+                // Escape once the question has the keyboard; its sentence lasts long enough
+                // for the typing to come while it is said, however busy the machine.
+                if (!question || !question->isVisible() || !XView::hasKeyboard(question))
+                    return;
+                engine->setTimeScale(6);
+                XView::pressKey(QStringLiteral("Escape"));
+                sinceEscape.start();
+                step = Sentence;
+                return;
+            case Sentence:
+                if (!WaitGuard::busy() || (question && question->isVisible()) || !XView::hasKeyboard(main))
+                    return;
+                engine->setTimeScale(1);
+                if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("c"), QStringLiteral("a"),
+                                                                   QStringLiteral("t"), QStringLiteral("Return")}) != 0 ||
+                    !XView::clickAt(XView::centreOnScreen(main->SubmitButton)))
+                    fault = QStringLiteral("xdotool failed");
+                // Done within half the sentence: the program reads the keys while it is said.
+                typedDuring = sinceEscape.elapsed() <
+                              SilentSpeechEngine::durationMs(QStringLiteral("I'm glad you reconsidered."),
+                                                             engine->lastSettings().rate) * 3;
+                step = Said;
+                return;
+            case Said:
+                if (WaitGuard::busy()) {
+                    fieldAtEnd = main->SpellAttempt->text();
+                    judgedDuring = std::max(judgedDuring, judged());
+                    return;
+                }
+                step = Judged;
+                since.start();
+                return;
+            case Judged:
+                return;
+            }
+        });
+        drive.start(50);
+        QVERIFY(XView::pressKey(QStringLiteral("ctrl+q")));
+        QVERIFY2(TestEnv::waitFor([&] { return step == Judged || !fault.isEmpty(); }, 60000), "the steps did not end");
+        drive.stop();
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY2(typedDuring, "the typing came after the sentence");
+        QCOMPARE(fieldAtEnd, QStringLiteral("cat")); // the letters reached the field meanwhile
+        QCOMPARE(judgedDuring, 0);                    // nothing was answered while it was said
+        QVERIFY2(TestEnv::waitFor([&] { return judged() > 0; }, 20000), "the answer was never judged");
+        QTest::qWait(1500);
+        QCOMPARE(judged(), 1); // the Return and the Submit: one answer
+        QVERIFY(Module1::test);
     }
 };
 

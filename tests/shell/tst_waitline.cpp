@@ -1,7 +1,8 @@
 // The line that says what a wait waits for covers nothing the user needs: on every window that
 // can be in front during a wait, at 96 dpi and on an X server of 120 dpi, it lies in a window of
 // the program that is no notice or question, inside it, over no control, text or picture of that
-// window, and its text is whole or cut at its end with "…" and fits its box in its own font.
+// window, and its text is whole or cut at its end with "…" and fits its box in its own font. Its
+// box is drawn whole, all four sides, as the X server shows the window.
 #include "windowcatalogue.h"
 #include "dpiserver.h"
 
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QtMath>
 
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -93,6 +95,53 @@ QStringList coveredBy(QLabel *line)
                            .arg(onScreen.height());
     }
     return covered;
+}
+// The sides of the line's box missing from the window as the X server shows it ("right",
+// "bottom"…). The box is found where it is drawn, in the window's pixels inside the label: its top
+// and bottom the outermost rows dark across the label's middle, its sides the outermost columns
+// near the label's ends dark from the top to the bottom.
+QStringList missingSides(QLabel *line)
+{
+    QWidget *host = line->window();
+    const QImage shot = host->screen()->grabWindow(host->winId()).toImage();
+    if (shot.isNull())
+        return {QStringLiteral("no picture of the window")};
+    const qreal scale = host->devicePixelRatioF();
+    const QRectF label(QPointF(line->mapTo(host, QPoint(0, 0))) * scale, QSizeF(line->size()) * scale);
+    const int left = qCeil(label.left()), right = qFloor(label.right()) - 1;
+    const int top = qCeil(label.top()), bottom = qFloor(label.bottom()) - 1;
+    const auto dark = [&shot](int x, int y) { return shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 128; };
+    const auto mostlyDark = [&](bool column, int at, int from, int to) {
+        int count = 0;
+        for (int i = from; i <= to; ++i)
+            count += column ? dark(at, i) : dark(i, at);
+        return to > from && count * 10 >= (to - from + 1) * 9;
+    };
+    const int band = qRound(10 * scale); // the box lies this near the label's ends, or nowhere
+    const int middleFrom = left + band, middleTo = right - band;
+    int boxTop = -1, boxBottom = -1;
+    for (int y = top; y <= top + (bottom - top) / 3 && boxTop < 0; ++y)
+        if (mostlyDark(false, y, middleFrom, middleTo))
+            boxTop = y;
+    for (int y = bottom; y >= bottom - (bottom - top) / 3 && boxBottom < 0; --y)
+        if (mostlyDark(false, y, middleFrom, middleTo))
+            boxBottom = y;
+    const int sideFrom = (boxTop >= 0 ? boxTop : top) + 1, sideTo = (boxBottom >= 0 ? boxBottom : bottom) - 1;
+    bool boxLeft = false, boxRight = false;
+    for (int x = left; x <= left + band && !boxLeft; ++x)
+        boxLeft = mostlyDark(true, x, sideFrom, sideTo);
+    for (int x = right; x >= right - band && !boxRight; --x)
+        boxRight = mostlyDark(true, x, sideFrom, sideTo);
+    QStringList missing;
+    if (!boxLeft)
+        missing << QStringLiteral("left");
+    if (!boxRight)
+        missing << QStringLiteral("right");
+    if (boxTop < 0)
+        missing << QStringLiteral("top");
+    if (boxBottom < 0)
+        missing << QStringLiteral("bottom");
+    return missing;
 }
 } // namespace
 
@@ -206,6 +255,11 @@ private Q_SLOTS:
                  qPrintable(where + QStringLiteral(" in %1 px").arg(room)));
         if (work.contains(state))
             QCOMPARE(host, front); // the waiting work's own window, where the user looks
+        // Its box whole on the screen.
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        QStringList missing;
+        const bool whole = TestEnv::waitFor([&] { return (missing = missingSides(line)).isEmpty(); }, 3000);
+        QVERIFY2(whole, qPrintable(where + QStringLiteral(": its box lacks its side ") + missing.join(QStringLiteral(", "))));
     }
 
     // The same at 120 dpi: this program again, on an X server of that resolution of its own.
