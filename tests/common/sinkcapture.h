@@ -151,28 +151,32 @@ inline Whole wholeness(const QVector<qint16> &own, const QVector<qint16> &rec, i
     w.soundMs = int(last - first + 1) * blockMs;
     const int loud = std::max(1, peak(own) / 8);
 
-    // Coarse place by the envelopes, then the sample where the waveforms agree best.
+    // The place where the envelopes differ least over what the recording holds loud (a part of the
+    // sound that was lost is no clue), then the sample there where the waveforms agree best.
     const qsizetype recBlocks = rec.size() / block;
     QVector<double> recEnv(recBlocks);
-    for (qsizetype k = 0; k < recBlocks; ++k)
+    QVector<qsizetype> recLoud;
+    for (qsizetype k = 0; k < recBlocks; ++k) {
         recEnv[k] = rmsAt(rec, k * block);
-    double best = 0;
+        if (recEnv[k] >= ownTop / 10)
+            recLoud << k;
+    }
+    double leastError = -1;
     qsizetype bestBlock = 0;
     for (qsizetype d = -last; d < recBlocks - first; ++d) {
-        double score = 0;
-        for (qsizetype k = first; k <= last; ++k) {
-            const qsizetype r = k + d;
-            if (r >= 0 && r < recBlocks)
-                score += std::min(ownEnv[k], recEnv[r]);
+        double error = 0;
+        for (qsizetype k : recLoud) {
+            const qsizetype j = k - d;
+            error += std::abs((j >= 0 && j < ownBlocks ? ownEnv[j] : 0.0) - recEnv[k]);
         }
-        if (score > best) {
-            best = score;
+        if (leastError < 0 || error < leastError) {
+            leastError = error;
             bestBlock = d;
         }
     }
     double bestDot = 0;
     qsizetype lag = bestBlock * block;
-    for (qsizetype l = bestBlock * block - 2 * block; l <= bestBlock * block + 2 * block; ++l) {
+    for (qsizetype l = bestBlock * block - block * 3 / 2; l <= bestBlock * block + block * 3 / 2; ++l) {
         double dot = 0;
         for (qsizetype i = first * block; i < (last + 1) * block; ++i) {
             const qsizetype r = i + l;
