@@ -19,11 +19,13 @@ constexpr qint64 kWatchdogMs = 3000;
 // How long an ended sound's sink stays open when no other sound comes: the server may still be
 // playing what it was handed, late by as much as a loaded machine delays it.
 constexpr int kDrainMs = 2000;
-// What the server holds ahead of what it plays. Qt's sink refills it from the event loop, so a
-// stall of the GUI thread longer than it (the server's own choice is about 150 ms) is heard as a
-// gap; and after such a gap the server waits for a full buffer again, so a tail shorter than that
-// is never heard. So a sound is handed over whole before it starts, up to a bound. The server
-// keeps about half of the size asked for as its own latency: ask for twice the sound.
+// What the server holds ahead of what it plays. Qt's sink refills it from the event loop, 20 ms
+// a pass, so a stall of the GUI thread longer than it is heard as a gap; and after such a gap the
+// server waits for a full buffer again, so a rest shorter than that is never heard. So a sound is
+// handed over whole before it starts, up to a bound: the server starts a stream once it holds its
+// pre-buffer, which is its buffer less one request, and keeps about half of the size asked for as
+// its own latency. Ask for twice the sound and a margin, and pad the sound with silence to the
+// buffer granted, so that it starts only when all of it is there, however late the feed runs.
 constexpr qint64 kServerBufferMarginUSecs = 50000;
 constexpr qint64 kServerBufferMinUSecs = 500000; // Qt's sink stalls for good on a small one
 constexpr qint64 kServerBufferMaxUSecs = 8000000;
@@ -35,10 +37,15 @@ std::atomic<AudioOutput::SoundProbe> firstSoundProbe{nullptr};
 // for a drain whose reply calls back into the sink on the server's thread, and that reply can
 // come after the sink has been destroyed. A source that never reports its end is never drained:
 // the sink still goes idle when a read returns nothing, and everything written is still heard.
+//
+// Nor does it tell its size: Qt's sink would lower the server's pre-buffer to it, and in doing so
+// ask again for the buffer it was given, which the server halves once more, so that a stream
+// would start with half of its sound in the server and the rest left to the event loop.
 class PcmSource : public QBuffer
 {
 public:
     bool atEnd() const override { return false; }
+    qint64 size() const override { return 0; }
     // The byte at which the probe fires; -1 for none.
     void watchFor(qint64 offset) { m_watchAt = offset; }
 
@@ -231,8 +238,17 @@ void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
                                                              kServerBufferMinUSecs, kServerBufferMaxUSecs)));
     m_sink->start(m_buffer.get());
     const QAudio::Error error = m_sink->error();
-    if (error == QAudio::OpenError || error == QAudio::FatalError)
+    if (error == QAudio::OpenError || error == QAudio::FatalError) {
         fallBackToSilence();
+    } else {
+        // The sink reads from the event loop, after this: the silence is there before its first read.
+        const qint64 granted = m_sink->bufferSize();
+        const int frame = std::max(1, format.bytesPerFrame());
+        const qint64 wanted = (granted + frame - 1) / frame * frame;
+        if (wanted > m_buffer->buffer().size())
+            m_buffer->buffer().append(QByteArray(wanted - m_buffer->buffer().size(),
+                                                 format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : char(0)));
+    }
     Q_EMIT started();
 }
 

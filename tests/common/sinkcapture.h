@@ -91,6 +91,155 @@ inline QString describe(const Level &l)
         .arg(l.flatTop);
 }
 
+// How much of a sound was heard in a recording of it: the sound's own samples are found in the
+// recording, and each 5 ms of the sound is judged heard where the recording holds it at about
+// its own level and shape there. What the recording holds beside it (another sound, or this one
+// again) is counted apart.
+struct Whole {
+    bool found = false;
+    int atMs = 0;             // where the sound's first sample lies in the recording
+    int soundMs = 0;          // the sound's audible stretch
+    int headLostMs = 0;       // of its start, before the first part heard
+    int tailLostMs = 0;       // of its end, after the last part heard
+    int holesMs = 0;          // not heard between those
+    int besideMs = 0;         // loud recording outside the sound's place
+    bool whole(int slackMs = 10) const
+    {
+        return found && headLostMs <= slackMs && tailLostMs <= slackMs && holesMs <= slackMs && besideMs == 0;
+    }
+    QString describe() const
+    {
+        if (!found)
+            return QStringLiteral("not heard (%1 ms loud beside)").arg(besideMs);
+        return QStringLiteral("at %1 ms: head lost %2 ms, tail lost %3 ms, holes %4 ms of %5 ms; %6 ms loud beside")
+            .arg(atMs)
+            .arg(headLostMs)
+            .arg(tailLostMs)
+            .arg(holesMs)
+            .arg(soundMs)
+            .arg(besideMs);
+    }
+};
+
+inline Whole wholeness(const QVector<qint16> &own, const QVector<qint16> &rec, int rate = 22050)
+{
+    Whole w;
+    const qsizetype block = rate / 200; // 5 ms
+    const int blockMs = 5;
+    const auto rmsAt = [block](const QVector<qint16> &s, qsizetype from) {
+        double sum = 0;
+        for (qsizetype i = from; i < from + block; ++i) {
+            const double v = i >= 0 && i < s.size() ? s[i] : 0;
+            sum += v * v;
+        }
+        return std::sqrt(sum / double(block));
+    };
+    const qsizetype ownBlocks = own.size() / block;
+    if (ownBlocks == 0)
+        return w;
+    QVector<double> ownEnv(ownBlocks);
+    for (qsizetype k = 0; k < ownBlocks; ++k)
+        ownEnv[k] = rmsAt(own, k * block);
+    const double ownTop = *std::max_element(ownEnv.cbegin(), ownEnv.cend());
+    // The sound's audible stretch: from its first to its last block within 20 dB of its loudest.
+    qsizetype first = 0;
+    while (ownEnv[first] < ownTop / 10)
+        ++first;
+    qsizetype last = ownBlocks - 1;
+    while (ownEnv[last] < ownTop / 10)
+        --last;
+    w.soundMs = int(last - first + 1) * blockMs;
+    const int loud = std::max(1, peak(own) / 8);
+
+    // The place where the envelopes differ least over what the recording holds loud (a part of the
+    // sound that was lost is no clue), then the sample there where the waveforms agree best.
+    const qsizetype recBlocks = rec.size() / block;
+    QVector<double> recEnv(recBlocks);
+    QVector<qsizetype> recLoud;
+    for (qsizetype k = 0; k < recBlocks; ++k) {
+        recEnv[k] = rmsAt(rec, k * block);
+        if (recEnv[k] >= ownTop / 10)
+            recLoud << k;
+    }
+    double leastError = -1;
+    qsizetype bestBlock = 0;
+    for (qsizetype d = -last; d < recBlocks - first; ++d) {
+        double error = 0;
+        for (qsizetype k : recLoud) {
+            const qsizetype j = k - d;
+            error += std::abs((j >= 0 && j < ownBlocks ? ownEnv[j] : 0.0) - recEnv[k]);
+        }
+        if (leastError < 0 || error < leastError) {
+            leastError = error;
+            bestBlock = d;
+        }
+    }
+    double bestDot = 0;
+    qsizetype lag = bestBlock * block;
+    for (qsizetype l = bestBlock * block - block * 3 / 2; l <= bestBlock * block + block * 3 / 2; ++l) {
+        double dot = 0;
+        for (qsizetype i = first * block; i < (last + 1) * block; ++i) {
+            const qsizetype r = i + l;
+            if (r >= 0 && r < rec.size())
+                dot += double(own[i]) * rec[r];
+        }
+        if (dot > bestDot) {
+            bestDot = dot;
+            lag = l;
+        }
+    }
+
+    // Heard: about its own level (resampling on the way may soften it a little) and its own shape.
+    QVector<bool> heard(ownBlocks, false);
+    QVector<bool> sounding(ownBlocks, false);
+    qsizetype heardCount = 0;
+    for (qsizetype k = first; k <= last; ++k) {
+        const qsizetype from = k * block;
+        double dot = 0, oo = 0, rr = 0;
+        for (qsizetype i = from; i < from + block; ++i) {
+            const qsizetype r = i + lag;
+            const double o = own[i];
+            const double v = r >= 0 && r < rec.size() ? rec[r] : 0;
+            dot += o * v;
+            oo += o * o;
+            rr += v * v;
+        }
+        const double ownRms = std::sqrt(oo / double(block));
+        const double recRms = std::sqrt(rr / double(block));
+        sounding[k] = ownRms >= ownTop / 100;
+        if (!sounding[k])
+            heard[k] = recRms < ownTop / 30; // a quiet part of the sound stays quiet
+        else
+            heard[k] = recRms > ownRms * 0.5 && recRms < ownRms * 2 && dot > 0.7 * std::sqrt(oo * rr);
+        heardCount += heard[k] && sounding[k] ? 1 : 0;
+    }
+    // Head and tail are where a sounding part of it was heard.
+    qsizetype h = first;
+    while (h <= last && !(heard[h] && sounding[h]))
+        ++h;
+    qsizetype t = last;
+    while (t >= first && !(heard[t] && sounding[t]))
+        --t;
+    if (heardCount > 0 && h <= t) {
+        w.found = true;
+        w.atMs = int(lag * 1000 / rate);
+        w.headLostMs = int(h - first) * blockMs;
+        w.tailLostMs = int(last - t) * blockMs;
+        for (qsizetype k = h; k <= t; ++k)
+            w.holesMs += heard[k] ? 0 : blockMs;
+    }
+    // Loud samples outside the sound's place (with 10 ms either side for the resampler's ring).
+    const qsizetype lo = w.found ? lag + first * block - block * 2 : rec.size();
+    const qsizetype hi = w.found ? lag + (last + 1) * block + block * 2 : rec.size();
+    qsizetype beside = 0;
+    for (qsizetype i = 0; i < rec.size(); ++i)
+        if ((i < lo || i >= hi) && std::abs(int(rec[i])) >= loud)
+            ++beside;
+    // Counted in whole milliseconds of loud samples; a tone is loud about half of its samples.
+    w.besideMs = int(beside * 1000 / rate);
+    return w;
+}
+
 // Records the default source as 16-bit mono at rate, from start() to stop().
 class Recorder
 {

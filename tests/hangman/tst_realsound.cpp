@@ -8,8 +8,10 @@
 
 #include "hangman/thread3.h"
 #include "platform/sound.h"
+#include "platform/soundfile.h"
 #include "shell/module1.h"
 #include "shell/resources.h"
+#include "sinkcapture.h"
 #include "testenv.h"
 
 class TestRealHangmanSound : public QObject
@@ -43,6 +45,57 @@ private Q_SLOTS:
         QVERIFY(TestEnv::waitFor([&] { return !commentary.isRunning(); }, 10000));
         QVERIFY(!buzz->IsPlaying());
         Module1::InPlay = false;
+    }
+
+    // A wrong letter's sound, played by the commentary on a busy machine, is heard from its first
+    // sample to its last, once, every time: the sink's recording against the sound's own samples.
+    void wrongLetterHeardWhole()
+    {
+        using namespace SinkCapture;
+        QV_NEED_SOUND(!QMediaDevices::defaultAudioOutput().isNull(), "no sound server reachable");
+        const QString path = TestEnv::home() + QStringLiteral("/NotLetterSnd.aiff");
+        QFile::remove(path);
+        QVERIFY(QFile::copy(QStringLiteral(":/res/NotLetterSnd.aiff"), path));
+        SoundData own;
+        QVERIFY(SoundFile::read(path, &own));
+        QCOMPARE(own.sampleRate, 22050);
+        QCOMPARE(own.channels, 1);
+        const int loud = peak(own.samples) / 8;
+
+        Recorder rec;
+        QV_NEED_SOUND(rec.start(), "the sink's monitor cannot be recorded");
+        constexpr int kPlays = 7;
+        QVector<qsizetype> starts;
+        {
+            BusyCores busy;
+            QVERIFY(busy.count() > 0);
+            for (int i = 0; i < kPlays; ++i) {
+                QVERIFY(rec.waitQuiet(300, loud, 10000));
+                starts << rec.size();
+                Module1::InPlay = true;
+                Module1::stat = 4;
+                Module1::theguess = QStringLiteral("q");
+                Thread3 commentary(nullptr);
+                commentary.Run();
+                QVERIFY(TestEnv::waitFor([&] { return !commentary.isRunning(); }, 10000));
+                TestEnv::waitFor([&] { return rec.peakSince(starts.last()) >= loud; }, 5000);
+            }
+            QVERIFY(rec.waitQuiet(300, loud, 10000));
+        }
+        Module1::InPlay = false;
+        const QVector<qint16> recorded = rec.stop();
+        QStringList seen;
+        int whole = 0;
+        for (int i = 0; i < kPlays; ++i) {
+            const qsizetype to = i + 1 < kPlays ? starts[i + 1] : recorded.size();
+            const Whole w = wholeness(own.samples, recorded.mid(starts[i], to - starts[i]));
+            seen << QStringLiteral("%1: %2").arg(i + 1).arg(w.describe());
+            whole += w.whole() ? 1 : 0;
+        }
+        const QString report =
+            QStringLiteral("%1 of %2 heard whole, once:\n  %3").arg(whole).arg(kPlays).arg(seen.join(QStringLiteral("\n  ")));
+        qInfo("%s", qPrintable(report));
+        QVERIFY2(whole == kPlays, qPrintable(report));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/sound.h"
 #include "platform/soundfile.h"
 #include "shell/resourcefolder.h"
+#include "shell/resources.h"
 #include "sinkcapture.h"
 #include "testenv.h"
 
@@ -12,6 +13,8 @@
 #include <QMediaDevices>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
+#include <atomic>
 #include <cmath>
 
 using namespace SinkCapture;
@@ -52,9 +55,33 @@ int serverStreams()
 
 // The sounds a drill plays to a pupil's keys: the back-space click, and short tones.
 enum class Source { Output, Sound, Backspace };
+
+using SoundFn = Sound *(*)();
+
+// Holds the GUI thread for stallMs when the audio output first hands the server a block that is
+// not silent, as a busy machine may hold it while the sink must be fed.
+std::atomic<int> stallMs{0};
+void stallTheFeed()
+{
+    QThread::msleep(stallMs.load());
+}
+
+// Keeps the recording beside the test's build for a listen.
+void keepRecording(const QVector<qint16> &recorded, const QString &name)
+{
+    SoundData take;
+    take.sampleRate = kRate;
+    take.channels = 1;
+    take.samples = recorded;
+    const QString keep = qEnvironmentVariable("QV_BINARY_DIR") +
+                         QStringLiteral("/Testing/realshortsounds-%1.wav").arg(QString(name).replace(QLatin1Char(' '), QLatin1Char('-')));
+    if (SoundFile::writeWav(keep, take))
+        qInfo("recording kept in %s", qPrintable(keep));
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Source)
+Q_DECLARE_METATYPE(SoundFn)
 
 class TestRealShortSounds : public QObject
 {
@@ -188,24 +215,133 @@ private Q_SLOTS:
                                  .arg(whole)
                                  .arg(wanted * 1000 / kRate);
         qInfo("%s", qPrintable(seen));
-        if (heard.size() != 20 || whole != heard.size()) {
-            // Kept for a listen: what the server played, beside the test's build.
-            SoundData take;
-            take.sampleRate = kRate;
-            take.channels = 1;
-            take.samples = recorded;
-            const QString keep = qEnvironmentVariable("QV_BINARY_DIR") + QStringLiteral("/Testing/realshortsounds-%1.wav")
-                                     .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-            if (SoundFile::writeWav(keep, take))
-                qInfo("recording kept in %s", qPrintable(keep));
+        if (heard.size() != 20 || whole != heard.size())
+            keepRecording(recorded, QString::fromLatin1(QTest::currentDataTag()));
+        // Each sound heard once and to its end: none lost, none cut short, none heard twice.
+        QVERIFY2(heard.size() == 20, qPrintable(seen));
+        QVERIFY2(whole == 20, qPrintable(seen));
+    }
+
+    // A sound whose feed stalls after the server has started to play it: a recording with a second
+    // of quiet before the word, and the GUI thread held longer than what the server holds, just
+    // as the word is handed over. The server then waits for a full buffer again, and a rest
+    // shorter than that was never heard. Every sound of the length is heard whole, only later.
+    void wholeThroughAStalledFeed_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("quietMs");
+        QTest::addColumn<int>("holdMs");
+        QTest::newRow("wrong letter after 1 s of quiet, 1.5 s held") << "NotLetterSnd.aiff" << 1000 << 1500;
+        QTest::newRow("right letter after 1.5 s of quiet, 2 s held") << "GotLetterSnd.aiff" << 1500 << 2000;
+    }
+    void wholeThroughAStalledFeed()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, quietMs);
+        QFETCH(int, holdMs);
+        const QString path = TestEnv::home() + QLatin1Char('/') + file;
+        QFile::remove(path);
+        QVERIFY(QFile::copy(QStringLiteral(":/res/") + file, path));
+        SoundData word;
+        QVERIFY2(SoundFile::read(path, &word), qPrintable(path));
+        QCOMPARE(word.sampleRate, kRate);
+        QCOMPARE(word.channels, 1);
+        const QVector<qint16> own = QVector<qint16>(kRate * quietMs / 1000, 0) + word.samples;
+        const QByteArray pcm(reinterpret_cast<const char *>(own.constData()), own.size() * 2);
+        const int loud = peak(own) / 8;
+
+        Recorder rec;
+        QV_NEED_SOUND(rec.start(), "the sink's monitor cannot be recorded");
+        AudioOutput output;
+        stallMs = holdMs;
+        AudioOutput::setFirstSoundProbe(stallTheFeed);
+        const auto unset = qScopeGuard([] { AudioOutput::setFirstSoundProbe(nullptr); });
+        QVector<qsizetype> starts;
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(rec.waitQuiet(300, loud, 10000));
+            starts << rec.size();
+            output.play(pcm, kRate, 1);
+            QVERIFY(TestEnv::waitFor([&] { return !output.isPlaying(); }, 15000));
+            TestEnv::waitFor([&] { return rec.peakSince(starts.last()) >= loud; }, 5000);
         }
-        // Each sound heard to its end: none lost (fewer whole ones), none cut (a shorter one). A
-        // whole burst more than was played was seen once on a machine at load 20 and is reported,
-        // not failed: a lost or cut sound is what this checks.
-        QVERIFY2(whole >= 20, qPrintable(seen));
-        QVERIFY2(whole == heard.size(), qPrintable(seen));
-        if (heard.size() > 20)
-            qWarning("more sounds heard than played: %s", qPrintable(seen));
+        QVERIFY(rec.waitQuiet(500, loud, 10000));
+        const QVector<qint16> recorded = rec.stop();
+        QStringList seen;
+        int whole = 0;
+        for (int i = 0; i < 2; ++i) {
+            const qsizetype to = i + 1 < starts.size() ? starts[i + 1] : recorded.size();
+            const Whole w = wholeness(own, recorded.mid(starts[i], to - starts[i]), kRate);
+            seen << QStringLiteral("%1: %2").arg(i + 1).arg(w.describe());
+            whole += w.whole() ? 1 : 0;
+        }
+        if (whole != 2)
+            keepRecording(recorded, QString::fromLatin1(QTest::currentDataTag()));
+        const QString report = QStringLiteral("%1 of 2 heard whole:\n  %2").arg(whole).arg(seen.join(QStringLiteral("\n  ")));
+        qInfo("%s", qPrintable(report));
+        QVERIFY2(whole == 2, qPrintable(report));
+    }
+
+    // The program's short sounds, each played on its own on a busy machine as a game or a drill
+    // plays it, are heard from their first sample to their last, and only once: the recording
+    // of the sink is compared with the sound's own samples at its head, its tail and between.
+    void effectsHeardWhole_data()
+    {
+        QTest::addColumn<SoundFn>("accessor");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("wrong letter") << SoundFn(Resources::NotLetterSnd) << "NotLetterSnd.aiff";
+        QTest::newRow("right letter") << SoundFn(Resources::GotLetterSnd) << "GotLetterSnd.aiff";
+        QTest::newRow("back-space") << SoundFn(Resources::BSSound) << "BSSound.aiff";
+        QTest::newRow("cheer") << SoundFn(Resources::Cheer3) << "Cheer3.wav";
+        QTest::newRow("fanfare") << SoundFn(Resources::Fanfare2) << "Fanfare2.aif";
+    }
+    void effectsHeardWhole()
+    {
+        QFETCH(SoundFn, accessor);
+        QFETCH(QString, file);
+        constexpr int kPlays = 7;
+        const QString path = TestEnv::home() + QLatin1Char('/') + file;
+        QFile::remove(path);
+        QVERIFY(QFile::copy(QStringLiteral(":/res/") + file, path));
+        SoundData own;
+        QVERIFY2(SoundFile::read(path, &own), qPrintable(path));
+        QCOMPARE(own.sampleRate, kRate);
+        QCOMPARE(own.channels, 1);
+        const int loud = peak(own.samples) / 8;
+        Sound *sound = accessor();
+        QVERIFY(sound && !sound->isNull());
+
+        Recorder rec;
+        QV_NEED_SOUND(rec.start(), "the sink's monitor cannot be recorded");
+        QVector<qsizetype> starts;
+        {
+            BusyCores busy;
+            QVERIFY(busy.count() > 0);
+            for (int i = 0; i < kPlays; ++i) {
+                // Each on its own: the server may play late, and the next sound cuts the last.
+                QVERIFY(rec.waitQuiet(300, loud, 10000));
+                starts << rec.size();
+                sound->Play();
+                QVERIFY(sound->IsPlaying());
+                QVERIFY(TestEnv::waitFor([&] { return !sound->IsPlaying(); }, 15000));
+                // One never heard is seen below.
+                TestEnv::waitFor([&] { return rec.peakSince(starts.last()) >= loud; }, 5000);
+            }
+            QVERIFY(rec.waitQuiet(300, loud, 10000));
+        }
+        const QVector<qint16> recorded = rec.stop();
+        QStringList seen;
+        int whole = 0;
+        for (int i = 0; i < kPlays; ++i) {
+            const qsizetype to = i + 1 < kPlays ? starts[i + 1] : recorded.size();
+            const Whole w = wholeness(own.samples, recorded.mid(starts[i], to - starts[i]), kRate);
+            seen << QStringLiteral("%1: %2").arg(i + 1).arg(w.describe());
+            whole += w.whole() ? 1 : 0;
+        }
+        const QString report = QStringLiteral("%1 of %2 heard whole, once:\n  %3").arg(whole).arg(kPlays).arg(seen.join(QStringLiteral("\n  ")));
+        qInfo("%s", qPrintable(report));
+        if (whole != kPlays)
+            keepRecording(recorded, QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(whole == kPlays, qPrintable(report));
     }
 };
 
