@@ -22,6 +22,7 @@
 #include "shell/module1.h"
 #include "shell/savefailure.h"
 #include "shell/suremodal.h"
+#include "shell/windowplace.h"
 #include "speech/recordedword.h"
 #include "testeditor/recordingplayer.h"
 #include "testeditor/wordrecordingfile.h"
@@ -284,17 +285,23 @@ void TestEditor::InitGrabber()
     q->setFormat(kCaptureRate, kCaptureChannels);
     q->setMaximumSeconds(kMaximumRecordSeconds);
     if (!AudioInput::hasDevice()) {
-        // Shown once the editor is on screen; the editor works on without recording.
+        // Shown once the editor is on screen where the window manager put it, over it; the
+        // editor works on without recording.
         QPointer<TestEditor> self(this);
         QTimer::singleShot(0, this, [self] {
             if (!self)
                 return;
-            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"),
-                                        QStringLiteral("No device found."), QMessageBox::Ok, self);
-            box->setObjectName(QStringLiteral("NoDeviceMessage"));
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::WindowModal);
-            box->open();
+            WindowPlace::whenOnScreen(self, [self] {
+                if (!self)
+                    return;
+                auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"),
+                                            QStringLiteral("No device found."), QMessageBox::Ok, self);
+                box->setObjectName(QStringLiteral("NoDeviceMessage"));
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->setWindowModality(Qt::WindowModal);
+                WindowPlace::sheetOver(box, self);
+                box->open();
+            });
         });
     }
 }
@@ -318,6 +325,7 @@ void TestEditor::OptionsButton_Action()
                                QStringLiteral("48000 Hz")};
     dialog->setComboBoxItems(rates);
     dialog->setTextValue(QString::number(q->sampleRate()) + QStringLiteral(" Hz"));
+    WindowPlace::centredOver(dialog, this);
     QString chosen;
     connect(dialog, &QInputDialog::textValueSelected, this,
             [&chosen](const QString &text) { chosen = text; });
