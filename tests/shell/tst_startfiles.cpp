@@ -1,6 +1,7 @@
 // The settings files and the remembered pupil across starts of the program: each start runs in
 // a process of its own on a home written by hand, and the files are read back afterwards.
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilfile.h"
 #include "platform/textfile.h"
 #include "shell/class1.h"
 #include "shell/messagedialog.h"
@@ -155,6 +156,31 @@ private Q_SLOTS:
         QVERIFY(hash.isDefault());
         QVERIFY(launch(home.path()).contains("pupil"));
         QCOMPARE(bytesOf(prefs), first);
+    }
+
+    // Account mode, the account's history file not there yet: the start makes it from a new
+    // pupil's record, and History then tells how to reach mastery as it does for a new pupil.
+    void accountHistoryMadeAtStartIsANewPupils()
+    {
+        QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
+        QVERIFY(home.isValid());
+        const QString data = support(home);
+        writeFile(data + "/Quorvel Preferences",
+                  preferences({{3, "False"}, {4, "False"}, {19, "False"}, {22, "False"}, {25, "AccountMode"},
+                               {26, "NoVoiceRecording"}}));
+        const QString history = data + "/Quorvel History";
+        QVERIFY(!QFileInfo::exists(history));
+        const QMap<QString, QString> seen = launch(home.path());
+        QVERIFY2(!seen.value("pupil").isEmpty(), "no account loaded");
+        PupilFileFormat::PupilData made;
+        QCOMPARE(PupilFileFormat::readFile(history, made), PupilFileFormat::ReadResult::Ok);
+        QCOMPARE(made.mastery, PupilFileFormat::DefaultMastery);
+        QVERIFY(made.password.isEmpty());
+        // Every other line as a new pupil's (the password's is sealed afresh at each write).
+        QStringList lines = PupilFileFormat::compose(made), fresh = PupilFileFormat::compose(PupilFileFormat::newPupil(QString()));
+        lines.removeAt(4);
+        fresh.removeAt(4);
+        QCOMPARE(lines, fresh);
     }
 
     // A write of the preferences file that was killed left its marked temporary: the next
