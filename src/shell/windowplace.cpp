@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <utility>
 
 namespace
 {
@@ -370,33 +369,6 @@ private:
     QWidget *m_sheet;
     QPointer<QWidget> m_owner;
 };
-
-// Waits for a window's first exposure (see whenOnScreen).
-class ExposeWatch : public QObject
-{
-public:
-    ExposeWatch(QWidget *window, QWindow *handle, std::function<void()> then)
-        : QObject(window), m_window(window), m_handle(handle), m_then(std::move(then))
-    {
-        handle->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && m_handle && m_handle->isExposed() && m_then) {
-            m_handle->removeEventFilter(this);
-            QTimer::singleShot(0, m_window, std::exchange(m_then, nullptr));
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    QPointer<QWindow> m_handle;
-    std::function<void()> m_then;
-};
 } // namespace
 
 void WindowPlace::sheetOver(QWidget *window, QWidget *owner)
@@ -405,17 +377,6 @@ void WindowPlace::sheetOver(QWidget *window, QWidget *owner)
         return;
     centredOver(window, owner);
     new OwnerWatch(window, owner);
-}
-
-void WindowPlace::whenOnScreen(QWidget *window, std::function<void()> then)
-{
-    if (!window)
-        return;
-    QWindow *handle = window->windowHandle();
-    if (!window->isVisible() || !handle || handle->isExposed())
-        QTimer::singleShot(0, window, std::move(then));
-    else
-        new ExposeWatch(window, handle, std::move(then));
 }
 
 int WindowPlace::titleWidth(const QString &title)

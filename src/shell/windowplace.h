@@ -33,11 +33,6 @@ void centredOver(QWidget *window, QWidget *owner);
 // still move a window it has just shown to its place), window moves with it, as a sheet does.
 void sheetOver(QWidget *window, QWidget *owner);
 
-// Runs then from the event loop once window is on screen where the window manager put it (its
-// window exposed); soon when it already is, or is not shown. For a window to be placed over one
-// that the window manager places itself: until then its owner's place is not known.
-void whenOnScreen(QWidget *window, std::function<void()> then);
-
 // The general form: where() gets the window's size and gives its content's top-left corner.
 void place(QWidget *window, std::function<QPoint(const QSize &)> where);
 

@@ -285,23 +285,19 @@ void TestEditor::InitGrabber()
     q->setFormat(kCaptureRate, kCaptureChannels);
     q->setMaximumSeconds(kMaximumRecordSeconds);
     if (!AudioInput::hasDevice()) {
-        // Shown once the editor is on screen where the window manager put it, over it; the
-        // editor works on without recording.
+        // Shown once the editor is on screen, over it: the window manager may still move the
+        // editor to its place, and the notice moves with it. The editor works on without recording.
         QPointer<TestEditor> self(this);
         QTimer::singleShot(0, this, [self] {
             if (!self)
                 return;
-            WindowPlace::whenOnScreen(self, [self] {
-                if (!self)
-                    return;
-                auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"),
-                                            QStringLiteral("No device found."), QMessageBox::Ok, self);
-                box->setObjectName(QStringLiteral("NoDeviceMessage"));
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->setWindowModality(Qt::WindowModal);
-                WindowPlace::sheetOver(box, self);
-                box->open();
-            });
+            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"),
+                                        QStringLiteral("No device found."), QMessageBox::Ok, self);
+            box->setObjectName(QStringLiteral("NoDeviceMessage"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::WindowModal);
+            WindowPlace::sheetOver(box, self);
+            box->open();
         });
     }
 }
