@@ -2,6 +2,8 @@
 // The pupil file: its text layout, reading and writing, apart from any window. The main
 // window's LoadThePupil / SaveThePupil / PasswordCheck move the values between this record
 // and the shared module and its own controls.
+#include "shell/module1_pupil.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -16,8 +18,7 @@ inline const QString MasteredMarker = QStringLiteral("StartMastered");
 inline const QString Extension = QStringLiteral(".qvp");
 inline const QString AccountFileName = QStringLiteral("Quorvel History");
 inline const QString NoTest = QStringLiteral("None");
-inline const QString DefaultMastery = QStringLiteral(
-    "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.");
+inline const QString DefaultMastery = Module1::NewPupilMastery;
 
 constexpr int TroublerSlots = 50;
 constexpr int HistoryRows = 200;

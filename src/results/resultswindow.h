@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "shell/menubar1.h"
+#include "shell/module1_pupil.h"
 
 class QLabel;
 class QPushButton;
@@ -46,8 +47,7 @@ public:
     static constexpr int FormHeight = 542;
     static constexpr int MaxFormHeight = 1600;
     // The mastery message before any drill of the test (and after the log is cleared).
-    static inline const QString NoMasteryYet = QStringLiteral(
-        "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.");
+    static inline const QString NoMasteryYet = Module1::NewPupilMastery;
     // ResultsPanel values.
     enum Tab { LastDrillTab = 0, MasteryStatusTab = 1, DrillLogTab = 2, GraphTab = 3, TroublersTab = 4 };
 

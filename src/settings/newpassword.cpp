@@ -4,7 +4,6 @@
 
 #include "shell/module1.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,10 +58,7 @@ NewPassword::NewPassword()
 
 void NewPassword::Event_Open()
 {
-    // It belongs to the window that asks for it: Preferences, New Pupil, else the main window.
-    QWidget *asking = QApplication::activeModalWidget();
-    WindowModel::adopt(this, WindowModel::Role::Question,
-                       asking && asking != this && asking->isVisible() ? asking : WindowModel::mainOwner());
+    WindowModel::adoptAsAsked(this);
     // Over the main window's left part.
     WindowPlace::besideOwner(this, WindowPlace::mainWindow(), QPoint(165, 0));
     Module1::TempPassword.clear();

@@ -5,7 +5,6 @@
 #include "shell/module1.h"
 
 #include <QGuiApplication>
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -61,10 +60,7 @@ PasswordChangeModal::PasswordChangeModal()
 
 void PasswordChangeModal::Event_Open()
 {
-    // It belongs to the window that asks for it: Preferences, New Pupil, else the main window.
-    QWidget *asking = QApplication::activeModalWidget();
-    WindowModel::adopt(this, WindowModel::Role::Question,
-                       asking && asking != this && asking->isVisible() ? asking : WindowModel::mainOwner());
+    WindowModel::adoptAsAsked(this);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         WindowPlace::atTop(this, (screen->geometry().height() - 270) / 2, WindowPlace::mainWindow());
 }

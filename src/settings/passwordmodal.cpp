@@ -9,7 +9,6 @@
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,10 +84,7 @@ void PasswordModal::CreateControls()
 
 void PasswordModal::Event_Open()
 {
-    // It belongs to the window that asks for it (a modal one open), else the main window.
-    QWidget *asking = QApplication::activeModalWidget();
-    WindowModel::adopt(this, WindowModel::Role::Question,
-                       asking && asking != this && asking->isVisible() ? asking : WindowModel::mainOwner());
+    WindowModel::adoptAsAsked(this);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         WindowPlace::atTop(this, (screen->geometry().height() - 100) / 2, WindowPlace::mainWindow());
     if (Module1::Talkative) {

@@ -338,6 +338,10 @@ void Preferences::ColorButton_Action()
 void Preferences::IndividualCheckbox_Action()
 {
     const bool on = IndividualCheckbox->isChecked();
+    if (on) {
+        m_selectClassBeforeTick = SelectClassCheckBox->isChecked();
+        m_rememberUserBeforeTick = RememberUserCheckbox->isChecked();
+    }
     for (QCheckBox *box : {SelectClassCheckBox, RememberUserCheckbox}) {
         box->setEnabled(!on);
         if (on)
@@ -421,23 +425,22 @@ void Preferences::applyDrillCancellation()
     }
 }
 
-void Preferences::okbutton_Action()
+void Preferences::setAccountBoxBack()
+{
+    const bool on = Module1::IndividualAccountMode;
+    IndividualCheckbox->setChecked(on);
+    for (QCheckBox *box : {SelectClassCheckBox, RememberUserCheckbox, PupilPasswordsCheckbox, NewPupilBox,
+                           DisablePasswordBox})
+        box->setEnabled(!on);
+    if (!on) {
+        SelectClassCheckBox->setChecked(m_selectClassBeforeTick);
+        RememberUserCheckbox->setChecked(m_rememberUserBeforeTick);
+    }
+}
+
+void Preferences::storeFirstRows() const
 {
     using namespace Module1;
-    // A save under way keeps its pupil: the settings that unload or switch pupils wait for OK again.
-    if (WaitGuard::busy())
-        return;
-    // A running drill is work under way for its pupil: the account is not switched under it, and
-    // nothing of this OK is applied until the teacher tries again.
-    if (test && IndividualCheckbox->isChecked() != IndividualAccountMode) {
-        QApplication::beep();
-        MessageDialog1 *box = MessageDialog1::toWaitOn(this);
-        box->StaticText1->setText(
-            QStringLiteral("Account Mode cannot be switched while a drill is running. Stop the drill or let it "
-                           "finish, then press OK again."));
-        box->showModal();
-        return;
-    }
     AutoUpdate = UpdateCheckbox->isChecked();
     IncorrectSound = IncorrectSoundsCheck->isChecked();
     Talkative = TalkativeCheck->isChecked();
@@ -445,49 +448,75 @@ void Preferences::okbutton_Action()
     PreviewWordList = PreviewCheckbox->isChecked();
     TypeCorrection = TypeCorrectionCheckbox->isChecked();
     bcolor = pbcolor;
+}
 
-    SettingsForm::applyBackdrop(DesktopCheckbox->isChecked());
-
-    if (IndividualCheckbox->isChecked() != IndividualAccountMode)
-        switchAccountMode(IndividualCheckbox->isChecked());
-
+void Preferences::storeLaterRows() const
+{
+    using namespace Module1;
     TeacherMode = !TeacherModeCheckbox->isChecked();
     RequirePupilPasswords = PupilPasswordsCheckbox->isChecked();
     DHistoryClearing = !HistoryClearingBox->isChecked();
-
     DTestSelecting = !TestSelectingBox->isChecked();
     DNumberWords = !NumberofWordsBox->isChecked();
     DIntegrate = !IntegrateBox->isChecked();
     DNewPupil = !NewPupilBox->isChecked();
-    applyPrivileges();
-
     SpeakLetters = SpeakLettersCheckbox->isChecked();
-
     NoCancelTest = !NoCancelCheckbox->isChecked();
-    applyDrillCancellation();
-
     DPassword = !DisablePasswordBox->isChecked();
     DRetry = !NoRetryCheckBox->isChecked();
     DUserPrefs = !UserPrefsCheckbox->isChecked();
     SelClassLaunch = SelectClassCheckBox->isChecked();
     RememberUser = RememberUserCheckbox->isChecked();
-
     Voice = VoiceMenu->currentIndex() >= 0 ? VoiceMenu->currentText() : QString();
-    InitSpeech();
-
-    if (NetworkActive && !hidenetworkfolder.isEmpty() && QFileInfo(hidenetworkfolder).isDir())
-        DataFolders::setNetworkFolderHidden(hidenetworkfolder, HideNetworkFolderBox->isChecked());
-
     useVoiceRecording = RecordingsCheckbox->isChecked();
+}
 
-    // A failed save keeps the window open with what was chosen (in force for this run meanwhile),
-    // so that the teacher may try OK again or Cancel.
+void Preferences::okbutton_Action()
+{
+    using namespace Module1;
+    // A save under way keeps its pupil: the settings that unload or switch pupils wait for OK again.
+    if (WaitGuard::busy())
+        return;
+    // A running drill is work under way for its pupil: the account is not switched under it.
+    // Nothing of this OK is applied; the box goes back to the mode in force, so that OK then keeps
+    // the other changes, and Cancel leaves the drill free to be stopped.
+    if (test && IndividualCheckbox->isChecked() != IndividualAccountMode) {
+        setAccountBoxBack();
+        QApplication::beep();
+        MessageDialog1 *box = MessageDialog1::toWaitOn(this);
+        box->StaticText1->setText(
+            QStringLiteral("Account Mode cannot be switched while a drill is running, so it has been set back. "
+                           "Press OK to keep your other changes, or Cancel. To switch Account Mode, stop the "
+                           "drill first."));
+        box->showModal();
+        return;
+    }
+    // The file first, from this window's values: a failed save keeps the window open, where it
+    // may still be cancelled, and nothing of it is in force meanwhile.
+    const auto store = [this] {
+        storeFirstRows();
+        HideDesktop = DesktopCheckbox->isChecked();
+        IndividualAccountMode = IndividualCheckbox->isChecked();
+        storeLaterRows();
+    };
     QString error;
-    if (!SavePreferences(&error)) {
+    if (!SettingsForm::saveChosen(store, [](QString *e) { return SavePreferences(e); }, &error)) {
         SettingsForm::reportSaveFailure(QStringLiteral("Unable to save preferences."), PreferencesFile::savePath(),
                                         error);
         return;
     }
+
+    // Then in force, in order: the backdrop and the account switch see the settings before them.
+    storeFirstRows();
+    SettingsForm::applyBackdrop(DesktopCheckbox->isChecked());
+    if (IndividualCheckbox->isChecked() != IndividualAccountMode)
+        switchAccountMode(IndividualCheckbox->isChecked());
+    storeLaterRows();
+    applyPrivileges();
+    applyDrillCancellation();
+    InitSpeech();
+    if (NetworkActive && !hidenetworkfolder.isEmpty() && QFileInfo(hidenetworkfolder).isDir())
+        DataFolders::setNetworkFolderHidden(hidenetworkfolder, HideNetworkFolderBox->isChecked());
     accept();
 }
 

@@ -100,4 +100,14 @@ private:
     void switchAccountMode(bool on);
     void applyPrivileges();
     void applyDrillCancellation();
+    // The window's values into the shared settings, with nothing applied: OK's rows 1 to 7, and
+    // those after the account switch (10 to 24 and 26).
+    void storeFirstRows() const;
+    void storeLaterRows() const;
+    // The Account Mode box as the mode in force, and the boxes its ticking cleared as they were.
+    void setAccountBoxBack();
+
+    // What ticking Account Mode cleared: Choose Pupil at Startup and Remember Last Pupil.
+    bool m_selectClassBeforeTick = false;
+    bool m_rememberUserBeforeTick = false;
 };

@@ -21,8 +21,34 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include <tuple>
+
+namespace
+{
+// Every shared setting that a settings window stores, one list for taking and putting back.
+auto settingsInForce()
+{
+    using namespace Module1;
+    return std::tie(IncorrectSound, Talkative, CaseSensitive, HideDesktop, TeacherMode, TeacherPassword,
+                    RequirePupilPasswords, DHistoryClearing, DTestSelecting, DNumberWords, DIntegrate, DNewPupil,
+                    DPassword, SpeakLetters, NoCancelTest, DRetry, SelClassLaunch, Voice, RememberUser, bcolor,
+                    DUserPrefs, IndividualAccountMode, useVoiceRecording, PreviewWordList, AutoUpdate,
+                    TypeCorrection);
+}
+} // namespace
+
 namespace SettingsForm
 {
+
+bool saveChosen(const std::function<void()> &store, const std::function<bool(QString *)> &save, QString *error)
+{
+    auto inForce = settingsInForce();
+    const auto kept = std::apply([](const auto &...v) { return std::make_tuple(v...); }, inForce);
+    store();
+    const bool saved = save(error);
+    inForce = kept;
+    return saved;
+}
 
 QTabWidget *build(QDialog *dialog, const QStringList &tabs, const QRect &panel, const Control *controls,
                   int count)

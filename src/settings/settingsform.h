@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QComboBox;
 class QDialog;
@@ -51,6 +52,14 @@ void applyBackdrop(bool checked);
 
 // Silences speech: the queue is emptied and the sentence being spoken cut off.
 void silence();
+
+// Writes a settings file from a window's values before any of them is in force: store() puts the
+// window's values into the shared settings, save() writes the file from them, and every setting
+// then goes back to what it was, whether the write worked or not. A window whose save fails
+// stays open, and may still be cancelled: until its OK has written the file, the settings in
+// force (which a pupil's save and any end of the program write) are not its values.
+bool saveChosen(const std::function<void()> &store, const std::function<bool(QString *)> &save,
+                QString *error);
 
 // Beeps and says that the settings file at path could not be written and why (error: what the
 // writer said), after opening ("Unable to save preferences."); the caller goes on.

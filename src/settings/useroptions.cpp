@@ -152,22 +152,31 @@ void UserOptions::ColorButton_Action()
 void UserOptions::okbutton_Action()
 {
     using namespace Module1;
-    IncorrectSound = IncorrectSoundsCheck->isChecked();
-    Voice = VoiceMenu->currentIndex() >= 0 ? VoiceMenu->currentText() : QString();
-    InitSpeech();
-    Talkative = TalkativeCheck->isChecked();
-    CaseSensitive = CaseCheckbox->isChecked();
-    PreviewWordList = PreviewCheckbox->isChecked();
-    bcolor = pbcolor;
-    SettingsForm::applyBackdrop(DesktopCheckbox->isChecked());
-    useVoiceRecording = RecordingsCheckbox->isChecked();
-    // A failed save keeps the window open with what was chosen (in force for this run meanwhile).
+    // The options as the window holds them; the backdrop's own step compares with the one in force.
+    const auto storeOptions = [this] {
+        IncorrectSound = IncorrectSoundsCheck->isChecked();
+        Voice = VoiceMenu->currentIndex() >= 0 ? VoiceMenu->currentText() : QString();
+        Talkative = TalkativeCheck->isChecked();
+        CaseSensitive = CaseCheckbox->isChecked();
+        PreviewWordList = PreviewCheckbox->isChecked();
+        bcolor = pbcolor;
+        useVoiceRecording = RecordingsCheckbox->isChecked();
+    };
+    // The file first, from this window's values: a failed save keeps the window open, where it
+    // may still be cancelled, and the pupil's options in force stay hers meanwhile.
+    const auto store = [&] {
+        storeOptions();
+        HideDesktop = DesktopCheckbox->isChecked();
+    };
     QString error;
-    if (!SaveUserPrefs(&error)) {
+    if (!SettingsForm::saveChosen(store, [](QString *e) { return SaveUserPrefs(e); }, &error)) {
         SettingsForm::reportSaveFailure(QStringLiteral("Unable to save your options."), UserOptionsFile::path(),
                                         error);
         return;
     }
+    storeOptions();
+    InitSpeech();
+    SettingsForm::applyBackdrop(DesktopCheckbox->isChecked());
     accept();
 }
 

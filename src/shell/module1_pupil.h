@@ -31,8 +31,11 @@ inline QStringList RetrySpellAtmpt = QStringList(51);
 inline QVector<int> RetryTestWord = QVector<int>(51);
 inline int LTPercent = 0;
 
-// Mastery.
-inline QString Mastery;
+// Mastery. Before any pupil is loaded the record is a new pupil's, so that a file made from it
+// (account mode's history, made at start-up) is one.
+inline const QString NewPupilMastery = QStringLiteral(
+    "Do a drill and I'll tell you what you need to do in order to achieve mastery on that test.");
+inline QString Mastery = NewPupilMastery;
 inline int MasteryProgress = 0;
 inline int MasteryQuota = 0;
 inline bool congrats = false;

@@ -130,10 +130,21 @@ QString PreferencesFile::savePath()
     return folder + u'/' + DataFolders::kPrefsName;
 }
 
+bool PreferencesFile::write(const QString &path, const QStringList &lines, QString *error)
+{
+    // Old ones are told by the folder's clock against the file as written now.
+    const bool own = TextFile::isInPrivateFolder(path);
+    if (own)
+        TextFile::removeLeftovers(path, TextFile::LeftoverAge::Any);
+    const bool written = TextFile::writeLines(path, lines, QStringLiteral("\r"), error);
+    if (written && !own)
+        TextFile::removeLeftovers(path, TextFile::LeftoverAge::Old);
+    return written;
+}
+
 bool Module1::SavePreferences(QString *error)
 {
-    return TextFile::writeLines(PreferencesFile::savePath(), PreferencesFile::preferenceLines(),
-                                QStringLiteral("\r"), error);
+    return PreferencesFile::write(PreferencesFile::savePath(), PreferencesFile::preferenceLines(), error);
 }
 
 bool Module1::ReadPreferences(const QString &path)

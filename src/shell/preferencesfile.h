@@ -32,6 +32,10 @@ QColor colorFromText(const QString &text);
 bool readsWhole(const QStringList &lines);
 // The 30 lines for the current settings.
 QStringList preferenceLines();
+// Writes lines as a preferences file at path, atomically, first removing what killed writes of
+// it left: all of them in this account's own folders, only old ones elsewhere (the network
+// folder, where another computer may be writing it now). False (the old file whole) on failure.
+bool write(const QString &path, const QStringList &lines, QString *error = nullptr);
 // The voices tried, in order, when the chosen one is not installed.
 QStringList fallbackVoices();
 // The voice a first run chooses.

@@ -94,11 +94,15 @@ void rewritePasswordLine(const QString &path)
     const QString hashed = Module1::TeacherPassword.line();
     bool ok = false;
     QStringList lines = TextFile::readLines(path, &ok);
-    if (hashed.isEmpty() || !ok || lines.size() < 8) // no hash made: the old line is all there is
+    if (hashed.isEmpty() || !ok) // no hash made: the old line is all there is
         return;
+    // A short file (seven lines, the password's line missing) is given it: lines it lacks read
+    // as empty, so the empty lines put before it change nothing else.
+    while (lines.size() < 8)
+        lines << QString();
     lines[7] = hashed;
     // A file that cannot be written (beside the application) is tried again at the next start.
-    TextFile::writeLines(path, lines, QStringLiteral("\r"));
+    PreferencesFile::write(path, lines);
 }
 
 // A preferences file is there when anything but a folder stands in its place: one that is not

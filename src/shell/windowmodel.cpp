@@ -585,6 +585,13 @@ QWidget *WindowModel::adopt(QWidget *window, Role role, QWidget *owner)
     return owner;
 }
 
+QWidget *WindowModel::adoptAsAsked(QWidget *question)
+{
+    QWidget *asking = QApplication::activeModalWidget();
+    return adopt(question, Role::Question,
+                 asking && asking != question && asking->isVisible() ? asking : mainOwner());
+}
+
 WindowModel::Role WindowModel::roleOf(const QWidget *window)
 {
     auto it = entries().constFind(window);

@@ -36,6 +36,9 @@ QWidget *mainOwner();
 // make a loop (window itself, or a window owned by window through others) gives way to the main
 // window. Returns the owner taken.
 QWidget *adopt(QWidget *window, Role role, QWidget *owner);
+// Makes question a question of the window that asks it: the modal window open (Preferences, New
+// Pupil), else the main owner. Returns the owner taken.
+QWidget *adoptAsAsked(QWidget *question);
 Role roleOf(const QWidget *window);
 QWidget *ownerOf(const QWidget *window);
 // Whether owner owns window, directly or through others.

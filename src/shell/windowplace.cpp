@@ -89,6 +89,16 @@ Placer *pendingPlacer(const QWidget *window)
     return nullptr;
 }
 
+// Windows being shown that the program does not place: a dialog that Qt centres over its parent
+// as its own show ends, or a window the window manager places. Keeping one inside the work area
+// then would move it, and a moved dialog counts as placed, so Qt would leave it at the corner
+// the keeping put it in.
+QList<QPointer<QWidget>> &placedByOthers()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
 // Settles every window as it is shown: widened for its title, then placed. A window's own show
 // handling may still size it (a message box fits itself to its text then), so until the event
 // loop turns, each resize settles it again; all of it happens before the window is mapped.
@@ -110,11 +120,15 @@ protected:
             return false;
         if (type == QEvent::Show && !event->spontaneous()) {
             m_settling.append(w);
+            if (!pendingPlacer(w) && !w->testAttribute(Qt::WA_Moved))
+                placedByOthers().append(w);
             settle(w);
             QPointer<QWidget> shown(w);
             QTimer::singleShot(0, this, [this, shown] {
                 m_settling.removeAll(shown);
                 m_settling.removeAll(nullptr);
+                placedByOthers().removeAll(shown);
+                placedByOthers().removeAll(nullptr);
                 if (!shown)
                     return;
                 if (Placer *placer = pendingPlacer(shown)) {
@@ -127,6 +141,13 @@ protected:
             // for earlier in the show (a message box's before it fitted its text), and placing
             // for one of those would leave the box where its first size belonged.
             settle(w);
+        } else if (type == QEvent::Resize && !event->spontaneous() && !m_busy && w->isVisible() &&
+                   !m_settling.contains(w)) {
+            // A window that fits itself again after its show (a message box does at its next
+            // layout request) keeps the width its title needs.
+            m_busy = true;
+            WindowPlace::fitTitle(w);
+            m_busy = false;
         } else if ((type == QEvent::WindowTitleChange || type == QEvent::ModifiedChange) && w->isVisible() &&
                    !m_busy) {
             WindowPlace::fitTitle(w);
@@ -236,7 +257,7 @@ bool limitToScreen(QWidget *window)
 // manager (or a person) put it: it grows to the right and down from where it stands.
 void keepInside(QWidget *window)
 {
-    if (!window->isVisible() || pendingPlacer(window))
+    if (!window->isVisible() || pendingPlacer(window) || placedByOthers().contains(window))
         return; // a window still being shown is placed with its new size
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -318,6 +339,44 @@ void WindowPlace::centredOver(QWidget *window, QWidget *owner)
         const QRect across = placed(over) ? over->geometry() : mainScreen();
         return across.topLeft() + QPoint((across.width() - size.width()) / 2, (across.height() - size.height()) / 2);
     });
+}
+
+namespace
+{
+// Places a sheet over its owner again whenever the owner moves (see sheetOver).
+class OwnerWatch : public QObject
+{
+public:
+    OwnerWatch(QWidget *sheet, QWidget *owner) : QObject(sheet), m_sheet(sheet), m_owner(owner)
+    {
+        owner->installEventFilter(this);
+    }
+    ~OwnerWatch() override
+    {
+        if (m_owner)
+            m_owner->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_owner && event->type() == QEvent::Move && m_sheet->isVisible())
+            WindowPlace::centredOver(m_sheet, m_owner);
+        return false;
+    }
+
+private:
+    QWidget *m_sheet;
+    QPointer<QWidget> m_owner;
+};
+} // namespace
+
+void WindowPlace::sheetOver(QWidget *window, QWidget *owner)
+{
+    if (!window || !owner)
+        return;
+    centredOver(window, owner);
+    new OwnerWatch(window, owner);
 }
 
 int WindowPlace::titleWidth(const QString &title)

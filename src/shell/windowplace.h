@@ -29,6 +29,10 @@ void besideOwner(QWidget *window, QWidget *owner, QPoint offset);
 // place is left to the window system.
 void centredOver(QWidget *window, QWidget *owner);
 
+// As centredOver, and kept there while it is shown: wherever owner moves (the window manager may
+// still move a window it has just shown to its place), window moves with it, as a sheet does.
+void sheetOver(QWidget *window, QWidget *owner);
+
 // The general form: where() gets the window's size and gives its content's top-left corner.
 void place(QWidget *window, std::function<QPoint(const QSize &)> where);
 

@@ -22,6 +22,7 @@
 #include "shell/module1.h"
 #include "shell/savefailure.h"
 #include "shell/suremodal.h"
+#include "shell/windowplace.h"
 #include "speech/recordedword.h"
 #include "testeditor/recordingplayer.h"
 #include "testeditor/wordrecordingfile.h"
@@ -284,7 +285,8 @@ void TestEditor::InitGrabber()
     q->setFormat(kCaptureRate, kCaptureChannels);
     q->setMaximumSeconds(kMaximumRecordSeconds);
     if (!AudioInput::hasDevice()) {
-        // Shown once the editor is on screen; the editor works on without recording.
+        // Shown once the editor is on screen, over it: the window manager may still move the
+        // editor to its place, and the notice moves with it. The editor works on without recording.
         QPointer<TestEditor> self(this);
         QTimer::singleShot(0, this, [self] {
             if (!self)
@@ -294,6 +296,7 @@ void TestEditor::InitGrabber()
             box->setObjectName(QStringLiteral("NoDeviceMessage"));
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setWindowModality(Qt::WindowModal);
+            WindowPlace::sheetOver(box, self);
             box->open();
         });
     }
@@ -318,6 +321,7 @@ void TestEditor::OptionsButton_Action()
                                QStringLiteral("48000 Hz")};
     dialog->setComboBoxItems(rates);
     dialog->setTextValue(QString::number(q->sampleRate()) + QStringLiteral(" Hz"));
+    WindowPlace::centredOver(dialog, this);
     QString chosen;
     connect(dialog, &QInputDialog::textValueSelected, this,
             [&chosen](const QString &text) { chosen = text; });

@@ -14,6 +14,7 @@
 #include "shell/backwindow.h"
 #include "shell/datafolders.h"
 #include "shell/install.h"
+#include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/preferencesfile.h"
 #include "shell/startupconfig.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace
 {
@@ -844,6 +846,93 @@ private Q_SLOTS:
         const QStringList lines = TextFile::readLines(file);
         QCOMPARE(lines.value(3), QString("True")); // Talkative
         QCOMPARE(lines.value(4), QString("True")); // CaseSensitive
+    }
+
+    // While a window whose save failed stays open (it may still be cancelled), nothing of it is in
+    // force: the settings, which a pupil's save and any end of the program write, are as they
+    // were, and Preferences has not switched the account; Cancel then leaves them so.
+    void failedSaveLeavesNothingInForce_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("preferences") << "preferences";
+        QTest::newRow("pupil options") << "pupil options";
+    }
+    void failedSaveLeavesNothingInForce()
+    {
+        QFETCH(QString, window);
+        const bool prefs = window == "preferences";
+        const QString file = prefs ? prefsPath(supportFolder()) : supportFolder() + "/Quorvel User Options";
+        QVERIFY(QDir().mkpath(file)); // a folder in its place: the write fails
+        QDialog *d = prefs ? static_cast<QDialog *>(Preferences::shared()) : UserOptions::shared();
+        box(d, "TalkativeCheck")->click();
+        box(d, "CaseCheckbox")->click();
+        box(d, "DesktopCheckbox")->click();
+        if (prefs)
+            box(d, "IndividualCheckbox")->click();
+        button(d, "okbutton")->click();
+        QTest::qWait(0);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(prefs ? Preferences::exists() : UserOptions::exists());
+        auto unchanged = [] {
+            using namespace Module1;
+            return !Talkative && !CaseSensitive && !HideDesktop && !IndividualAccountMode;
+        };
+        QVERIFY2(unchanged(), "the open window's values are in force");
+        QVERIFY(!BackWindow::exists() || BackWindow::shared()->isHidden());
+        button(d, "cancelbutton")->click();
+        QVERIFY(TestEnv::waitFor([prefs] { return !(prefs ? Preferences::exists() : UserOptions::exists()); }));
+        QVERIFY(unchanged());
+        QVERIFY(QDir(file).removeRecursively());
+    }
+
+    // During a drill the account is not switched: OK refuses with a message, applies nothing,
+    // and sets the Account Mode box back as the mode in force (the boxes its ticking cleared as
+    // they were before), so that OK then keeps the other changes, as the message says.
+    void accountSwitchRefusedDuringADrill_data()
+    {
+        QTest::addColumn<bool>("accountMode");
+        QTest::newRow("Account Mode ticked") << false;
+        QTest::newRow("Account Mode unticked") << true;
+    }
+    void accountSwitchRefusedDuringADrill()
+    {
+        QFETCH(bool, accountMode);
+        using namespace Module1;
+        IndividualAccountMode = accountMode;
+        SelClassLaunch = RememberUser = true;
+        test = true;
+        Preferences *p = Preferences::shared();
+        p->TalkativeCheck->click();
+        p->IndividualCheckbox->click();
+        QStringList said;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&said] {
+            if (MessageDialog1 *box = DialogDriver::visibleWindow<MessageDialog1>()) {
+                said << box->StaticText1->text();
+                box->PushButton1->click();
+            }
+        });
+        answer.start(10);
+        p->okbutton->click();
+        QCOMPARE(said.size(), 1);
+        QVERIFY(Preferences::exists());
+        QCOMPARE(IndividualAccountMode, accountMode);
+        QVERIFY2(!Talkative, "the refused OK applied the other changes");
+        QCOMPARE(p->IndividualCheckbox->isChecked(), accountMode);
+        if (!accountMode) {
+            QVERIFY(p->SelectClassCheckBox->isChecked() && p->SelectClassCheckBox->isEnabled());
+            QVERIFY(p->RememberUserCheckbox->isChecked() && p->RememberUserCheckbox->isEnabled());
+        }
+
+        p->okbutton->click();
+        QVERIFY(TestEnv::waitFor([] { return !Preferences::exists(); }, 2000));
+        answer.stop();
+        QCOMPARE(said.size(), 1);
+        QVERIFY(Talkative);
+        QCOMPARE(IndividualAccountMode, accountMode);
+        QVERIFY(SelClassLaunch && RememberUser);
+        QVERIFY(test); // the drill runs on, its Stop Drill free to be clicked
+        test = false;
     }
 
     // On a full disk and in a folder that may not be written, the message names the file by its

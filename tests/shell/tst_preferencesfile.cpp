@@ -12,6 +12,7 @@
 #include "speech/speechchannel.h"
 #include "testenv.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -552,6 +553,45 @@ private Q_SLOTS:
         QVERIFY(Module1::ReadPreferences(net.path() + "/Quorvel Preferences"));
         QCOMPARE(rec.titles.last(), QString("Quorvel " QV_VERSION " : Network"));
         QCOMPARE(Module1::PupilFolSel, net.path() + "/Pupils");
+    }
+
+    // What killed saves left beside the file goes at the next save: in this account's own
+    // folder all of it; in the network folder, where another computer may be saving, only what
+    // is older than any save takes. A file a person put there stays.
+    void saveRemovesLeftovers_data()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("own folder, just left") << false << 0 << true;
+        QTest::newRow("network folder, just left") << true << 0 << false;
+        QTest::newRow("network folder, left long ago") << true << TextFile::LeftoverSeconds + 60 << true;
+    }
+    void saveRemovesLeftovers()
+    {
+        QFETCH(bool, network);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, removed);
+        QTemporaryDir net;
+        if (network) {
+            Module1::NetworkActive = true;
+            Module1::NetworkFolder = net.path();
+        }
+        const QString path = PreferencesFile::savePath();
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString leftover = folder + "/.Quorvel Preferences.qvsave-Xy34Zw";
+        const QString kept = folder + "/Quorvel Preferences copy";
+        for (const QString &file : {leftover, kept}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\r\rFalse");
+            QVERIFY(f.flush());
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+        }
+        QVERIFY(Module1::SavePreferences());
+        QCOMPARE(QFileInfo::exists(leftover), !removed);
+        QVERIFY(QFileInfo::exists(kept));
+        QVERIFY(QFileInfo::exists(path));
     }
 
     void failedSaveKeepsOldFile()

@@ -1,6 +1,7 @@
 // The settings files and the remembered pupil across starts of the program: each start runs in
 // a process of its own on a home written by hand, and the files are read back afterwards.
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilfile.h"
 #include "platform/textfile.h"
 #include "shell/class1.h"
 #include "shell/messagedialog.h"
@@ -120,24 +121,87 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(prefs), bytes);
     }
 
-    // A file from before teacher passwords (line 8 empty) gets the hashed form of the default at
-    // the first start; the second start finds it hashed, makes no hash and writes nothing.
+    // A file from before teacher passwords (line 8 empty, or the short form that ends before
+    // it) gets the hashed form of the default at the first start, its other lines as they were;
+    // the second start finds it hashed, makes no hash and writes nothing.
+    void emptyPasswordLineIsHashedOnce_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("30 lines") << 30;
+        QTest::newRow("7 lines") << 7;
+    }
     void emptyPasswordLineIsHashedOnce()
     {
+        QFETCH(int, lines);
         QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
         QVERIFY(home.isValid());
         const QString prefs = support(home) + "/Quorvel Preferences";
-        writeFile(prefs, preferences({{3, "False"}, {19, "False"}, {22, "False"}, {26, "NoVoiceRecording"}}));
+        const QList<QByteArray> written =
+            preferences({{3, "False"}, {4, "False"}, {19, "False"}, {22, "False"}, {26, "NoVoiceRecording"}})
+                .split('\r')
+                .mid(0, lines);
+        writeFile(prefs, written.join('\r') + '\r');
         QVERIFY(launch(home.path()).contains("pupil"));
         const QByteArray first = bytesOf(prefs);
-        const QByteArray line = first.split('\r').value(7);
+        const QList<QByteArray> read = first.split('\r');
+        const QByteArray line = read.value(7);
         QVERIFY2(line.startsWith("PasswordHash:$argon2id$"), first.constData());
-        TeacherPasswordHash read;
-        read.setLine(QString::fromUtf8(line));
-        QVERIFY(!read.readFromOlderForm()); // nothing left to hash at the next start
-        QVERIFY(read.isDefault());
+        for (int n = 0; n < lines; ++n) {
+            if (n != 7)
+                QCOMPARE(read.value(n), written.at(n));
+        }
+        TeacherPasswordHash hash;
+        hash.setLine(QString::fromUtf8(line));
+        QVERIFY(!hash.readFromOlderForm()); // nothing left to hash at the next start
+        QVERIFY(hash.isDefault());
         QVERIFY(launch(home.path()).contains("pupil"));
         QCOMPARE(bytesOf(prefs), first);
+    }
+
+    // Account mode, the account's history file not there yet: the start makes it from a new
+    // pupil's record, and History then tells how to reach mastery as it does for a new pupil.
+    void accountHistoryMadeAtStartIsANewPupils()
+    {
+        QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
+        QVERIFY(home.isValid());
+        const QString data = support(home);
+        writeFile(data + "/Quorvel Preferences",
+                  preferences({{3, "False"}, {4, "False"}, {19, "False"}, {22, "False"}, {25, "AccountMode"},
+                               {26, "NoVoiceRecording"}}));
+        const QString history = data + "/Quorvel History";
+        QVERIFY(!QFileInfo::exists(history));
+        const QMap<QString, QString> seen = launch(home.path());
+        QVERIFY2(!seen.value("pupil").isEmpty(), "no account loaded");
+        PupilFileFormat::PupilData made;
+        QCOMPARE(PupilFileFormat::readFile(history, made), PupilFileFormat::ReadResult::Ok);
+        QCOMPARE(made.mastery, PupilFileFormat::DefaultMastery);
+        QVERIFY(made.password.isEmpty());
+        // Every other line as a new pupil's (the password's is sealed afresh at each write).
+        QStringList lines = PupilFileFormat::compose(made), fresh = PupilFileFormat::compose(PupilFileFormat::newPupil(QString()));
+        lines.removeAt(4);
+        fresh.removeAt(4);
+        QCOMPARE(lines, fresh);
+    }
+
+    // A write of the preferences file that was killed left its marked temporary: the next
+    // write of that file (here the start's, which hashes an older password line) removes it,
+    // and leaves a file a person put beside it.
+    void preferencesLeftoverGoesAtTheNextWrite()
+    {
+        QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
+        QVERIFY(home.isValid());
+        const QString data = support(home);
+        const QString prefs = data + "/Quorvel Preferences";
+        writeFile(prefs, preferences({{3, "False"}, {4, "False"}, {8, "Owl42"}, {19, "False"}, {22, "False"},
+                                      {26, "NoVoiceRecording"}}));
+        const QString leftover = data + "/.Quorvel Preferences.qvsave-Ab12Cd";
+        const QString kept = data + "/Quorvel Preferences.myCopy";
+        writeFile(leftover, "\r\rFalse");
+        writeFile(kept, "\r\rFalse\r");
+        QVERIFY(launch(home.path()).contains("pupil"));
+        QVERIFY2(bytesOf(prefs).split('\r').value(7).startsWith("PasswordHash:"), "the password line was not hashed");
+        QVERIFY2(!QFileInfo::exists(leftover), "the killed write's temporary is still there");
+        QVERIFY(QFileInfo(kept).isFile());
     }
 
     // A pupil remembered at launch whose file is gone by Logoff (deleted, or moved away from
