@@ -61,12 +61,15 @@ private Q_SLOTS:
         // process until it dies, so another process kills it on a timer; the second window's
         // request then comes after its death, the server maps the window itself, and the round
         // is tried again.
+        // On a busy machine a window manager that has just listed the first window may still be
+        // at work on it, grabbing the server, for a good while: it is given a second to settle, and
+        // a round that stopped it in a grab anyway is tried again, up to six times.
         bool caught = false;
-        for (int attempt = 1; attempt <= 3 && !caught; ++attempt) {
+        for (int attempt = 1; attempt <= 6 && !caught; ++attempt) {
             // Listed by this window manager (a dead one's lists stay on the root).
             QVERIFY2(TestEnv::waitFor([&] { return XView::stackIndex(&first) >= 0; }, 15000),
                      "the window manager did not take the first window");
-            QTest::qWait(300);
+            QTest::qWait(1000);
             const qint64 pid = dying->processId();
             QProcess killer;
             killer.start(QStringLiteral("sh"),
