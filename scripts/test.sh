@@ -143,7 +143,7 @@ wait_wm kwin_x11 "$QV_WM_DISPLAY_KWIN_X11"
 # A test or script run without QV_WM (by hand) uses openbox's display.
 export QV_WM_DISPLAY="$QV_WM_DISPLAY_OPENBOX"
 
-cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_SHARED_APP=ON
 # QV_BUILD_TARGETS (space-separated, e.g. "test_shell_wm_placement") builds only those in a quick
 # local run; the tests run are then chosen with ctest's -R.
 if [[ -n "${QV_BUILD_TARGETS:-}" ]]; then

@@ -171,7 +171,9 @@ private:
 
 void watchShows()
 {
-    qApp->installEventFilter(new ShowWatch(qApp));
+    // A tool linking the application's library may run a plain core application: no windows.
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        app->installEventFilter(new ShowWatch(app));
 }
 Q_COREAPP_STARTUP_FUNCTION(watchShows)
 
