@@ -317,7 +317,8 @@ bool MenuBar1::dispatch(const QString &name)
         if (name == QLatin1String("EditClear")) {
             // Clear removes the selection only, as the platform's Clear does.
             if (auto *line = qobject_cast<QLineEdit *>(focus)) {
-                line->del();
+                if (line->hasSelectedText()) // del() alone takes the next letter
+                    line->del();
                 return true;
             }
             if (auto *text = qobject_cast<QTextEdit *>(focus)) {

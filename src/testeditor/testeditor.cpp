@@ -351,8 +351,10 @@ bool TestEditor::eventFilter(QObject *watched, QEvent *event)
             return RightTrimField_KeyDown(key->key(), key->text());
         if (watched == Word1Field || watched == AltWordField)
             kd = true;
-    } else if (event->type() == QEvent::FocusIn && watched == Word1Field) {
+    } else if (event->type() == QEvent::FocusIn && watched == Word1Field &&
+               static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         // After the field has taken the focus, so that the selection is not undone by the click.
+        // A menu closing hands the focus back: the selection stays for the menu's command.
         QTimer::singleShot(0, Word1Field, [this] { Word1Field_GotFocus(); });
     } else if (event->type() == QEvent::FocusOut && watched == Word1Field) {
         Word1Field_LostFocus();
