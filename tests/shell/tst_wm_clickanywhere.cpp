@@ -273,7 +273,7 @@ struct Steps {
             && !TestEnv::waitFor([keyboard] { return keyboard->isVisible() && XView::hasKeyboard(keyboard); }, 5000))
             return fail(step + QStringLiteral(": the keyboard is not at ") + keyboard->objectName() + state());
         for (const auto &[front, back] : inFront) {
-            if (!TestEnv::waitFor([&] { return XView::above(front, back); }, 5000))
+            if (!TestEnv::waitFor([front = front, back = back] { return XView::above(front, back); }, 5000))
                 return fail(step + QStringLiteral(": ") + front->objectName() + QStringLiteral(" is not in front of ")
                             + back->objectName() + state());
         }

@@ -72,7 +72,7 @@ struct Steps {
         if (!ok())
             return false;
         for (const auto &[front, back] : inFront) {
-            if (!TestEnv::waitFor([&] { return XView::above(front, back); }, 5000))
+            if (!TestEnv::waitFor([front = front, back = back] { return XView::above(front, back); }, 5000))
                 return fail(step + QStringLiteral(": ") + front->objectName() + QStringLiteral(" is not in front of ")
                             + back->objectName() + state());
         }
