@@ -143,7 +143,9 @@ wait_wm kwin_x11 "$QV_WM_DISPLAY_KWIN_X11"
 # A test or script run without QV_WM (by hand) uses openbox's display.
 export QV_WM_DISPLAY="$QV_WM_DISPLAY_OPENBOX"
 
-cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_SHARED_APP=ON
+# clang, as the fuzz build: it compiles these files in about two thirds of g++'s time.
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON \
+  -DQV_SHARED_APP=ON
 # QV_BUILD_TARGETS (space-separated, e.g. "test_shell_wm_placement") builds only those in a quick
 # local run; the tests run are then chosen with ctest's -R.
 if [[ -n "${QV_BUILD_TARGETS:-}" ]]; then
@@ -182,7 +184,9 @@ if [[ -n "$run_fuzz" ]]; then
   fuzz_pid=$!
 fi
 status=0
-ctest --test-dir "$root/build-test" --output-on-failure -j "$(nproc)" "$@" || status=$?
+# Most tests wait in real time (speech, window managers, the other computer's lock) and use a
+# fraction of a core: four run per core. Those that keep a core busy say so (PROCESSORS 4).
+ctest --test-dir "$root/build-test" --output-on-failure -j "$(( $(nproc) * 4 ))" "$@" || status=$?
 if [[ -n "$fuzz_pid" ]]; then
   fuzz_status=0
   wait "$fuzz_pid" || fuzz_status=$?
