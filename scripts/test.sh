@@ -154,48 +154,56 @@ if [[ -n "${QV_BUILD_TARGETS:-}" ]]; then
 else
   cmake --build "$root/build-test"
 fi
-# The README's plain build of the program, so that every command it gives is built here; the tests
-# come from the sanitizer build above, not compiled twice (QV_SKIP_PLAIN_BUILD=1 leaves it out of a
-# quick local run).
-if [[ -z "${QV_SKIP_PLAIN_BUILD:-}" ]]; then
-  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
-  cmake --build "$root/build"
-fi
-
-# The file readers' fuzz targets: their own clang build with libFuzzer. A run of chosen tests
-# (any ctest arguments) or QV_SKIP_FUZZ=1 leaves them out.
-run_fuzz=""
-if [[ -z "${QV_SKIP_FUZZ:-}" && $# -eq 0 ]]; then
-  run_fuzz=1
-  CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON
-  cmake --build "$root/build-fuzz"
-fi
-
 # The server above is up: a test that needs it fails rather than skips without it.
 export QV_REQUIRE_SOUND=1
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# Each fuzz target runs for a bounded time, one at a time beside the tests; then every saved
-# crash input runs once more.
-fuzz_pid=""
-if [[ -n "$run_fuzz" ]]; then
-  ctest --test-dir "$root/build-fuzz" --output-on-failure -V -j 1 >"$runtime/fuzz.log" 2>&1 &
-  fuzz_pid=$!
+
+# Beside the tests, on the time they leave idle (most wait in real time) and at the lowest priority,
+# so that they take from the tests no more than a busy machine's other work would:
+# - the README's plain build of the program, so that every command it gives is built here (the tests
+#   come from the sanitizer build above, not compiled twice; QV_SKIP_PLAIN_BUILD=1 leaves it out of
+#   a quick local run);
+# - the file readers' fuzz targets, their own clang build with libFuzzer; then each target runs for a
+#   bounded time, one at a time, and every saved crash input once more. A run of chosen tests (any
+#   ctest arguments) or QV_SKIP_FUZZ=1 leaves them out.
+side_pid=""
+if [[ -z "${QV_SKIP_PLAIN_BUILD:-}" || ( -z "${QV_SKIP_FUZZ:-}" && $# -eq 0 ) ]]; then
+  (
+    set -e
+    if [[ -z "${QV_SKIP_PLAIN_BUILD:-}" ]]; then
+      echo "---- plain build ($(date +%T)) ----"
+      nice -n 19 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
+      nice -n 19 cmake --build "$root/build"
+    fi
+    if [[ -z "${QV_SKIP_FUZZ:-}" && $# -eq 0 ]]; then
+      echo "---- fuzz build ($(date +%T)) ----"
+      CXX=clang++ nice -n 19 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQV_FUZZ=ON
+      nice -n 19 cmake --build "$root/build-fuzz"
+      echo "---- fuzz targets ($(date +%T)) ----"
+      ctest --test-dir "$root/build-fuzz" --output-on-failure -V -j 1
+    fi
+    echo "---- done ($(date +%T)) ----"
+  ) >"$runtime/side.log" 2>&1 &
+  side_pid=$!
 fi
 status=0
+echo "---- tests ($(date +%T)) ----"
 # Most tests wait in real time (speech, window managers, the other computer's lock) and use a
 # fraction of a core: four run per core. Those that keep a core busy say so (PROCESSORS 4).
 ctest --test-dir "$root/build-test" --output-on-failure -j "$(( $(nproc) * 4 ))" "$@" || status=$?
-if [[ -n "$fuzz_pid" ]]; then
-  fuzz_status=0
-  wait "$fuzz_pid" || fuzz_status=$?
-  echo "---- fuzz targets ----"
-  grep -E "stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|Test +#|tests passed|Total Test time" \
-    "$runtime/fuzz.log" || true
-  if [[ $fuzz_status -ne 0 ]]; then
-    cat "$runtime/fuzz.log"
-    status=$fuzz_status
+echo "---- tests done ($(date +%T)) ----"
+if [[ -n "$side_pid" ]]; then
+  side_status=0
+  wait "$side_pid" || side_status=$?
+  if [[ $side_status -ne 0 ]]; then
+    cat "$runtime/side.log"
+    status=$side_status
+  else
+    grep -E "^---- |stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|Test +#|tests passed|Total Test time" \
+      "$runtime/side.log" || true
   fi
 fi
 exit $status
