@@ -110,6 +110,19 @@ void moveAside(QWidget *w, int i)
     TestEnv::waitFor([w, x, y] { return XView::contentOrigin(w) == QPoint(x, y); }, 3000);
 }
 
+// Brings w to front with the keyboard, as the program asks. A window just opened may still be taking
+// the keyboard from the window manager when the request comes, and keeps it: asked again then.
+bool activateAndHold(QWidget *w)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        w->raise();
+        w->activateWindow();
+        if (TestEnv::waitFor([w] { return XView::hasKeyboard(w); }, 2000))
+            return true;
+    }
+    return false;
+}
+
 // A person's click at p while this process stands still for a while (stopped, as a busy machine
 // can hold a program back). The program sees the click only after the window manager has acted on
 // it, and timers it set before are due by then too. xfwm4 may hand the keyboard on to a transient
@@ -842,8 +855,7 @@ private Q_SLOTS:
                 open << about;
                 QVERIFY(QTest::qWaitForWindowExposed(about));
                 moveAside(about, 0);
-                main->activateWindow();
-                QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+                QVERIFY2(activateAndHold(main), "the main window did not take the keyboard from About");
             }
             DialogDriver::whenShown<QDialog>(
                 [&](QDialog *question) {
