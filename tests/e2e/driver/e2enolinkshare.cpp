@@ -23,9 +23,11 @@ using namespace TwoMachines;
 namespace
 {
 
-// Each lock's write is held this long: four times the half second after which an empty lock was
-// once judged abandoned.
-constexpr int kLockWriteMs = 2000;
+// Each lock's write is held this long: twelve times the half second after which an empty lock was
+// once judged abandoned, so that the second save comes while the first one's write is held even
+// when a busy two-core machine holds the programs back by seconds (at 2 s, a round there once came
+// too late).
+constexpr int kLockWriteMs = 6000;
 // A save held before its rename: long enough for two saves that both hold the lock to overlap.
 constexpr int kRenameMs = 1500;
 
