@@ -1,5 +1,5 @@
 // The end of a desktop session under the real program (argument 1), end to end. Each case starts
-// it in a home written here (a class "Blue" with the pupil Ann, remembered, so she is logged on at
+// it in a home of the session kit's (a class "Blue" with the pupil Ann, remembered, so she is logged on at
 // the start), with the agent plugin loaded:
 //   1. its X server (a private Xvfb) killed just after a sound, and while one plays: the process
 //      ends with Qt's exit status, no crash and no sanitizer report; Ann's file is whole;
