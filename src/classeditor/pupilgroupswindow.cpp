@@ -543,7 +543,8 @@ void PupilGroupsWindow::OKButton_Action()
         bool saved = false;
         {
             WaitGuard lockWait(QStringLiteral("Waiting for another computer to finish saving ") +
-                               info.completeBaseName() + QStringLiteral("…"));
+                                   info.completeBaseName() + QStringLiteral("…"),
+                               WaitGuard::Work::PupilFile);
             // The read, the merge and the write are one step for every program saving this pupil.
             PupilFileFormat::SaveLock lock(file);
             if (lock.held())

@@ -129,7 +129,6 @@ void Thread1::Event_Run()
 {
     MainWindow *w = win();
     test = true;
-    VerdictDue = false;
     Submitted = true;
 
     if (!PreviewWordsDone && PreviewWordList) {
@@ -192,6 +191,15 @@ void Thread1::Event_Run()
     w->StartTestButton->setEnabled(!NoCancelTest);
 }
 
+void Thread1::lastAnswerJudged()
+{
+    // From here the drill is the pupil's whatever comes: the praise, the correction, the retry
+    // question and pass all let events run, and an end among them books it with the score so far
+    // (a retry not yet answered counts as missed).
+    if (Counter >= NumWrds)
+        VerdictDue = true;
+}
+
 void Thread1::bookRight(int u, bool byAlternate)
 {
     MainWindow *w = win();
@@ -199,6 +207,7 @@ void Thread1::bookRight(int u, bool byAlternate)
     Correct += 1;
     AddToMasteredWords(Word.value(u));
     Percentage = DrillTexts::scorePercent(Correct, 0, Counter);
+    lastAnswerJudged();
     w->CorrectCounter->setText(QString::number(Correct));
     w->CorrectPercent->setText(QString::number(Percentage));
     FirstTry[Counter] = DrillTexts::checkMark();
@@ -217,6 +226,7 @@ void Thread1::bookWrong(int u)
     if (Incorrect <= ubound(RetryTestWord))
         RetryTestWord[Incorrect] = Counter;
     Percentage = DrillTexts::scorePercent(Correct, 0, Counter);
+    lastAnswerJudged();
     w->IncorrectCounter->setText(QString::number(Incorrect));
     w->CorrectPercent->setText(QString::number(Percentage));
 

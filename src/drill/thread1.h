@@ -63,6 +63,7 @@ private:
     void owlBody(int mode); // OwlMode and the owl-body timer
     // Shows the question sheet (Preview chooses the wording) and polls until it is answered.
     void askQuestion(bool preview);
+    void lastAnswerJudged();
     void bookRight(int u, bool byAlternate);
     void bookWrong(int u);
     void presentNextWord();

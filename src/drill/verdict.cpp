@@ -24,7 +24,6 @@ void Thread1::EndTestSound()
         return;
     }
     w->SpellAttempt->setReadOnly(true);
-    VerdictDue = true;
     LTPercent = Percentage;
     w->Status->setText(QStringLiteral("Status : Drill Completed"));
 
@@ -57,9 +56,9 @@ void Thread1::EndTestSound()
         }
     }
 
-    // A drill stopped during the verdict has had its counters reset by the stop: booking it
+    // A drill stopped after its last answer has had its counters reset by the stop: booking it
     // would log a score it never had, so only a drill still running is booked. An end of the
-    // run that came meanwhile has booked it already.
+    // run that came since the last answer has booked it already.
     const bool due = std::exchange(VerdictDue, false);
     if (!test || !due)
         return;

@@ -239,6 +239,7 @@ void MainWindow::StartTestMethod()
         PreviewWordsDone = false;
         Counter = RetryCounter = Correct = Incorrect = RetriedCorrect = Percentage = 0;
         Retry = false;
+        VerdictDue = false;
         KillSpeechQueue();
         Submitted = true;
         SpellingOut = false;

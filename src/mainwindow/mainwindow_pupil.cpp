@@ -83,7 +83,8 @@ bool readPupilLines(const QString &path, QStringList *lines)
         }
         if (!guard)
             guard.emplace(QStringLiteral("Waiting for the file ") + quoted(QFileInfo(path).fileName()) +
-                          QStringLiteral(" to open\u2026"));
+                              QStringLiteral(" to open\u2026"),
+                          WaitGuard::Work::PupilFile);
         const int deadline = Ticks() + int(60 * Platform::random().generateDouble());
         Fibers::waitUntil([deadline] { return Ticks() >= deadline; });
         if (++failures > limit)
@@ -339,7 +340,8 @@ void MainWindow::SaveThePupil()
     QString error;
     {
         // While it waits the pupil can be neither changed nor unloaded, nor the program quit.
-        WaitGuard guard(QStringLiteral("Waiting for another computer to finish saving %1\u2026").arg(label));
+        WaitGuard guard(QStringLiteral("Waiting for another computer to finish saving %1\u2026").arg(label),
+                        WaitGuard::Work::PupilFile);
         // The read, the merge and the write are one step for every program saving this pupil.
         SaveLock lock(path);
         if (lock.held())

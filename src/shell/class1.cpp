@@ -49,6 +49,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <memory>
+
 Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quorvel"));
@@ -482,9 +484,18 @@ void Class1::Event_EndSignal()
     if (ending)
         return;
     ending = true;
+    const auto started = std::make_shared<bool>(false); // the end's own steps have begun
     // Quitting ends the process whatever waits: a save waiting for another computer's lock has
     // this long. The limit fires only where events run, never inside a write.
-    QTimer::singleShot(SignalEndLimitMs, this, [] {
+    QTimer::singleShot(SignalEndLimitMs, this, [this, started] {
+        // Work that holds no save still runs (a check for an update waiting on the network): the
+        // end's save is made now, under it. A pupil file's own wait is not entered again: the
+        // file is another computer's until that wait ends.
+        if (!*started && !m_leaving && !WaitGuard::pupilFileWaiting()) {
+            *started = true;
+            Module1::EndingQuietly = true;
+            SaveForTheEnd(EndWay::Signal);
+        }
         // Work on a thread (Create Network's copy) is cut off at its next step, its own clean-up
         // run, as a quit ends it; a cut-off setup is finished or undone at the next start.
         Fibers::endAll();
@@ -492,10 +503,12 @@ void Class1::Event_EndSignal()
     });
     // Work under way (a save waiting for a lock, Quit's own save) finishes first, as Quit waits
     // for it; the signal's end then runs from the event loop.
-    WaitGuard::whenFree(QStringLiteral("EndSignal"), [this] {
-        // A Quit that was saving when the end came has ended the run meanwhile.
-        if (m_leaving)
+    WaitGuard::whenFree(QStringLiteral("EndSignal"), [this, started] {
+        // A Quit that was saving when the end came has ended the run meanwhile; the limit may
+        // have saved for the end already.
+        if (m_leaving || *started)
             return;
+        *started = true;
         Module1::EndingQuietly = true;
         SaveForTheEnd(EndWay::Signal);
         CloseForTheEnd(EndWay::Signal); // a window that still refuses stays: the end goes on
@@ -508,16 +521,17 @@ void Class1::Event_SessionEnd(QSessionManager &manager)
     static bool asking = false;
     if (asking)
         return; // a second request while the first one's question is up
-    if (WaitGuard::busy()) {
-        // Work under way (a save waiting for another computer's lock, Quit's own save) cannot go
-        // on while this request waits on top of it: phase 2 comes once every program has saved.
+    if (WaitGuard::pupilFileWaiting()) {
+        // A save of the pupil (or of the class editor's pupils) waits for another computer's lock,
+        // and cannot go on while this request waits on top of it: phase 2 comes once every program
+        // has saved.
         if (!manager.isPhase2()) {
             manager.requestPhase2();
             return;
         }
-        // Still under way: a loaded pupil's save is not done, and the manager hears so (at a
-        // logout that lets the program ask, that keeps the session, as a Cancel would). What the
-        // work settled is written when it ends, and the pupil once more after.
+        // Still waiting: a loaded pupil's save is not done, and the manager hears so (at a logout
+        // that lets the program ask, that keeps the session, as a Cancel would). What the work
+        // settled is written when it ends, and the pupil once more after.
         if (MainWindow::exists() && !MainWindow::shared()->LoadPupilLabel->text().isEmpty())
             manager.cancel();
         WaitGuard::whenFree(QStringLiteral("SessionSave"), [] {
@@ -526,15 +540,24 @@ void Class1::Event_SessionEnd(QSessionManager &manager)
         });
         return;
     }
-    asking = true;
-    const auto done = qScopeGuard([] { asking = false; });
+    // Any other wait (a goodbye, a sentence, a check for an update) holds no save: the pupil is
+    // saved now, as at rest; Quit's own save has written her already, and this writes the same.
     if (MainWindow::exists())
         MainWindow::shared()->SaveThePupil();
-    // The editor's question, unless it is already up; only where the manager lets the program ask.
+    // The editor's question, unless it is already up; only where the manager lets the program ask,
+    // and never during a wait, where no modal window opens: phase 2 gives the wait time to end.
     const bool questionUp = SaveChangesDialog::exists() && SaveChangesDialog::shared()->isVisible();
-    if (TestEditor::exists() && Module1::changed && !questionUp && manager.allowsInteraction()) {
-        if (!SaveChangesDialog::askForSession())
-            manager.cancel();
-        manager.release();
+    if (!TestEditor::exists() || !Module1::changed || questionUp || !manager.allowsInteraction())
+        return;
+    if (WaitGuard::busy()) {
+        if (!manager.isPhase2())
+            manager.requestPhase2();
+        // Still busy in phase 2: the words stay in the editor, unasked, as a checkpoint leaves them.
+        return;
     }
+    asking = true;
+    const auto done = qScopeGuard([] { asking = false; });
+    if (!SaveChangesDialog::askForSession())
+        manager.cancel();
+    manager.release();
 }

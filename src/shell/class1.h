@@ -49,7 +49,8 @@ public:
     // The session manager's request to save (commitDataRequest), at a checkpoint as at the end of
     // the session: the loaded pupil is saved and, where the manager lets the program ask, the test
     // editor's save question comes (Cancel cancels a shutdown). It never closes a window, ends a
-    // drill or quits: the end, if it comes, comes with Die.
+    // drill or quits: the end, if it comes, comes with Die. The save is reported not done only
+    // while a pupil file's own save waits for another computer; any other wait saves at once.
     void Event_SessionEnd(QSessionManager &manager);
     // How long a signal's end may wait for work under way before the process ends anyway.
     static constexpr int SignalEndLimitMs = 3000;

@@ -12,7 +12,8 @@ inline int RetriedCorrect = 0;
 inline int RetryCounter = 0;
 inline int Percentage = 0;
 inline bool test = false;
-// The last word is answered and the drill not yet booked: every end of the run books it.
+// The first pass's last answer is judged and the drill not yet booked: every end of the run
+// books it (with the score as it stands), else the verdict does. Set once per drill.
 inline bool VerdictDue = false;
 inline bool Submitted = false;
 inline bool Retry = false;

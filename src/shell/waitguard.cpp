@@ -32,6 +32,7 @@ QList<QPointer<QWidget>> g_kept; // the windows the guards keep open
 QList<std::pair<QString, std::function<void()>>> g_heldBack;
 QList<QPointer<QWidget>> g_turns; // modal windows the wait opened, each with an arrow pushed
 int g_commandDepth = 0;           // commands given during the wait, running
+int g_pupilFileGuards = 0;        // guards of a pupil file's own wait, held
 QObject *g_gate = nullptr;        // the input gate, installed on the application while busy
 
 const char *const kNoWork = "qvHoldsNoWork";
@@ -266,8 +267,10 @@ struct WaitGuard::Keeper : QObject {
     }
 };
 
-WaitGuard::WaitGuard(const QString &waitingFor) : m_waitingFor(waitingFor)
+WaitGuard::WaitGuard(const QString &waitingFor, Work work) : m_waitingFor(waitingFor), m_work(work)
 {
+    if (work == Work::PupilFile)
+        ++g_pupilFileGuards;
     const bool first = g_guards.isEmpty();
     g_guards.append(this);
     g_lines.append(waitingFor);
@@ -287,6 +290,8 @@ WaitGuard::WaitGuard(const QString &waitingFor) : m_waitingFor(waitingFor)
 
 WaitGuard::~WaitGuard()
 {
+    if (m_work == Work::PupilFile)
+        --g_pupilFileGuards;
     delete m_keeper; // its filters go with it
     const qsizetype at = g_guards.lastIndexOf(this);
     if (at >= 0) {
@@ -348,6 +353,11 @@ void WaitGuard::ownQuestion(QWidget *window)
 bool WaitGuard::busy()
 {
     return !g_guards.isEmpty();
+}
+
+bool WaitGuard::pupilFileWaiting()
+{
+    return g_pupilFileGuards > 0;
 }
 
 void WaitGuard::whenFree(const QString &key, std::function<void()> command)

@@ -31,9 +31,14 @@ class QWidget;
 class WaitGuard
 {
 public:
+    // What the guard waits on. A pupil file's own wait (a save waiting for another computer's
+    // lock, a pupil file that does not open yet) is the one during which the loaded pupil cannot
+    // be saved: the session manager's save request is then answered "not done".
+    enum class Work { Other, PupilFile };
+
     // waitingFor: the line shown once the wait passes a second ("Waiting for another computer to
     // finish saving Ann…"); empty shows none.
-    explicit WaitGuard(const QString &waitingFor = QString());
+    explicit WaitGuard(const QString &waitingFor = QString(), Work work = Work::Other);
     ~WaitGuard();
     WaitGuard(const WaitGuard &) = delete;
     WaitGuard &operator=(const WaitGuard &) = delete;
@@ -54,6 +59,8 @@ public:
 
     // True while any guard is held.
     static bool busy();
+    // True while a guard of a pupil file's own wait is held.
+    static bool pupilFileWaiting();
     // Runs command at once when no guard is held; otherwise once the last guard has ended, from
     // the event loop. A command held back under the same key again meanwhile runs only once.
     static void whenFree(const QString &key, std::function<void()> command);
@@ -86,6 +93,7 @@ public:
 private:
     struct Keeper;
     QString m_waitingFor;
+    Work m_work = Work::Other;
     Keeper *m_keeper = nullptr;
 
 };

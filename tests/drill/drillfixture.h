@@ -176,6 +176,7 @@ inline void beginDrill(int numWords, const QVector<int> &order)
     Correct = Incorrect = RetriedCorrect = RetryCounter = Percentage = 0;
     PreviewWordsDone = false;
     Retry = false;
+    VerdictDue = false;
     Submitted = true;
     blanksubmit = false;
     MainWindow *w = MainWindow::shared();

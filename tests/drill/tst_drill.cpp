@@ -348,6 +348,7 @@ void TstDrill::verdict()
     Percentage = percent;
     OwlMode = 1;
     test = true;
+    VerdictDue = true; // the first pass's last answer has been judged
     QVERIFY(onFiber([] { Threader->EndTestSound(); }));
     QCOMPARE(spoken(), said);
     QCOMPARE(LTPercent, percent);

@@ -1,6 +1,8 @@
 // The end of a desktop session under the real program (argument 1), in every state it may be in,
 // end to end. One run names one way the session ends (argument 2):
 //   term, hup     SIGTERM, SIGHUP;
+//   quitmenu      File > Quit, answered Quit;
+//   quitclose     the close box of the main window, answered Quit;
 //   smany         the session manager's SaveYourself for a shutdown, questions allowed, then Die
 //                 once the program said SaveYourselfDone (with work under way that the save must
 //                 wait for, the program reports the save failed and the logout is cancelled);
@@ -12,10 +14,12 @@
 // openbox, bounded in time so that a hang fails the row and not the run (argument 3 runs one row
 // in this process). Each row starts the program in a fresh home (class Blue, Ann remembered), picks
 // 30 words per drill (a choice only a save writes down), brings the state about, ends the session
-// and checks what is left against what Quit would have written.
+// and checks what is left against what Quit would have written. With "--answered" in place of a
+// state, the run takes the moments between a drill's last answer and its verdict instead: whatever ends the program there books the drill exactly once, with the score it has.
 #include "launchkit.h"
 #include "pupilsteps.h"
 #include "sessionkit.h"
+#include "closerequest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +28,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QThread>
 
 #include <csignal>
@@ -44,11 +49,13 @@ const int kEndLimitMs = 20000;     // the end's bound (a sanitizer's leak scan t
 const int kSaveDoneLimitMs = 30000; // a save that waits out another computer's lock takes 10 s of it
 const int kRowLimitMs = 180000;
 
-enum class End { Term, Hup, SmAny, SmNone, Checkpoint, SmGone, XLost };
+enum class End { Term, Hup, QuitMenu, QuitClose, SmAny, SmNone, Checkpoint, SmGone, XLost };
 
 const QList<std::pair<QString, End>> kEnds{
     {QStringLiteral("term"), End::Term},
     {QStringLiteral("hup"), End::Hup},
+    {QStringLiteral("quitmenu"), End::QuitMenu},
+    {QStringLiteral("quitclose"), End::QuitClose},
     {QStringLiteral("smany"), End::SmAny},
     {QStringLiteral("smnone"), End::SmNone},
     {QStringLiteral("checkpoint"), End::Checkpoint},
@@ -69,6 +76,16 @@ enum class State {
     ClassEditorWait,
     NetworkCopy,
     EditorCancel, // smany only: the teacher answers Cancel
+    // Waits that hold no save (the session manager's ends only).
+    QuitGoodbye,      // Quit's goodbye, the pupil already saved
+    DontQuitSentence, // "I'm glad you reconsidered." during a drill
+    UpdateCheck,      // Check for Update waiting for a feed that does not answer
+    // Between the first pass's last answer and the verdict ("--answered").
+    Praise,        // all right, the end 0.3 s after the last answer
+    Correction,    // the last answer wrong, no retry: its correction under way
+    RetryQuestion, // the last answer wrong: the retry question up
+    RetryOne,      // two missed, the retry pass after one (right) retry answer
+    RetryLast,     // one missed, its retry answer wrong and being spelled out
 };
 
 const QList<std::pair<QString, State>> kStates{
@@ -84,7 +101,46 @@ const QList<std::pair<QString, State>> kStates{
     {QStringLiteral("classeditor-wait"), State::ClassEditorWait},
     {QStringLiteral("network-copy"), State::NetworkCopy},
     {QStringLiteral("editor-cancel"), State::EditorCancel},
+    {QStringLiteral("quit-goodbye"), State::QuitGoodbye},
+    {QStringLiteral("dontquit-sentence"), State::DontQuitSentence},
+    {QStringLiteral("update-check"), State::UpdateCheck},
+    {QStringLiteral("praise"), State::Praise},
+    {QStringLiteral("correction"), State::Correction},
+    {QStringLiteral("retry-question"), State::RetryQuestion},
+    {QStringLiteral("retry-one"), State::RetryOne},
+    {QStringLiteral("retry-last"), State::RetryLast},
 };
+
+// A drill has the 10 words Ann's file gives (the list's choice takes effect only when the pupil
+// picks it herself); the rows of a drill's last answer choose 15, which only a save writes down.
+const int kDrillWords = 10;
+const int kChosenWords = 15;
+
+bool answered(State s)
+{
+    return s == State::Praise || s == State::Correction || s == State::RetryQuestion || s == State::RetryOne ||
+           s == State::RetryLast;
+}
+
+// A waiting state that holds no save: tried with the session manager's requests and SIGTERM.
+bool holdsNoSave(State s)
+{
+    return s == State::QuitGoodbye || s == State::DontQuitSentence || s == State::UpdateCheck;
+}
+
+// Words answered wrong at the end of the first pass.
+int missedOf(State s)
+{
+    return s == State::Praise ? 0 : s == State::RetryOne ? 2 : 1;
+}
+
+// The score an end books: a retry still to come counts as declined, a retry word not yet
+// answered as missed; a right retry answer is worth half. Truncated, as the drill's score is.
+int expectedScore(State s)
+{
+    const double correct = kDrillWords - missedOf(s) + (s == State::RetryOne ? 0.5 : 0.0);
+    return int(correct * 100.0 / kDrillWords);
+}
 
 bool sessionManaged(End end)
 {
@@ -165,25 +221,41 @@ int waitWordAsked(AgentClient &a, int n)
     return shown.mid(status.size()).toInt();
 }
 
-void answerAsked(AgentClient &a)
+// Waits for retry word n to be asked.
+void waitRetryAsked(AgentClient &a, int n)
+{
+    const QString status = QStringLiteral("Status : Retrying Word %1 of ").arg(n);
+    a.waitFor(status, [&] {
+        return a.text(kMain + QStringLiteral("/Status")).startsWith(status) &&
+               !a.get(kMain + QStringLiteral("/SpellAttempt")).value("readOnly").toBool();
+    }, 120000);
+}
+
+void answerAsked(AgentClient &a, bool right = true)
 {
     const QString field = kMain + QStringLiteral("/SpellAttempt");
-    const QString word = wordAsked(a);
+    const QString word = right ? wordAsked(a) : QStringLiteral("qqq");
     a.call({{"cmd", "retype"}, {"path", field}, {"text", word}});
     a.waitFor(QStringLiteral("the typed answer"), [&] { return a.text(field) == word; });
     a.click(kMain + QStringLiteral("/SubmitButton"));
 }
 
-// A row of Ann's drill log for the test (before the history's end).
-bool drillBooked(const QString &pupilPath)
+// Ann's drill-log rows for the test (before the history's end): "Spring\words\score\date\time".
+QStringList drillRows(const QString &pupilPath)
 {
+    QStringList rows;
     for (const QString &line : linesOf(pupilPath)) {
         if (line == QLatin1String("EndHistoryStartLastTest"))
-            return false;
+            break;
         if (line.startsWith(QStringLiteral("Spring\\")))
-            return true;
+            rows << line;
     }
-    return false;
+    return rows;
+}
+
+bool drillBooked(const QString &pupilPath)
+{
+    return !drillRows(pupilPath).isEmpty();
 }
 
 // Every test file, by its path under Tests, with its bytes.
@@ -204,14 +276,22 @@ class Row
 public:
     Row(const QString &program, End end, State state, const QString &name)
         : m_end(end), m_state(state), m_name(name),
-          m_home(HomeOptions{state == State::NewPupilPassword, state == State::NetworkCopy ? 3000 : 0}),
+          m_home(HomeOptions{state == State::NewPupilPassword, state == State::NetworkCopy ? 3000 : 0,
+                             state == State::Correction}),
           m_x(true)
     {
+        m_wordsIndex = answered(state) ? QStringLiteral("1") : QStringLiteral("4");
         if (state == State::NewPupilPassword)
             QDir().mkpath(m_home.data() + QStringLiteral("/Pupils/Red"));
         if (state == State::NetworkCopy)
             QDir().mkpath(server());
         m_testsBefore = testsIn(m_home.data() + QStringLiteral("/Tests"));
+        if (state == State::UpdateCheck) {
+            // A feed that takes the request and never answers: the check waits out its time.
+            check(m_feed.listen(QHostAddress::LocalHost), QStringLiteral("no port for the update feed"));
+            writeFile(m_home.path() + QStringLiteral("/.config/Quorvel/Quorvel Update.ini"),
+                      QStringLiteral("[feed]\nurl=http://127.0.0.1:%1/feed.xml\n").arg(m_feed.serverPort()).toUtf8());
+        }
         QStringList env{QStringLiteral("QV_SPEECH=silent"),
                         QStringLiteral("PULSE_SERVER=unix:/nonexistent/quorvel-no-server")};
         if (sessionManaged(end)) {
@@ -228,7 +308,7 @@ public:
         if (m_manager)
             a.waitFor(QStringLiteral("the program registered with the session manager"),
                       [&] { return m_manager->registered(); }, 30000);
-        m_app->chooseThirtyWords();
+        m_app->chooseWords(answered(m_state) ? kChosenWords : 30);
         check(m_home.pupilLine(6) == QLatin1String("0"), QStringLiteral("the choice was saved before the end"));
         m_pupilBefore = bytesOf(m_home.pupilPath());
         m_prefsBefore = bytesOf(m_home.preferencesPath());
@@ -276,6 +356,38 @@ private:
         case State::QuitQuestion:
             a.trigger(QStringLiteral("FileQuit"));
             a.waitVisible(QStringLiteral("ReallyQuit/Okbutton"));
+            break;
+        case State::QuitGoodbye:
+            a.trigger(QStringLiteral("FileQuit"));
+            a.waitVisible(QStringLiteral("ReallyQuit/Okbutton"));
+            a.click(QStringLiteral("ReallyQuit/Okbutton"));
+            a.waitFor(QStringLiteral("the goodbye"), [&] {
+                return a.transcript().join(u'|').contains(QStringLiteral("See you next time"));
+            });
+            QThread::msleep(400);
+            check(m_app->running(), QStringLiteral("the program ended before the goodbye was over"));
+            break;
+        case State::DontQuitSentence:
+            a.click(kMain + QStringLiteral("/StartTestButton"));
+            waitWordAsked(a, 1);
+            a.trigger(QStringLiteral("FileQuit"));
+            a.waitVisible(QStringLiteral("ReallyQuit/PushButton1"));
+            a.click(QStringLiteral("ReallyQuit/PushButton1"));
+            a.waitFor(QStringLiteral("the sentence after Don't Quit"), [&] {
+                return a.transcript().value(a.transcript().size() - 1) == QLatin1String("I'm glad you reconsidered.") &&
+                       a.speaking();
+            });
+            break;
+        case State::UpdateCheck:
+            a.trigger(QStringLiteral("HelpCheckforUpdate"));
+            a.waitFor(QStringLiteral("the check's wait line"), [&] { return waitLineShown(a); }, 30000);
+            break;
+        case State::Praise:
+        case State::Correction:
+        case State::RetryQuestion:
+        case State::RetryOne:
+        case State::RetryLast:
+            answerToTheEnd();
             break;
         case State::Editor:
         case State::EditorQuestion:
@@ -353,6 +465,76 @@ private:
 
     // The session manager's save, with the editor's question answered as the row says when it
     // comes (Cancel for editor-cancel, else Don't Save); a question that was up before is left.
+    // The drill up to the moment of the state, after its first pass's last answer.
+    void answerToTheEnd()
+    {
+        AgentClient &a = m_app->agent;
+        const int missed = missedOf(m_state);
+        a.click(kMain + QStringLiteral("/StartTestButton"));
+        for (int n = 1, count = 1; n <= count; ++n) {
+            count = waitWordAsked(a, n);
+            check(count == kDrillWords, QStringLiteral("the drill has %1 words, not %2").arg(count).arg(kDrillWords));
+            answerAsked(a, n <= count - missed);
+        }
+        switch (m_state) {
+        case State::Praise:
+            QThread::msleep(300);
+            break;
+        case State::Correction:
+            QThread::msleep(1000);
+            check(!a.isVisible(QStringLiteral("RetryModal")), QStringLiteral("a retry was offered with retry off"));
+            break;
+        case State::RetryQuestion:
+            a.waitVisible(QStringLiteral("RetryModal/YesButton"));
+            break;
+        case State::RetryOne:
+            a.waitVisible(QStringLiteral("RetryModal/YesButton"));
+            a.click(QStringLiteral("RetryModal/YesButton"));
+            waitRetryAsked(a, 1);
+            answerAsked(a, true);
+            waitRetryAsked(a, 2);
+            break;
+        case State::RetryLast:
+            a.waitVisible(QStringLiteral("RetryModal/YesButton"));
+            a.click(QStringLiteral("RetryModal/YesButton"));
+            waitRetryAsked(a, 1);
+            answerAsked(a, false);
+            QThread::msleep(1000);
+            break;
+        default:
+            break;
+        }
+        check(a.text(kMain + QStringLiteral("/Status")) != QLatin1String("Status : Drill Completed"),
+              QStringLiteral("the verdict had begun before the end came: the row tests nothing"));
+        check(!drillBooked(m_home.pupilPath()),
+              QStringLiteral("the drill was booked before the end came: the row tests nothing"));
+    }
+
+    // The drill booked exactly once, with the score it had when the end came.
+    void checkBookedOnce(const QString &pupil, const QString &when)
+    {
+        const QStringList rows = drillRows(pupil);
+        check(rows.size() == 1, QStringLiteral("the drill is in Ann's history %1 times").arg(rows.size()) + when +
+                                    QStringLiteral(": ") + rows.join(u'|'));
+        if (!answered(m_state))
+            return;
+        const QStringList fields = rows.first().split(u'\\');
+        check(fields.value(1) == QString::number(kDrillWords) && fields.value(2) == QString::number(expectedScore(m_state)),
+              QStringLiteral("the drill is booked as %1, not with %2 words and a score of %3").arg(rows.first()).arg(kDrillWords).arg(expectedScore(m_state)) +
+                  when);
+    }
+
+    void closeMainWindow()
+    {
+        AgentClient &a = m_app->agent;
+        const QString id = a.call({{"cmd", "winid"}, {"path", kMain}}).value("id").toString();
+        bool ok = false;
+        const uint32_t xid = id.toUInt(&ok, 0);
+        check(ok, QStringLiteral("no window id for the main window: ") + id);
+        qputenv("DISPLAY", m_x.display().toLocal8Bit());
+        check(CloseRequest::send(xid), QStringLiteral("the close request could not be sent"));
+    }
+
     void saveYourself(bool shutdown, bool interact)
     {
         AgentClient &a = m_app->agent;
@@ -394,7 +576,7 @@ private:
         // What SaveYourselfDone says is true: a save it calls done is on disk (behind another
         // computer's lock that means the lock was waited out; else it says the save failed).
         if (m_manager->lastSaveSucceeded() && m_state != State::NetworkCopy)
-            check(m_home.pupilLine(6) == QLatin1String("4"),
+            check(m_home.pupilLine(6) == m_wordsIndex,
                   QStringLiteral("SaveYourselfDone said the save succeeded, but Ann is not saved: words index ") +
                       m_home.pupilLine(6) + QStringLiteral("; the manager heard: ") + m_manager->log());
     }
@@ -410,9 +592,24 @@ private:
             check(::kill(pid_t(m_app->pid()), m_end == End::Term ? SIGTERM : SIGHUP) == 0,
                   QStringLiteral("the signal could not be sent"));
             break;
+        case End::QuitMenu:
+        case End::QuitClose:
+            if (m_end == End::QuitMenu)
+                a.trigger(QStringLiteral("FileQuit"));
+            else
+                closeMainWindow();
+            a.waitVisible(QStringLiteral("ReallyQuit/Okbutton"), 30000);
+            a.click(QStringLiteral("ReallyQuit/Okbutton"));
+            after = m_end == End::QuitMenu ? QStringLiteral("File > Quit") : QStringLiteral("Quit from the close box");
+            break;
         case End::SmAny:
         case End::SmNone:
             saveYourself(true, m_end == End::SmAny);
+            if (holdsNoSave(m_state))
+                check(m_manager->lastSaveSucceeded(),
+                      QStringLiteral("SaveYourselfDone said the save failed during a wait that holds no save; the "
+                                     "manager heard: ") +
+                          m_manager->log());
             if (m_state == State::EditorCancel) {
                 cancelled();
                 return;
@@ -474,7 +671,7 @@ private:
             QThread::msleep(100);
         }
         a.waitFor(QStringLiteral("Ann saved once the wait is over"),
-                  [&] { return m_home.pupilLine(6) == QLatin1String("4"); }, 40000);
+                  [&] { return m_home.pupilLine(6) == m_wordsIndex; }, 40000);
         checkNoForeignValues();
     }
 
@@ -505,7 +702,7 @@ private:
               QStringLiteral("SaveYourselfDone said the save failed; the manager heard: ") + m_manager->log());
         // What the save set going has settled; a drill's verdict and a copy go on by themselves
         // and change the windows when they are done, so those are looked at at once.
-        const bool goesOn = m_state == State::DrillOver || m_state == State::NetworkCopy;
+        const bool goesOn = m_state == State::DrillOver || m_state == State::NetworkCopy || answered(m_state);
         if (!goesOn)
             QThread::msleep(1500);
         const auto ended = [&] {
@@ -524,18 +721,34 @@ private:
                 throw E2EFailure(ended().toStdString());
             throw;
         }
-        check(after == before, QStringLiteral("the windows changed at the checkpoint: before ") + before.join(u' ') +
-                                   QStringLiteral("; after ") + after.join(u' '));
+        // A drill after its last answer goes on to its verdict and results meanwhile.
+        if (!answered(m_state))
+            check(after == before, QStringLiteral("the windows changed at the checkpoint: before ") + before.join(u' ') +
+                                       QStringLiteral("; after ") + after.join(u' '));
         if (!behindLock(m_state) && m_state != State::NetworkCopy)
-            check(m_home.pupilLine(6) == QLatin1String("4"),
+            check(m_home.pupilLine(6) == m_wordsIndex,
                   QStringLiteral("the checkpoint did not save Ann: words index ") + m_home.pupilLine(6));
         checkNoForeignValues();
         if (m_state == State::Drill) {
             answerAsked(a);
             waitWordAsked(a, 2);
             note(m_name + QStringLiteral(": the drill goes on"));
-        } else if (m_state == State::DrillOver) {
-            a.waitFor(QStringLiteral("the drill booked"), [&] { return drillBooked(m_home.pupilPath()); }, 60000);
+        } else if (m_state == State::DrillOver || answered(m_state)) {
+            if (answered(m_state)) {
+                check(!drillBooked(m_home.pupilPath()), QStringLiteral("the checkpoint booked the drill"));
+                if (m_state == State::RetryQuestion)
+                    a.click(QStringLiteral("RetryModal/NoButton"));
+                else if (m_state == State::RetryOne) {
+                    waitRetryAsked(a, 2);
+                    answerAsked(a, false);
+                }
+            }
+            a.waitFor(QStringLiteral("the drill booked by its verdict"), [&] { return drillBooked(m_home.pupilPath()); },
+                      60000);
+            // Its results are shown and saved after the booking: nothing books it again.
+            a.waitVisible(QStringLiteral("ResultsWindow"), 60000);
+            QThread::msleep(1000);
+            checkBookedOnce(m_home.pupilPath(), QStringLiteral(" after a checkpoint"));
         } else if (m_state == State::NetworkCopy) {
             a.waitFor(QStringLiteral("the network folder made"), [&] {
                 return a.text(QStringLiteral("CreateNetInfo/StaticText1")).startsWith(QStringLiteral("The "));
@@ -580,7 +793,7 @@ private:
         }
         const bool untouched = bytesOf(pupil) == m_pupilBefore &&
                                inClass == QStringList({QStringLiteral(".Ann.qvp.lock"), QStringLiteral("Ann.qvp")});
-        const bool saved = Home::lineOf(pupil, 6) == QLatin1String("4") && inClass == QStringList{QStringLiteral("Ann.qvp")};
+        const bool saved = Home::lineOf(pupil, 6) == m_wordsIndex && inClass == QStringList{QStringLiteral("Ann.qvp")};
         if (behindLock(m_state)) {
             // A signal or a lost manager gives the wait no more than its limit; the session
             // manager's save may wait the lock out (it is taken over at 10 s) and save Ann.
@@ -595,8 +808,10 @@ private:
             check(saved, QStringLiteral("Ann was not saved as Quit saves her") + when + QStringLiteral(": words index ") +
                              Home::lineOf(pupil, 6) + QStringLiteral("; class folder ") + inClass.join(u' '));
         }
-        if (m_state == State::DrillOver)
-            check(drillBooked(pupil), QStringLiteral("the drill that was over is not in Ann's history") + when);
+        if (m_state == State::DrillOver || answered(m_state)) {
+            check(drillBooked(pupil), QStringLiteral("the drill that was answered is not in Ann's history") + when);
+            checkBookedOnce(pupil, when);
+        }
         checkNoForeignValues();
         // The tests as they were (the editor's word not written); Create Network may have moved
         // some of them: each is whole in one of the two places.
@@ -628,14 +843,25 @@ private:
     QHash<QString, QByteArray> m_testsBefore;
     QByteArray m_pupilBefore;
     QByteArray m_prefsBefore;
+    QString m_wordsIndex; // line index 6 of Ann's file once the end has saved her
+    QTcpServer m_feed;
 };
 
-QStringList statesOf(End end)
+QStringList statesOf(End end, bool answeredGroup)
 {
+    const bool quits = end == End::QuitMenu || end == End::QuitClose;
     QStringList out;
     for (const auto &[name, state] : kStates) {
-        if (state != State::EditorCancel || end == End::SmAny)
-            out << name;
+        if (answered(state) != answeredGroup)
+            continue;
+        if (state == State::EditorCancel && end != End::SmAny)
+            continue;
+        if (holdsNoSave(state) && end != End::SmAny && end != End::SmNone && end != End::Term)
+            continue;
+        // The retry question is modal over the main window: its menus and close box wait for it.
+        if (state == State::RetryQuestion && quits)
+            continue;
+        out << name;
     }
     return out;
 }
@@ -667,11 +893,11 @@ int runOneRow(const QString &program, End end, const QString &endName, const QSt
 }
 
 // Each row in a process group of its own, killed whole when it outlives its bound.
-int runAllRows(const QString &self, const QString &program, End end, const QString &endName)
+int runAllRows(const QString &self, const QString &program, End end, const QString &endName, bool answeredGroup)
 {
     QStringList failed;
     QStringList summary;
-    for (const QString &stateName : statesOf(end)) {
+    for (const QString &stateName : statesOf(end, answeredGroup)) {
         const QString name = endName + u'-' + stateName;
         QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/quorvel-sessionmatrix-XXXXXX"));
         QProcess row;
@@ -745,8 +971,8 @@ int main(int argc, char *argv[])
             end = e;
     }
     if (argc < 3 || !end) {
-        std::fprintf(stderr, "usage: qve2esessionmatrix <program> <term|hup|smany|smnone|checkpoint|smgone|xlost> "
-                             "[state]\n");
+        std::fprintf(stderr, "usage: qve2esessionmatrix <program> "
+                             "<term|hup|quitmenu|quitclose|smany|smnone|checkpoint|smgone|xlost> [state|--answered]\n");
         return 2;
     }
     const QString program = QString::fromLocal8Bit(argv[1]);
@@ -756,7 +982,8 @@ int main(int argc, char *argv[])
         qputenv("QV_E2E_OUT", out.toLocal8Bit());
     }
     QDir().mkpath(out);
-    if (argc > 3)
-        return runOneRow(program, *end, endName, QString::fromLocal8Bit(argv[3]));
-    return runAllRows(QCoreApplication::applicationFilePath(), program, *end, endName);
+    const QString third = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (!third.isEmpty() && third != QLatin1String("--answered"))
+        return runOneRow(program, *end, endName, third);
+    return runAllRows(QCoreApplication::applicationFilePath(), program, *end, endName, !third.isEmpty());
 }

@@ -71,6 +71,7 @@ Home::Home(const HomeOptions &options)
     prefs[4] = QStringLiteral("False");
     prefs[6] = QStringLiteral("True"); // teacher mode: the editors open without the teacher password
     prefs[8] = options.pupilPasswords ? QStringLiteral("True") : QStringLiteral("False");
+    prefs[17] = options.noRetry ? QStringLiteral("True") : QStringLiteral("False"); // line 18: retry off
     prefs[18] = QStringLiteral("False");
     prefs[21] = QStringLiteral("True"); // remember the pupil
     prefs[24] = QStringLiteral("NoAccountMode");
@@ -257,11 +258,12 @@ void Run::waitAnnGreeted(const QString &password)
     agent.waitSilence();
 }
 
-void Run::chooseThirtyWords()
+void Run::chooseWords(int count)
 {
     const QString words = QStringLiteral("MainWindow/NumberWords");
-    agent.call({{"cmd", "choose"}, {"path", words}, {"text", "30"}});
-    agent.waitFor(QStringLiteral("30 words chosen"), [&] { return agent.text(words) == QLatin1String("30"); });
+    const QString text = QString::number(count);
+    agent.call({{"cmd", "choose"}, {"path", words}, {"text", text}});
+    agent.waitFor(text + QStringLiteral(" words chosen"), [&] { return agent.text(words) == text; });
 }
 
 bool Run::waitEnd(int limitMs, qint64 *took)

@@ -30,6 +30,7 @@ QStringList linesOf(const QString &path);
 struct HomeOptions {
     bool pupilPasswords = false; // Ann's password "Maple7" is asked at the start
     int extraTests = 0;          // so many more small tests, in a unit of their own
+    bool noRetry = false;        // a drill with missed words offers no retry
 };
 
 // A home with Ann remembered: talkative, teacher mode (no teacher password), no sound effects.
@@ -83,7 +84,9 @@ public:
     // Ann logged on with her test (her password given first when asked), and her greeting said.
     void waitAnnGreeted(const QString &password = {});
     // A choice that only a save writes down: 30 words per drill (line index 6 becomes "4").
-    void chooseThirtyWords();
+    void chooseThirtyWords() { chooseWords(30); }
+    // As above, with another count of the list's (15 words: line index 6 becomes "1").
+    void chooseWords(int count);
     // Waits up to limitMs for the end; false when it has not come.
     bool waitEnd(int limitMs, qint64 *took);
     // Empty when the run ended by itself with code and no sanitizer report; else what was wrong.
