@@ -9,6 +9,7 @@
 //   smnone        the same with no questions allowed;
 //   checkpoint    SaveYourself with no shutdown (the session is saved and goes on);
 //   smgone        the session manager goes away (its sockets close under the program);
+//   smterm        SIGTERM while the session manager's save request is still unanswered;
 //   xlost         the X server goes away;
 // and takes every state in turn, each row in a process of its own on an X server of its own with
 // openbox, bounded in time so that a hang fails the row and not the run (argument 3 runs one row
@@ -49,7 +50,7 @@ const int kEndLimitMs = 20000;     // the end's bound (a sanitizer's leak scan t
 const int kSaveDoneLimitMs = 30000; // a save that waits out another computer's lock takes 10 s of it
 const int kRowLimitMs = 180000;
 
-enum class End { Term, Hup, QuitMenu, QuitClose, SmAny, SmNone, Checkpoint, SmGone, XLost };
+enum class End { Term, Hup, QuitMenu, QuitClose, SmAny, SmNone, Checkpoint, SmGone, SmTerm, XLost };
 
 const QList<std::pair<QString, End>> kEnds{
     {QStringLiteral("term"), End::Term},
@@ -60,6 +61,7 @@ const QList<std::pair<QString, End>> kEnds{
     {QStringLiteral("smnone"), End::SmNone},
     {QStringLiteral("checkpoint"), End::Checkpoint},
     {QStringLiteral("smgone"), End::SmGone},
+    {QStringLiteral("smterm"), End::SmTerm},
     {QStringLiteral("xlost"), End::XLost},
 };
 
@@ -144,7 +146,8 @@ int expectedScore(State s)
 
 bool sessionManaged(End end)
 {
-    return end == End::SmAny || end == End::SmNone || end == End::Checkpoint || end == End::SmGone;
+    return end == End::SmAny || end == End::SmNone || end == End::Checkpoint || end == End::SmGone ||
+           end == End::SmTerm;
 }
 
 // Another computer's lock on Ann's file for the whole row.
@@ -626,6 +629,14 @@ private:
             m_manager->vanish();
             after = QStringLiteral("the session manager went away");
             break;
+        case End::SmTerm:
+            // A logout's save request, and before the program has answered it (a save behind the
+            // lock asks for phase 2 and waits), the signal.
+            m_manager->saveYourself(true, true);
+            QThread::msleep(300);
+            check(::kill(pid_t(m_app->pid()), SIGTERM) == 0, QStringLiteral("the signal could not be sent"));
+            after = QStringLiteral("SIGTERM during the save request");
+            break;
         case End::XLost:
             m_x.kill();
             after = QStringLiteral("the X server went away");
@@ -858,6 +869,9 @@ QStringList statesOf(End end, bool answeredGroup)
             continue;
         if (holdsNoSave(state) && end != End::SmAny && end != End::SmNone && end != End::Term)
             continue;
+        // A signal that comes while the save request waits: where the save may wait.
+        if (end == End::SmTerm && state != State::Rest && !behindLock(state))
+            continue;
         // The retry question is modal over the main window: its menus and close box wait for it.
         if (state == State::RetryQuestion && quits)
             continue;
@@ -972,7 +986,7 @@ int main(int argc, char *argv[])
     }
     if (argc < 3 || !end) {
         std::fprintf(stderr, "usage: qve2esessionmatrix <program> "
-                             "<term|hup|quitmenu|quitclose|smany|smnone|checkpoint|smgone|xlost> [state|--answered]\n");
+                             "<term|hup|quitmenu|quitclose|smany|smnone|checkpoint|smgone|smterm|xlost> [state|--answered]\n");
         return 2;
     }
     const QString program = QString::fromLocal8Bit(argv[1]);
