@@ -171,7 +171,7 @@ void UserOptions::okbutton_Action()
     QString error;
     if (!SettingsForm::saveChosen(store, [](QString *e) { return SaveUserPrefs(e); }, &error)) {
         SettingsForm::reportSaveFailure(QStringLiteral("Unable to save your options."), UserOptionsFile::path(),
-                                        error);
+                                        error, this);
         return;
     }
     storeOptions();

@@ -75,6 +75,7 @@ private Q_SLOTS:
         QStringList notices;
         SettingsUi::resetHooks();
         SettingsUi::hooks().notice = [&notices](const QString &t) { notices << t; };
+        SettingsUi::hooks().failure = [&notices](const QString &t, QWidget *) { notices << t; };
         const QString support = Module1::QVPrefsFolder();
         writeBytes(support + "/Pupils/Blue/Tom.qvp", "pupil Tom\r");
         writeBytes(support + "/Tests/Spring.txt", "cat\r");
