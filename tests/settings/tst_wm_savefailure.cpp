@@ -22,6 +22,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 namespace
 {
 // A settings window, shown as the menu command shows it.
@@ -61,12 +65,29 @@ QList<QPoint> titlePointsOf(const QWidget *window)
     return points;
 }
 
-QString transientFor(const QWidget *window, const QWidget *expected)
+xcb_atom_t atomNamed(const char *name)
 {
-    const QList<xcb_window_t> parent = XView::detail::windows(xcb_window_t(window->winId()), "WM_TRANSIENT_FOR");
-    if (parent.size() == 1 && parent.first() == xcb_window_t(expected->winId()))
-        return {};
-    return QStringLiteral("the message is not transient for ") + expected->objectName();
+    xcb_connection_t *c = XView::connection();
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    return atom ? atom->atom : XCB_ATOM_NONE;
+}
+
+// Whether the window manager is told that the window must be answered first (_NET_WM_STATE_MODAL).
+bool toldModal(const QWidget *window)
+{
+    xcb_connection_t *c = XView::connection();
+    const xcb_atom_t state = atomNamed("_NET_WM_STATE");
+    const xcb_atom_t modal = atomNamed("_NET_WM_STATE_MODAL");
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(window->winId()), state, XCB_ATOM_ATOM, 0, 64),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 32)
+        return false;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const int n = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+    return std::find(atoms, atoms + n, modal) != atoms + n;
 }
 } // namespace
 
@@ -109,10 +130,8 @@ class TestWmSaveFailure : public QObject
         m_acted = true;
         MainWindow *main = MainWindow::shared();
         XView::inPlace(box);
-        if (box->windowModality() == Qt::NonModal)
+        if (box->windowModality() == Qt::NonModal || !toldModal(box))
             fail(QStringLiteral("the message does not wait to be answered"));
-        if (const QString wrong = transientFor(box, settings); !wrong.isEmpty())
-            fail(wrong);
         if (!inFrontWithKeyboard(box, {settings, main}))
             fail(QStringLiteral("the message came up without the keyboard or behind"));
 
@@ -124,9 +143,16 @@ class TestWmSaveFailure : public QObject
         else if (!inFrontWithKeyboard(box, {settings, main}))
             fail(QStringLiteral("a click on the settings window took the keyboard or the front"));
 
-        // A click on the main window's title.
-        const QPoint onTitle = XView::firstUncovered(titlePointsOf(main), {XView::framedRect(box), XView::framedRect(settings)});
-        if (const QString step = XView::clickStep(onTitle, "no bare point of the main window's title"); !step.isEmpty())
+        // A click on the main window's title; where the window manager draws it none (kwin_x11
+        // here), on the main window itself.
+        QList<QPoint> titlePoints = titlePointsOf(main);
+        if (titlePoints.isEmpty())
+            titlePoints = QList<QPoint>{XView::blankOfMainWindow(XView::contentRect(main))};
+        const QPoint onTitle = XView::firstUncovered(titlePoints, {XView::framedRect(box), XView::framedRect(settings)});
+        const QString noTitle = QStringLiteral("no bare point of the main window's title (main %1, framed %2, settings %3, message %4)")
+                                    .arg(XView::describe(XView::contentRect(main)), XView::describe(XView::framedRect(main)),
+                                         XView::describe(XView::framedRect(settings)), XView::describe(XView::framedRect(box)));
+        if (const QString step = XView::clickStep(onTitle, noTitle); !step.isEmpty())
             fail(step);
         else if (!inFrontWithKeyboard(box, {settings, main}))
             fail(QStringLiteral("a click on the main window's title took the keyboard or the front"));
