@@ -125,7 +125,7 @@ class TestWmSaveFailure : public QObject
     }
 
     // What a person does with the message up: done from inside the settings window's OK.
-    void tryTheMessage(MessageDialog1 *box, QDialog *settings)
+    void tryTheMessage(QPointer<MessageDialog1> box, QPointer<QDialog> settings)
     {
         m_acted = true;
         MainWindow *main = MainWindow::shared();
@@ -161,10 +161,12 @@ class TestWmSaveFailure : public QObject
         if (!XView::pressKey(QStringLiteral("Escape")))
             fail(QStringLiteral("xdotool failed"));
         handledInput();
-        if (!settings->isVisible())
+        if (!settings || !settings->isVisible())
             fail(QStringLiteral("Escape closed the settings window behind the message"));
-        if (!box->isVisible())
+        if (!box || !box->isVisible()) {
             fail(QStringLiteral("Escape closed the message"));
+            return;
+        }
 
         // Answered with a person's click on OK.
         XView::inPlace(box);
@@ -172,7 +174,8 @@ class TestWmSaveFailure : public QObject
             fail(QStringLiteral("xdotool failed"));
         if (!TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000)) {
             fail(QStringLiteral("a click on OK did not answer the message"));
-            box->close();
+            if (box)
+                box->close();
         }
     }
 
@@ -236,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(said, message);
         QVERIFY2(m_problems.isEmpty(), qPrintable(m_problems.join(QStringLiteral("\n"))));
         // The failed save keeps its window open, with the keyboard back.
-        QVERIFY(settings && settings->isVisible());
+        QVERIFY2(settings && settings->isVisible(), "the settings window whose save failed closed");
         QVERIFY2(TestEnv::waitFor([&] { return XView::hasKeyboard(settings); }),
                  qPrintable("the keyboard is with " + XView::keyboardOwner()));
         settings->reject();
