@@ -141,9 +141,11 @@ QString leftAloneMessage(const QStringList &names)
         shown << u'"' + name + u'"';
     if (names.size() == 1)
         return QStringLiteral("The file ") + shown.first() +
-               QStringLiteral(" was left as it is: it is not a pupil file, so none of its contents could be read.");
+               QStringLiteral(
+                   " was left as it is: it is not a pupil file, so none of its contents could be read.");
     return QStringLiteral("The files ") + shown.join(QStringLiteral(", ")) +
-           QStringLiteral(" were left as they are: they are not pupil files, so none of their contents could be read.");
+           QStringLiteral(
+               " were left as they are: they are not pupil files, so none of their contents could be read.");
 }
 
 namespace

@@ -693,8 +693,8 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
 {
     const QByteArray path = QFile::encodeName(m_lockPath);
     const QFileInfo pupil(pupilPath);
-    const QByteArray asidePrefix =
-        QFile::encodeName(pupil.absolutePath() + QStringLiteral("/.") + pupil.fileName() + QStringLiteral(".qvsave-"));
+    const QByteArray asidePrefix = QFile::encodeName(pupil.absolutePath() + QStringLiteral("/.") +
+                                                     pupil.fileName() + QStringLiteral(".qvsave-"));
     const QByteArray token = QByteArray::number(Platform::random().generate64(), 16);
     m_content = thisHost() + ' ' + QByteArray::number(qint64(::getpid())) + ' ' + token + ' ' + bootId() + '/' +
                 startOf(qint64(::getpid())) + '\n';

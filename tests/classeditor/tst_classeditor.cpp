@@ -23,17 +23,17 @@
 #include "classeditor/pupilprogress.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pupilfile.h"
+#include "nametable.h"
 #include "platform/speechengine.h"
-#include "platform/ticks.h"
 #include "platform/textfile.h"
+#include "platform/ticks.h"
 #include "selection/subgroup.h"
 #include "shell/menubar1.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/waitguard.h"
-#include "speech/speechchannel.h"
-#include "nametable.h"
 #include "smallvolume.h"
+#include "speech/speechchannel.h"
 #include "testenv.h"
 
 using namespace PupilFileFormat;
@@ -956,7 +956,8 @@ private Q_SLOTS:
         QTest::newRow("a person's notes") << "Notes.qvp" << notes << false;
         QTest::newRow("a picture") << "Class photo.qvp" << picture << false;
         QTest::newRow("an empty file") << "Empty.qvp" << QByteArray() << false;
-        QTest::newRow("a header of another program") << "Other.qvp" << QByteArray("Other Format 2|x\r1\r2\r") << false;
+        QTest::newRow("a header of another program")
+            << "Other.qvp" << QByteArray("Other Format 2|x\r1\r2\r") << false;
         QTest::newRow("notes put in a pupil's place meanwhile") << "Ann.qvp" << notes << true;
     }
     void notAPupilFileIsLeftAlone()
@@ -981,7 +982,8 @@ private Q_SLOTS:
             put();
         const QStringList messages = answeringMessages([w] { w->OKButton->click(); });
         QCOMPARE(fileBytes(path), bytes);
-        QCOMPARE(messages, QStringList{"The file \"" + name + "\" was left as it is: it is not a pupil file, so "
+        QCOMPARE(messages, QStringList{"The file \"" + name +
+                                       "\" was left as it is: it is not a pupil file, so "
                                        "none of its contents could be read."});
         // Nothing else to do about it: the editor closes, the pupils' files saved.
         QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }));
@@ -998,9 +1000,10 @@ private Q_SLOTS:
     // Several such files are named in one sentence.
     void filesLeftAloneAreNamedTogether()
     {
-        QCOMPARE(ClassRoster::leftAloneMessage({"A.qvp", "B.qvp"}),
-                 QString("The files \"A.qvp\", \"B.qvp\" were left as they are: they are not pupil files, so none "
-                         "of their contents could be read."));
+        QCOMPARE(
+            ClassRoster::leftAloneMessage({"A.qvp", "B.qvp"}),
+            QString("The files \"A.qvp\", \"B.qvp\" were left as they are: they are not pupil files, so none "
+                    "of their contents could be read."));
     }
 
     // A file that no longer reads whole (no drill-log end) is still cleared, block by block as

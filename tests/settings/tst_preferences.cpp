@@ -159,7 +159,9 @@ private Q_SLOTS:
         notices.clear();
         failedOver.clear();
         SettingsUi::resetHooks();
-        SettingsUi::hooks().notice = [this](const QString &t) { notices << QStringLiteral("<no wait> ") + t; };
+        SettingsUi::hooks().notice = [this](const QString &t) {
+            notices << QStringLiteral("<no wait> ") + t;
+        };
         SettingsUi::hooks().failure = [this](const QString &t, QWidget *window) {
             notices << t;
             failedOver << window;

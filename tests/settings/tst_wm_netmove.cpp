@@ -3,8 +3,8 @@
 #include "../shell/settingsfixture.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/coopthread.h"
-#include "settings/networkfolder.h"
 #include "platform/windowstack.h"
+#include "settings/networkfolder.h"
 #include "shell/datafolders.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
@@ -184,7 +184,9 @@ private Q_SLOTS:
         bool tried = false;
         QStringList problems;
         QString said;
-        const auto fail = [&problems](const QString &what) { problems << what + XView::keyboardAndStacking(); };
+        const auto fail = [&problems](const QString &what) {
+            problems << what + XView::keyboardAndStacking();
+        };
         const auto inFront = [main](const QWidget *box) {
             return TestEnv::waitFor([&] { return XView::hasKeyboard(box) && XView::above(box, main); }, 5000);
         };
@@ -216,7 +218,8 @@ private Q_SLOTS:
                 fail(QStringLiteral("the message came up without the keyboard or behind"));
             const QPoint onMain = XView::firstUncovered({XView::blankOfMainWindow(XView::contentRect(main))},
                                                         {XView::framedRect(box)});
-            if (const QString step = XView::clickStep(onMain, "no bare point of the main window"); !step.isEmpty())
+            if (const QString step = XView::clickStep(onMain, "no bare point of the main window");
+                !step.isEmpty())
                 fail(step);
             else if (!box || !inFront(box))
                 fail(QStringLiteral("a click on the main window took the keyboard or the front"));
@@ -237,10 +240,12 @@ private Q_SLOTS:
         });
         script.start();
         main->_CreateNetworkMenu_Action();
-        QVERIFY(TestEnv::waitFor([&] {
-            return tried && qApp->findChildren<NetworkFolderThread *>().isEmpty() && !NetMoveModal::exists() &&
-                   !MessageDialog1::exists();
-        }, 60000));
+        QVERIFY(TestEnv::waitFor(
+            [&] {
+                return tried && qApp->findChildren<NetworkFolderThread *>().isEmpty() &&
+                       !NetMoveModal::exists() && !MessageDialog1::exists();
+            },
+            60000));
         script.stop();
         QVERIFY2(said.startsWith("The \"Quorvel Network\" folder already exists"), qPrintable(said));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));

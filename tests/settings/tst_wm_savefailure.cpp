@@ -2,17 +2,17 @@
 // password is said: under a real window manager, with a person's clicks and keys, the message keeps
 // the keyboard when the settings window or the main window's title is clicked, stays in front of
 // both, and Escape then closes neither it nor the settings window behind it.
+#include "../shell/dialogdriver.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/speechengine.h"
 #include "platform/windowstack.h"
 #include "settings/preferences.h"
 #include "settings/useroptions.h"
-#include "shell/messagedialog.h"
 #include "shell/datafolders.h"
+#include "shell/messagedialog.h"
 #include "shell/module1.h"
-#include "speech/speechchannel.h"
-#include "../shell/dialogdriver.h"
 #include "smallvolume.h"
+#include "speech/speechchannel.h"
 #include "testenv.h"
 #include "xview.h"
 
@@ -69,7 +69,8 @@ xcb_atom_t atomNamed(const char *name)
 {
     xcb_connection_t *c = XView::connection();
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr),
+        &std::free);
     return atom ? atom->atom : XCB_ATOM_NONE;
 }
 
@@ -80,8 +81,8 @@ bool toldModal(const QWidget *window)
     const xcb_atom_t state = atomNamed("_NET_WM_STATE");
     const xcb_atom_t modal = atomNamed("_NET_WM_STATE_MODAL");
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(window->winId()), state, XCB_ATOM_ATOM, 0, 64),
-                               nullptr),
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, xcb_window_t(window->winId()), state, XCB_ATOM_ATOM, 0, 64), nullptr),
         &std::free);
     if (!reply || reply->format != 32)
         return false;
@@ -138,7 +139,8 @@ class TestWmSaveFailure : public QObject
         // A click on the settings window beside the message.
         const QPoint onSettings =
             XView::firstUncovered(pointsOf(XView::contentRect(settings)), {XView::framedRect(box)});
-        if (const QString step = XView::clickStep(onSettings, "no bare point of the settings window"); !step.isEmpty())
+        if (const QString step = XView::clickStep(onSettings, "no bare point of the settings window");
+            !step.isEmpty())
             fail(step);
         else if (!inFrontWithKeyboard(box, {settings, main}))
             fail(QStringLiteral("a click on the settings window took the keyboard or the front"));
@@ -148,10 +150,13 @@ class TestWmSaveFailure : public QObject
         QList<QPoint> titlePoints = titlePointsOf(main);
         if (titlePoints.isEmpty())
             titlePoints = QList<QPoint>{XView::blankOfMainWindow(XView::contentRect(main))};
-        const QPoint onTitle = XView::firstUncovered(titlePoints, {XView::framedRect(box), XView::framedRect(settings)});
-        const QString noTitle = QStringLiteral("no bare point of the main window's title (main %1, framed %2, settings %3, message %4)")
-                                    .arg(XView::describe(XView::contentRect(main)), XView::describe(XView::framedRect(main)),
-                                         XView::describe(XView::framedRect(settings)), XView::describe(XView::framedRect(box)));
+        const QPoint onTitle =
+            XView::firstUncovered(titlePoints, {XView::framedRect(box), XView::framedRect(settings)});
+        const QString noTitle =
+            QStringLiteral(
+                "no bare point of the main window's title (main %1, framed %2, settings %3, message %4)")
+                .arg(XView::describe(XView::contentRect(main)), XView::describe(XView::framedRect(main)),
+                     XView::describe(XView::framedRect(settings)), XView::describe(XView::framedRect(box)));
         if (const QString step = XView::clickStep(onTitle, noTitle); !step.isEmpty())
             fail(step);
         else if (!inFrontWithKeyboard(box, {settings, main}))
@@ -200,12 +205,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("message");
-        QTest::newRow("Preferences") << "Preferences"
-                                     << "Unable to save preferences. The file \"Quorvel Preferences\" couldn't be "
-                                        "saved. Make sure the folder \"Quorvel\" is not locked.";
-        QTest::newRow("Pupil Options") << "Pupil Options"
-                                       << "Unable to save your options. The file \"Quorvel User Options\" couldn't "
-                                          "be saved. Make sure the folder \"Quorvel\" is not locked.";
+        QTest::newRow("Preferences")
+            << "Preferences"
+            << "Unable to save preferences. The file \"Quorvel Preferences\" couldn't be "
+               "saved. Make sure the folder \"Quorvel\" is not locked.";
+        QTest::newRow("Pupil Options")
+            << "Pupil Options"
+            << "Unable to save your options. The file \"Quorvel User Options\" couldn't "
+               "be saved. Make sure the folder \"Quorvel\" is not locked.";
     }
     void failureWaitsOverItsWindow()
     {

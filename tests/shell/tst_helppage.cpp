@@ -107,12 +107,14 @@ private Q_SLOTS:
     void failureTexts()
     {
         const QString page = QStringLiteral("/home/robin/.local/share/Quorvel/Help/index.htm");
-        QCOMPARE(Resources::helpPageFailure(page, true),
-                 QStringLiteral("The help page \"/home/robin/.local/share/Quorvel/Help/index.htm\" couldn't be "
-                                "opened: no web browser was found to open it."));
+        QCOMPARE(
+            Resources::helpPageFailure(page, true),
+            QStringLiteral("The help page \"/home/robin/.local/share/Quorvel/Help/index.htm\" couldn't be "
+                           "opened: no web browser was found to open it."));
         QVERIFY(Resources::helpPageFailure(page, false)
-                    .startsWith(QStringLiteral("The help page \"/home/robin/.local/share/Quorvel/Help/index.htm\" "
-                                               "couldn't be written. ")));
+                    .startsWith(
+                        QStringLiteral("The help page \"/home/robin/.local/share/Quorvel/Help/index.htm\" "
+                                       "couldn't be written. ")));
     }
 };
 
