@@ -115,15 +115,37 @@ ClassPupilEntry entryFromLines(const QStringList &lines)
     return e;
 }
 
-bool readEntry(const QString &path, ClassPupilEntry &entry)
+bool readEntry(const QString &path, ClassPupilEntry &entry, bool *notPupilFile)
 {
+    if (notPupilFile)
+        *notPupilFile = false;
     bool ok = false;
     const QStringList lines = TextFile::readLines(path, &ok);
     if (!ok)
         return false;
+    // Someone's own file with the extension: written over, it would be lost.
+    if (!isHeader(lines.value(0))) {
+        if (notPupilFile)
+            *notPupilFile = true;
+        return false;
+    }
     entry = entryFromLines(lines);
     entry.f = path;
     return true;
+}
+
+QString leftAloneMessage(const QStringList &names)
+{
+    QStringList shown;
+    for (const QString &name : names)
+        shown << u'"' + name + u'"';
+    if (names.size() == 1)
+        return QStringLiteral("The file ") + shown.first() +
+               QStringLiteral(
+                   " was left as it is: it is not a pupil file, so none of its contents could be read.");
+    return QStringLiteral("The files ") + shown.join(QStringLiteral(", ")) +
+           QStringLiteral(
+               " were left as they are: they are not pupil files, so none of their contents could be read.");
 }
 
 namespace

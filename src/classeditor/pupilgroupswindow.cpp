@@ -446,9 +446,14 @@ void PupilGroupsWindow::ReloadListBox()
     int n = rosterBound();
     for (const QString &file : ClassRoster::pupilFilesOf(Module1::ClassPupilFolSel)) {
         ClassRoster::ClassPupilEntry e;
-        // A file that cannot be read gets no row: nothing could ever be saved over it.
-        if (!ClassRoster::readEntry(file, e))
+        // A file that cannot be read gets no row: nothing could ever be saved over it. One that is
+        // no pupil file is named when the class is saved.
+        bool notPupilFile = false;
+        if (!ClassRoster::readEntry(file, e, &notPupilFile)) {
+            if (notPupilFile)
+                m_notPupilFiles << QFileInfo(file).fileName();
             continue;
+        }
         ++n;
         ReDimMethod(n);
         setEntry(n, e);
@@ -532,6 +537,7 @@ void PupilGroupsWindow::OKButton_Action()
     // The files that failed, by cause; an empty cause is a locked folder or file.
     QStringList causes;
     QHash<QString, QStringList> failed;
+    QStringList leftAlone = m_notPupilFiles;
     for (const Job &job : std::as_const(jobs)) {
         // The file as it is now (a pupil may have drilled on another computer meanwhile) with
         // the teacher's changes. A file removed meanwhile is made again from what is held here;
@@ -541,6 +547,7 @@ void PupilGroupsWindow::OKButton_Action()
         ClassRoster::ClassPupilEntry merged;
         QString error;
         bool saved = false;
+        bool notPupilFile = false;
         {
             WaitGuard lockWait(QStringLiteral("Waiting for another computer to finish saving ") +
                                    info.completeBaseName() + QStringLiteral("…"),
@@ -551,12 +558,16 @@ void PupilGroupsWindow::OKButton_Action()
                 PupilFileFormat::removeLeftoverTemporaries(file);
             const bool missing = !QFileInfo::exists(file) && !QFileInfo(file).isSymLink();
             ClassRoster::ClassPupilEntry now;
-            if (missing || ClassRoster::readEntry(file, now)) {
+            if (missing || ClassRoster::readEntry(file, now, &notPupilFile)) {
                 merged = ClassRoster::withChanges(job.asRead, missing ? job.asRead : now, job.held);
                 saved = TextFile::writeLines(file, ClassRoster::linesOf(merged), QStringLiteral("\r"), &error);
             }
         }
-        if (saved) {
+        if (notPupilFile) {
+            // Replaced since it was read by something else: left as it is now.
+            if (!leftAlone.contains(info.fileName()))
+                leftAlone << info.fileName();
+        } else if (saved) {
             // What was written is this pupil's file now: a Save again after another pupil's file
             // failed applies nothing twice, and keeps what was done on another computer meanwhile.
             ClassRoster::ClassPupilEntry written = ClassRoster::entryFromLines(ClassRoster::linesOf(merged));
@@ -580,16 +591,20 @@ void PupilGroupsWindow::OKButton_Action()
     if (!self)
         return;
 
-    if (!causes.isEmpty()) {
-        // The window stays open with every change, so nothing the teacher did is lost.
-        QStringList parts;
-        for (const QString &cause : std::as_const(causes))
-            parts << saveFailureMessage(failed.value(cause), cause);
+    QStringList parts;
+    for (const QString &cause : std::as_const(causes))
+        parts << saveFailureMessage(failed.value(cause), cause);
+    if (!leftAlone.isEmpty())
+        parts << ClassRoster::leftAloneMessage(leftAlone);
+    if (!parts.isEmpty()) {
         QApplication::beep();
         MessageDialog1 *box = MessageDialog1::toWaitOn(this);
         box->StaticText1->setText(parts.join(u'\n'));
         box->showModal();
-        return;
+        // The window stays open after a failure with every change, so nothing the teacher did is
+        // lost; a file only left alone is nothing to try again.
+        if (!causes.isEmpty() || !self)
+            return;
     }
     done(QDialog::Accepted);
 }

@@ -148,4 +148,5 @@ private:
     void setItalic(QWidget *control, bool italic);
     bool m_closed = false;
     bool m_saving = false;
+    QStringList m_notPupilFiles; // the class folder's ".qvp" files that are no pupil files
 };

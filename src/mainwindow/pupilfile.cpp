@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPair>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -584,12 +586,54 @@ qint64 nanosecondsOf(const timespec &t)
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// Moves a lock that stayed unchanged out of the way, but only if it is still that lock: a
-// program that took it meanwhile keeps its own. foundAt: when the move was made, on the
-// folder's clock (0 when it was not made).
-bool takeOverStale(const QByteArray &path, const LockState &stale, const QByteArray &aside, qint64 *foundAt = nullptr)
+// The locks this program holds now, by device and inode: a program taking over a lock it found
+// stale may move one of them aside for a moment, under a leftover's name, before it puts it back.
+QSet<QPair<quint64, quint64>> &heldLocks()
 {
-    if (::rename(path.constData(), aside.constData()) != 0)
+    static QSet<QPair<quint64, quint64>> locks;
+    return locks;
+}
+
+// prefix and six letters or digits: the writer's mark.
+QByteArray markedName(const QByteArray &prefix)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = prefix;
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name;
+}
+
+// Renames from to a name no file has, trying new marked names while one is taken.
+bool renameAside(const QByteArray &from, const QByteArray &prefix, QByteArray *aside)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *aside = markedName(prefix);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, aside->constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system without the no-replace rename (some shares): looked for first.
+        struct stat st {};
+        if (::lstat(aside->constData(), &st) == 0)
+            continue;
+        return ::rename(from.constData(), aside->constData()) == 0;
+    }
+    return false;
+}
+
+// Moves a lock that stayed unchanged out of the way, but only if it is still that lock: a
+// program that took it meanwhile keeps its own. The lock goes aside under the name of a killed
+// save's temporary of the pupil file (asidePrefix: ".Ann.qvp.qvsave-"), so that if this program
+// is killed before it removes it, the next save under the lock does. foundAt: when the move was
+// made, on the folder's clock (0 when it was not made).
+bool takeOverStale(const QByteArray &path, const LockState &stale, const QByteArray &asidePrefix,
+                   qint64 *foundAt = nullptr)
+{
+    QByteArray aside;
+    if (!renameAside(path, asidePrefix, &aside))
         return false;
     bool taken = true;
     struct stat moved {};
@@ -610,17 +654,14 @@ enum class Placed { Held, Standing, NoLinks };
 // Makes the lock whole before anyone can see it: its line goes into a private file with the
 // writer's mark (removed as a leftover if this program is killed meanwhile), which is then linked
 // to the lock's name. A folder that takes no links (some shares) says NoLinks.
-Placed linkWhole(const QByteArray &path, const QByteArray &content)
+Placed linkWhole(const QByteArray &path, const QByteArray &content, struct stat *made)
 {
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray prefix = path.left(slash + 1) + '.' + path.mid(slash + 1) + ".qvsave-";
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray mine;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        mine = prefix;
-        for (int i = 0; i < 6; ++i)
-            mine += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        mine = markedName(prefix);
         fd = ::open(mine.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST && errno != EINTR)
             return Placed::NoLinks; // the plain way below says what is wrong
@@ -628,8 +669,9 @@ Placed linkWhole(const QByteArray &path, const QByteArray &content)
     if (fd < 0)
         return Placed::NoLinks;
     const bool whole = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    const bool known = ::fstat(fd, made) == 0;
     ::close(fd);
-    if (!whole) {
+    if (!whole || !known) {
         ::unlink(mine.constData());
         return Placed::NoLinks;
     }
@@ -637,9 +679,9 @@ Placed linkWhole(const QByteArray &path, const QByteArray &content)
     const int error = errno;
     struct stat st {};
     // A share may answer a repeated request with an error although the link was made.
-    const bool made = linked == 0 || (::stat(mine.constData(), &st) == 0 && st.st_nlink == 2);
+    const bool linkedThere = linked == 0 || (::stat(mine.constData(), &st) == 0 && st.st_nlink == 2);
     ::unlink(mine.constData());
-    if (made)
+    if (linkedThere)
         return Placed::Held;
     if (error == EEXIST || error == ENOENT || error == EINTR)
         return Placed::Standing;
@@ -650,6 +692,9 @@ Placed linkWhole(const QByteArray &path, const QByteArray &content)
 SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
 {
     const QByteArray path = QFile::encodeName(m_lockPath);
+    const QFileInfo pupil(pupilPath);
+    const QByteArray asidePrefix = QFile::encodeName(pupil.absolutePath() + QStringLiteral("/.") +
+                                                     pupil.fileName() + QStringLiteral(".qvsave-"));
     const QByteArray token = QByteArray::number(Platform::random().generate64(), 16);
     m_content = thisHost() + ' ' + QByteArray::number(qint64(::getpid())) + ' ' + token + ' ' + bootId() + '/' +
                 startOf(qint64(::getpid())) + '\n';
@@ -658,9 +703,10 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
     bool links = true;
     for (;;) {
         if (links && !lockState(path).present) {
-            const Placed placed = linkWhole(path, m_content);
+            struct stat made {};
+            const Placed placed = linkWhole(path, m_content, &made);
             if (placed == Placed::Held) {
-                m_held = true;
+                hold(made.st_dev, made.st_ino);
                 // Private lock files of killed programs, long gone (one being linked now stays).
                 TextFile::removeLeftovers(m_lockPath, TextFile::LeftoverAge::Old);
                 return;
@@ -693,7 +739,7 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
                 if (check >= 0)
                     ::close(check);
                 if (unreadable || contentOf(path) == m_content) {
-                    m_held = true;
+                    hold(made.st_dev, made.st_ino);
                     // The tries above leave private files there too when a kill comes between.
                     TextFile::removeLeftovers(m_lockPath, TextFile::LeftoverAge::Old);
                     return;
@@ -712,7 +758,7 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
         const LockOwner owner = now.regular ? ownerOf(now.content) : LockOwner();
         // Left by a crash here, or by a program already found dead: taken over at once.
         if ((madeHereByTheDead(owner) || leftInAKnownCrash(owner, now)) &&
-            takeOverStale(path, now, path + '.' + token)) {
+            takeOverStale(path, now, asidePrefix)) {
             seen = LockState();
             continue;
         }
@@ -729,7 +775,7 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
                 return; // not a lock of ours: never wait on it for ever
             qint64 foundAt = 0;
             const QByteArray key = deadKeyOf(owner, now);
-            if (takeOverStale(path, now, path + '.' + token, &foundAt) && !key.isEmpty() && foundAt > 0) {
+            if (takeOverStale(path, now, asidePrefix, &foundAt) && !key.isEmpty() && foundAt > 0) {
                 QMutexLocker locker(&deadMutex());
                 foundDead().insert(key, foundAt);
             }
@@ -745,11 +791,24 @@ SaveLock::~SaveLock()
     release();
 }
 
+void SaveLock::hold(quint64 device, quint64 inode)
+{
+    m_held = true;
+    m_device = device;
+    m_inode = inode;
+    QMutexLocker locker(&deadMutex());
+    heldLocks().insert({device, inode});
+}
+
 void SaveLock::release()
 {
     if (!m_held)
         return;
     m_held = false;
+    {
+        QMutexLocker locker(&deadMutex());
+        heldLocks().remove({m_device, m_inode});
+    }
     const QByteArray path = QFile::encodeName(m_lockPath);
     // A save that took so long that its lock was taken over leaves the new holder's lock alone.
     if (contentOf(path) == m_content)
@@ -764,7 +823,12 @@ QString lockPathOf(const QString &pupilPath)
 
 int removeLeftoverTemporaries(const QString &path)
 {
-    return TextFile::removeLeftovers(path, TextFile::LeftoverAge::Any);
+    // A lock of ours that a program taking over a stale one has just moved aside stays: it puts
+    // it back when it finds it is not the lock it waited out.
+    return TextFile::removeLeftovers(path, TextFile::LeftoverAge::Any, [](quint64 device, quint64 inode) {
+        QMutexLocker locker(&deadMutex());
+        return heldLocks().contains({device, inode});
+    });
 }
 
 void setWriterForTests(Writer writer)

@@ -171,9 +171,13 @@ public:
     void release();
 
 private:
+    void hold(quint64 device, quint64 inode);
+
     QString m_lockPath;
     QByteArray m_content;
     bool m_held = false;
+    quint64 m_device = 0; // of the lock held
+    quint64 m_inode = 0;
 };
 
 // ".Ann.qvp.lock" beside "Ann.qvp".

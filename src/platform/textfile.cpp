@@ -418,7 +418,8 @@ bool TextFile::writeAll(const QString &path, const QByteArray &data, QString *er
     return true;
 }
 
-int TextFile::removeLeftovers(const QString &path, LeftoverAge age)
+int TextFile::removeLeftovers(const QString &path, LeftoverAge age,
+                              const std::function<bool(quint64, quint64)> &keep)
 {
     const QFileInfo info(path);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
@@ -454,6 +455,8 @@ int TextFile::removeLeftovers(const QString &path, LeftoverAge age)
             continue;
         if (age == LeftoverAge::Old && st.st_mtim.tv_sec + LeftoverSeconds > newest.tv_sec)
             continue; // may still be written by a save elsewhere
+        if (keep && keep(quint64(st.st_dev), quint64(st.st_ino)))
+            continue;
         if (::unlink(item.constData()) == 0)
             ++removed;
     }

@@ -45,9 +45,11 @@ inline constexpr int TemporaryNameExtraBytes = 15;
 // another name. All of them (call it only where no other save of the file can run, as under the
 // save lock of pupil files), or only those older by LeftoverSeconds than the file as written now,
 // on the folder's own clock (no save is that long under way). Returns how many went.
+// keep, when given, spares a leftover by its device and inode.
 enum class LeftoverAge { Any, Old };
 inline constexpr int LeftoverSeconds = 600;
-int removeLeftovers(const QString &path, LeftoverAge age);
+int removeLeftovers(const QString &path, LeftoverAge age,
+                    const std::function<bool(quint64 device, quint64 inode)> &keep = {});
 
 // Folders whose files are for their owner alone: a file written in one of them (or below) is
 // created 0600, and a rewrite takes away any group or other permission. Paths are compared with

@@ -118,10 +118,11 @@ void setStatus(const QString &text)
     NetMoveModal::shared()->StaticText1->setText(text);
 }
 
-// Ends the run with a beep and the message; the message box stays up on its own.
+// Ends the run with a beep and the message, modal over the main window whose command it is; the
+// run's window goes once it is answered.
 void refuse(const QString &text)
 {
-    SettingsUi::hooks().notice(text);
+    SettingsUi::hooks().failure(text, MainWindow::shared());
     NetMoveModal::closeShared();
 }
 
@@ -696,7 +697,7 @@ void NetworkFolderThread::Event_Run()
         QString error;
         if (!SavePreferences(&error))
             SettingsForm::reportSaveFailure(QStringLiteral("Unable to save preferences."),
-                                            PreferencesFile::savePath(), error);
+                                            PreferencesFile::savePath(), error, MainWindow::shared());
         // The whole configuration again, the shared preferences included.
         PrefsRead = false;
         CheckRegistration();
@@ -712,8 +713,7 @@ void NetworkFolderThread::Event_Run()
             if (!undoRun(run, &leftover))
                 text += u' ' + undoneText(run, false, leftover);
         }
-        SettingsUi::hooks().notice(text);
-        NetMoveModal::closeShared();
+        refuse(text);
     }
 }
 

@@ -501,8 +501,8 @@ void Preferences::okbutton_Action()
     };
     QString error;
     if (!SettingsForm::saveChosen(store, [](QString *e) { return SavePreferences(e); }, &error)) {
-        SettingsForm::reportSaveFailure(QStringLiteral("Unable to save preferences."), PreferencesFile::savePath(),
-                                        error);
+        SettingsForm::reportSaveFailure(QStringLiteral("Unable to save preferences."),
+                                        PreferencesFile::savePath(), error, this);
         return;
     }
 

@@ -186,9 +186,9 @@ void silence()
         Module1::sc->Stop();
 }
 
-void reportSaveFailure(const QString &opening, const QString &path, const QString &error)
+void reportSaveFailure(const QString &opening, const QString &path, const QString &error, QWidget *window)
 {
-    SettingsUi::hooks().notice(opening + u' ' + SaveFailure::message(path, error));
+    SettingsUi::hooks().failure(opening + u' ' + SaveFailure::message(path, error), window);
 }
 
 } // namespace SettingsForm

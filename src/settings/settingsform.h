@@ -62,6 +62,7 @@ bool saveChosen(const std::function<void()> &store, const std::function<bool(QSt
                 QString *error);
 
 // Beeps and says that the settings file at path could not be written and why (error: what the
-// writer said), after opening ("Unable to save preferences."); the caller goes on.
-void reportSaveFailure(const QString &opening, const QString &path, const QString &error);
+// writer said), after opening ("Unable to save preferences."), modal over window, the one whose
+// command failed; returns once that is answered.
+void reportSaveFailure(const QString &opening, const QString &path, const QString &error, QWidget *window);
 } // namespace SettingsForm

@@ -170,8 +170,8 @@ void UserOptions::okbutton_Action()
     };
     QString error;
     if (!SettingsForm::saveChosen(store, [](QString *e) { return SaveUserPrefs(e); }, &error)) {
-        SettingsForm::reportSaveFailure(QStringLiteral("Unable to save your options."), UserOptionsFile::path(),
-                                        error);
+        SettingsForm::reportSaveFailure(QStringLiteral("Unable to save your options."),
+                                        UserOptionsFile::path(), error, this);
         return;
     }
     storeOptions();

@@ -324,9 +324,7 @@ void Class1::CheckForUpdate()
 
 void Class1::OpenHelp()
 {
-    const QString page = Resources::helpPagePath();
-    if (!page.isEmpty() && QFileInfo::exists(page))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    Resources::openHelpPage();
 }
 
 namespace {

@@ -8,4 +8,13 @@ namespace Resources
 // (rewriting only files that differ) and returns the path of its "index.htm"; empty when the
 // folder cannot be written.
 QString helpPagePath();
+// Where helpPagePath() puts the page, whether or not it could be written there.
+QString helpPageTarget();
+// Why the help page at path could not be opened (written: whether it was written out), in the
+// words of the message box that says so; it names the page by its whole path.
+QString helpPageFailure(const QString &path, bool written);
+// Writes the help page out and hands it to the web browser. A page that cannot be written or that
+// no browser takes is said so in the message box, as a failed command is; it returns once that is
+// answered.
+void openHelpPage();
 } // namespace Resources

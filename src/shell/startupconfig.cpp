@@ -43,6 +43,12 @@ SettingsUi::Hooks realHooks()
         MessageDialog1::shared()->StaticText1->setText(text); // shows itself; the caller goes on
     };
     h.modalMessage = [](const QString &text) { Module1::DoMessageDialog(text); };
+    h.failure = [](const QString &text, QWidget *window) {
+        QApplication::beep();
+        MessageDialog1 *box = MessageDialog1::toWaitOn(window);
+        box->StaticText1->setText(text);
+        box->showModal();
+    };
     h.alert = [](const QString &message, const QString &explanation, int icon, bool beep) {
         Module1::Alert(message, explanation, icon, beep);
     };

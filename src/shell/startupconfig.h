@@ -29,6 +29,9 @@ struct Hooks {
     std::function<void(const QString &text)> notice;
     // Beep and a modal message box (the configuration's network-link failures).
     std::function<void(const QString &text)> modalMessage;
+    // A command of window failed: beep, then the message box modal over window, which keeps the
+    // keyboard and stays in front until it is answered; returns then.
+    std::function<void(const QString &text, QWidget *window)> failure;
     // The standard alert: message, explanation, icon code, beep.
     std::function<void(const QString &, const QString &, int, bool)> alert;
     // The main window, created and shown when needed.

@@ -17,22 +17,23 @@
 
 #include "../selection/fixtures.h"
 #include "../shell/dialogdriver.h"
+#include "classeditor/classroster.h"
 #include "classeditor/newpupilnoclass.h"
 #include "classeditor/pupilgroupswindow.h"
 #include "classeditor/pupilprogress.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pupilfile.h"
+#include "nametable.h"
 #include "platform/speechengine.h"
-#include "platform/ticks.h"
 #include "platform/textfile.h"
+#include "platform/ticks.h"
 #include "selection/subgroup.h"
 #include "shell/menubar1.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/waitguard.h"
-#include "speech/speechchannel.h"
-#include "nametable.h"
 #include "smallvolume.h"
+#include "speech/speechchannel.h"
 #include "testenv.h"
 
 using namespace PupilFileFormat;
@@ -938,6 +939,71 @@ private Q_SLOTS:
             expected << QString();
         expected << history << "EndHistoryStartLastTest" << tail;
         QCOMPARE(after, expected);
+    }
+
+    // A file of the class folder with the pupil file's extension that is no pupil file (no pupil
+    // file's header: a person's own file, a picture, an empty file) is never written over, neither
+    // when it was there as the editor opened nor when it took a pupil's file's place meanwhile;
+    // Save says which file it left as it is and why, and saves the others.
+    void notAPupilFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("meanwhile"); // put in Ann's place after the editor opened
+        const QByteArray notes("My own notes about the class\nRead on Monday\n");
+        QByteArray picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        picture += QByteArray(64, '\0');
+        QTest::newRow("a person's notes") << "Notes.qvp" << notes << false;
+        QTest::newRow("a picture") << "Class photo.qvp" << picture << false;
+        QTest::newRow("an empty file") << "Empty.qvp" << QByteArray() << false;
+        QTest::newRow("a header of another program")
+            << "Other.qvp" << QByteArray("Other Format 2|x\r1\r2\r") << false;
+        QTest::newRow("notes put in a pupil's place meanwhile") << "Ann.qvp" << notes << true;
+    }
+    void notAPupilFileIsLeftAlone()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, meanwhile);
+        const QString path = room + u'/' + name;
+        const auto put = [&] {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        };
+        if (!meanwhile)
+            put();
+        PupilGroupsWindow *w = open(room);
+        if (!meanwhile) // no row: there is nothing in it to edit
+            QVERIFY(!rows(w->PupilListBox).contains(name));
+        select(w, {0, 1, 2});
+        w->SayField->setText("Changed");
+        if (meanwhile)
+            put();
+        const QStringList messages = answeringMessages([w] { w->OKButton->click(); });
+        QCOMPARE(fileBytes(path), bytes);
+        QCOMPARE(messages, QStringList{"The file \"" + name +
+                                       "\" was left as it is: it is not a pupil file, so "
+                                       "none of its contents could be read."});
+        // Nothing else to do about it: the editor closes, the pupils' files saved.
+        QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }));
+        for (const QString pupilName : {"Ann.qvp", "Ben.qvp", "Cy.qvp"}) {
+            if (pupilName != name)
+                QCOMPARE(readBack(room + u'/' + pupilName).namePronounce, QString("Changed"));
+        }
+        // Every later save leaves it too.
+        open(room);
+        QCOMPARE(answeringMessages([] { PupilGroupsWindow::shared()->OKButton->click(); }).size(), 1);
+        QCOMPARE(fileBytes(path), bytes);
+    }
+
+    // Several such files are named in one sentence.
+    void filesLeftAloneAreNamedTogether()
+    {
+        QCOMPARE(
+            ClassRoster::leftAloneMessage({"A.qvp", "B.qvp"}),
+            QString("The files \"A.qvp\", \"B.qvp\" were left as they are: they are not pupil files, so none "
+                    "of their contents could be read."));
     }
 
     // A file that no longer reads whole (no drill-log end) is still cleared, block by block as

@@ -16,9 +16,15 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +99,50 @@ QStringList killedSave(const QString &path)
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!WIFSIGNALED(status))
+        return {};
+    QStringList left = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : before)
+        left.removeAll(name);
+    return left;
+}
+
+// A program killed while it takes over the lock a crash left beside path: a child process finds
+// the lock of a process here that has ended, moves it aside, and is killed by the system at the
+// first file it removes, which is where a kill leaves the most behind. Returns the names it left
+// in the folder; {"<no filter>"} where the system takes no such filter.
+QStringList killedTakeOver(const QString &path)
+{
+    const QDir folder = QFileInfo(path).dir();
+    const QString lock = lockPathOf(path);
+    const QByteArray line = QSysInfo::machineHostName().toUtf8() + ' ' + QByteArray::number(endedProcess()) +
+                            " dead0 " + bootId().toLatin1() + "/99\n";
+    if (!TextFile::writeAll(lock, line))
+        return {};
+    const QStringList before = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sock_filter code[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unlink, 1, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unlinkat, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(2);
+        SaveLock lock(path);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        return {QStringLiteral("<no filter>")};
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGSYS)
         return {};
     QStringList left = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : before)
@@ -1071,6 +1121,8 @@ private Q_SLOTS:
                 QTest::newRow(qPrintable(kind + ": " + what)) << kind << name << age << removed;
             };
             row("a save killed a moment ago", "<killed>", 0, !test);
+            if (!test) // the lock's take-over leaves the lock it moved aside
+                row("a lock's take-over killed a moment ago", "<killed take-over>", 0, true);
             row("a save killed an hour ago", "<killed>", -3600, true);
             row("the mark, an hour old", "." + file + ".qvsave-a1B2c3", -3600, true);
             row("the mark, just made", "." + file + ".qvsave-ZZ99zz", 0, !test);
@@ -1101,6 +1153,14 @@ private Q_SLOTS:
             left = killedSave(path);
             QCOMPARE(left.size(), 1);
             name = left.first();
+        } else if (name == "<killed take-over>") {
+            QVERIFY(TextFile::writeLines(path, {"Ann's file"}));
+            left = killedTakeOver(path);
+            if (left == QStringList{"<no filter>"})
+                QSKIP("this system takes no system-call filter");
+            QVERIFY2(left.size() == 1, qPrintable(left.join(u',')));
+            name = left.first();
+            QVERIFY2(!QFileInfo::exists(lockPathOf(path)), "the lock was not moved aside");
         } else {
             QVERIFY(TextFile::writeLines(folder + "/" + name, {"a whole copy"}));
         }
@@ -1123,6 +1183,31 @@ private Q_SLOTS:
             expected << name;
         expected.sort();
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+    }
+
+    // A program taking over a lock it found stale moves it aside under a leftover's name before it
+    // looks whether it is still that lock; if another program holds it by then, it is put back.
+    // The holder's clean-up, which comes just then, must not remove its own lock meanwhile.
+    void heldLockMovedAsideStays()
+    {
+        const QString folder = TestEnv::home() + "/Aside";
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/Ann.qvp";
+        SaveLock mine(path);
+        QVERIFY(mine.held());
+        const QString aside = folder + "/.Ann.qvp.qvsave-Tk3o9x";
+        const QString killed = folder + "/.Ann.qvp.qvsave-Ab1cD2";
+        QVERIFY(TextFile::writeLines(killed, {"a killed save's"}));
+        QVERIFY(QFile::rename(lockPathOf(path), aside));
+        QCOMPARE(removeLeftoverTemporaries(path), 1);
+        QVERIFY2(QFileInfo::exists(aside), "the lock held here was removed");
+        QVERIFY(!QFileInfo::exists(killed));
+        QVERIFY(QFile::rename(aside, lockPathOf(path)));
+        mine.release();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        // Given back, it is only a file: a later clean-up takes one left under that name.
+        QVERIFY(TextFile::writeLines(aside, {"left"}));
+        QCOMPARE(removeLeftoverTemporaries(path), 1);
     }
 
     void failedWriteLeavesTheOldFile()

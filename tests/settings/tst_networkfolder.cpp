@@ -181,6 +181,12 @@ private Q_SLOTS:
             if (NetMoveModal::exists())
                 statuses << NetMoveModal::shared()->StaticText1->text();
         };
+        // The run's failures are said modal over the main window, whose command it is.
+        SettingsUi::hooks().failure = [this](const QString &t, QWidget *window) {
+            SettingsUi::hooks().notice(t);
+            if (window != MainWindow::shared())
+                notices << QStringLiteral("<not over the main window>");
+        };
         target = TestEnv::home() + "/server";
         QDir(target).removeRecursively();
         QVERIFY(QDir().mkpath(target));

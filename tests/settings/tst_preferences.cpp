@@ -128,6 +128,7 @@ class TestPreferences : public QObject
 {
     Q_OBJECT
     QStringList notices;
+    QList<QWidget *> failedOver; // the window each failure was said over
     SpeechEngine *engine = nullptr;
 
 private Q_SLOTS:
@@ -156,8 +157,15 @@ private Q_SLOTS:
         PupilFile.clear();
         Preferences::AccountNameSource = [] { return QStringLiteral("robin"); };
         notices.clear();
+        failedOver.clear();
         SettingsUi::resetHooks();
-        SettingsUi::hooks().notice = [this](const QString &t) { notices << t; };
+        SettingsUi::hooks().notice = [this](const QString &t) {
+            notices << QStringLiteral("<no wait> ") + t;
+        };
+        SettingsUi::hooks().failure = [this](const QString &t, QWidget *window) {
+            notices << t;
+            failedOver << window;
+        };
         QDir(supportFolder()).removeRecursively();
         MainWindow *w = MainWindow::shared();
         w->LoadPupilLabel->clear();
@@ -837,6 +845,8 @@ private Q_SLOTS:
                                               "be saved: a folder stands in its place."
                                             : "Unable to save your options. The file \"Quorvel User Options\" "
                                               "couldn't be saved: a folder stands in its place."});
+        // Said over the window whose OK failed, which waits for it.
+        QCOMPARE(failedOver, QList<QWidget *>{d});
         QVERIFY(QFileInfo(file).isDir());
 
         QVERIFY(QDir(file).removeRecursively());

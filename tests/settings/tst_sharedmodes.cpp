@@ -192,6 +192,7 @@ private Q_SLOTS:
         notices.clear();
         SettingsUi::resetHooks();
         SettingsUi::hooks().notice = [this](const QString &t) { notices << t; };
+        SettingsUi::hooks().failure = [this](const QString &t, QWidget *) { notices << t; };
         DataFolders::securePrivateFolders();
         const QString root = TestEnv::home() + "/server";
         QDir(root).removeRecursively();

@@ -3,8 +3,10 @@
 #include "../shell/settingsfixture.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/coopthread.h"
+#include "platform/windowstack.h"
 #include "settings/networkfolder.h"
 #include "shell/datafolders.h"
+#include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "speech/speechchannel.h"
 #include "testenv.h"
@@ -15,6 +17,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
@@ -75,6 +79,7 @@ private Q_SLOTS:
         QStringList notices;
         SettingsUi::resetHooks();
         SettingsUi::hooks().notice = [&notices](const QString &t) { notices << t; };
+        SettingsUi::hooks().failure = [&notices](const QString &t, QWidget *) { notices << t; };
         const QString support = Module1::QVPrefsFolder();
         writeBytes(support + "/Pupils/Blue/Tom.qvp", "pupil Tom\r");
         writeBytes(support + "/Tests/Spring.txt", "cat\r");
@@ -159,6 +164,93 @@ private Q_SLOTS:
         QCOMPARE(result->StaticText1->text(), CreateNetInfo::resultText());
         result->PushButton1_Action();
         QDir(support).removeRecursively();
+    }
+
+    // A run refused (the folder is there already) says so modal over the main window, whose command
+    // it is: the message keeps the keyboard and the front when the main window is clicked, Escape
+    // leaves it up, and only its OK ends the run.
+    void refusalWaitsOverTheMainWindow()
+    {
+        SettingsFixture::reset();
+        Module1::TeacherMode = true;
+        SettingsUi::resetHooks();
+        QString target = TestEnv::home() + "/server";
+        QDir(target).removeRecursively();
+        QVERIFY(QDir().mkpath(target + "/Quorvel Network"));
+        target = QFileInfo(target).canonicalFilePath();
+        MainWindow *main = MainWindow::shared();
+
+        bool answered = false;
+        bool tried = false;
+        QStringList problems;
+        QString said;
+        const auto fail = [&problems](const QString &what) {
+            problems << what + XView::keyboardAndStacking();
+        };
+        const auto inFront = [main](const QWidget *box) {
+            return TestEnv::waitFor([&] { return XView::hasKeyboard(box) && XView::above(box, main); }, 5000);
+        };
+        QTimer script;
+        script.setInterval(20);
+        connect(&script, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto *info = qobject_cast<CreateNetInfo *>(w);
+                    info && info->StaticText1->text().startsWith("This creates"))
+                    info->PushButton1_Action();
+                if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && !answered) {
+                    answered = true;
+                    dialog->setDirectory(target);
+                    static_cast<QDialog *>(dialog)->accept();
+                }
+            }
+            QPointer<MessageDialog1> box = MessageDialog1::exists() ? MessageDialog1::shared() : nullptr;
+            if (tried || !box || !box->isVisible())
+                return;
+            tried = true;
+            script.stop(); // what follows lets events run
+            said = box->StaticText1->text();
+            XView::inPlace(box);
+            if (box->windowModality() == Qt::NonModal)
+                fail(QStringLiteral("the message does not wait to be answered"));
+            if (!inFront(box))
+                fail(QStringLiteral("the message came up without the keyboard or behind"));
+            const QPoint onMain = XView::firstUncovered({XView::blankOfMainWindow(XView::contentRect(main))},
+                                                        {XView::framedRect(box)});
+            if (const QString step = XView::clickStep(onMain, "no bare point of the main window");
+                !step.isEmpty())
+                fail(step);
+            else if (!box || !inFront(box))
+                fail(QStringLiteral("a click on the main window took the keyboard or the front"));
+            XView::pressKey(QStringLiteral("Escape"));
+            bool handled = false;
+            Platform::afterPendingInput(this, [&handled] { handled = true; });
+            TestEnv::waitFor([&handled] { return handled; }, 5000);
+            if (!box || !box->isVisible()) {
+                fail(QStringLiteral("Escape closed the message"));
+                return;
+            }
+            XView::clickAt(XView::centreOnScreen(box->PushButton1));
+            if (!TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000)) {
+                fail(QStringLiteral("a click on OK did not answer the message"));
+                if (box)
+                    box->close();
+            }
+        });
+        script.start();
+        main->_CreateNetworkMenu_Action();
+        QVERIFY(TestEnv::waitFor(
+            [&] {
+                return tried && qApp->findChildren<NetworkFolderThread *>().isEmpty() &&
+                       !NetMoveModal::exists() && !MessageDialog1::exists();
+            },
+            60000));
+        script.stop();
+        QVERIFY2(said.startsWith("The \"Quorvel Network\" folder already exists"), qPrintable(said));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QVERIFY(!Module1::NetworkActive);
+        QDir(Module1::QVPrefsFolder()).removeRecursively();
     }
 };
 

@@ -17,6 +17,7 @@
 struct SettingsRecorder {
     QStringList notices;
     QStringList modalMessages;
+    QStringList failures; // "window: text"
     QStringList alerts;
     QStringList titles;
     QStringList voicesTried;
@@ -38,6 +39,9 @@ struct SettingsRecorder {
         auto &h = SettingsUi::hooks();
         h.notice = [this](const QString &t) { notices << t; };
         h.modalMessage = [this](const QString &t) { modalMessages << t; };
+        h.failure = [this](const QString &t, QWidget *w) {
+            failures << (w ? w->objectName() : QStringLiteral("none")) + QStringLiteral(": ") + t;
+        };
         h.alert = [this](const QString &m, const QString &e, int icon, bool beep) {
             alerts << m + u'|' + e + u'|' + QString::number(icon) + u'|' + QString(beep ? "beep" : "quiet");
         };
