@@ -469,9 +469,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Return presses the default button, as in a dialog.
+    // Return presses the default button, as in a dialog: at once, so that the answer is the
+    // field as it was at the key, not with what is typed during a shown press.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && SubmitButton->isEnabled()) {
-        SubmitButton->animateClick();
+        SubmitButton->click();
         event->accept();
         return;
     }
