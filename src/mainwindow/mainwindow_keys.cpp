@@ -62,7 +62,7 @@ bool MainWindow::SpellAttempt_KeyDown(const QString &)
 void MainWindow::SpellAttempt_Typed(const QString &key)
 {
     // Only what went into the field (or a Backspace that took something out) is echoed: a
-    // control key that changed the text (Ctrl+V, Ctrl+Z) is an edit, not a letter.
+    // control key that changed the text is an edit of the field's own, not a letter.
     const bool backspace = key == QString(QChar(8));
     const bool letters = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isPrint(); });
     if (backspace || letters)
