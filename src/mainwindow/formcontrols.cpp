@@ -148,7 +148,10 @@ void SpellField::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const QString before = text();
     QLineEdit::keyPressEvent(event);
+    if (!key.isEmpty() && Typed && text() != before)
+        Typed(key);
 }
 
 #include "moc_formcontrols.cpp"

@@ -74,14 +74,16 @@ private:
 };
 
 // The typing field: hands every key to KeyDown before the field applies it; KeyDown
-// returning true swallows the key. A key that an enabled item of its window's menus shows as its
-// shortcut is the menu's: the field's own editing keys (Ctrl+E, Ctrl+K, Ctrl+U on Linux) give way.
+// returning true swallows the key. A key that changed the field's text is then handed to Typed.
+// A key that an enabled item of its window's menus shows as its shortcut is the menu's: the
+// field's own editing keys (Ctrl+E, Ctrl+K, Ctrl+U on Linux) give way.
 class SpellField : public QLineEdit
 {
     Q_OBJECT
 public:
     explicit SpellField(QWidget *parent = nullptr);
     std::function<bool(const QString &key)> KeyDown;
+    std::function<void(const QString &key)> Typed;
 
 protected:
     bool event(QEvent *event) override;

@@ -430,6 +430,7 @@ void MainWindow::CreateControls()
     connect(MoviePlayer1, &MoviePlayer::Event_Play, this, [this] { MoviePlayer1_Play(); });
     connect(MoviePlayer1, &MoviePlayer::Event_Stop, this, [this] { MoviePlayer1_Stop(); });
     SpellAttempt->KeyDown = [this](const QString &key) { return SpellAttempt_KeyDown(key); };
+    SpellAttempt->Typed = [this](const QString &key) { SpellAttempt_Typed(key); };
     OwlBodyCanvas->MouseDown = [this](int x, int y) { return OwlBodyCanvas_MouseDown(x, y); };
     CorrectionCanvas->Paint = [this](QPainter &g) { CorrectionCanvas_Paint(g); };
     for (QLabel *l : {DonateLink, DonateLink1})
@@ -468,9 +469,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Return presses the default button, as in a dialog.
+    // Return presses the default button, as in a dialog: at once, so that the answer is the
+    // field as it was at the key, not with what is typed during a shown press.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && SubmitButton->isEnabled()) {
-        SubmitButton->animateClick();
+        SubmitButton->click();
         event->accept();
         return;
     }

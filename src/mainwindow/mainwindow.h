@@ -114,6 +114,7 @@ public:
     void IntegrateCheckbox_Action();
     void SpellAttempt_Open();
     bool SpellAttempt_KeyDown(const QString &key);
+    void SpellAttempt_Typed(const QString &key);
     bool OwlBodyCanvas_MouseDown(int x, int y);
     void CorrectionCanvas_Paint(QPainter &g);
     void AlphaButton_Action(int index);

@@ -10,6 +10,8 @@
 #include "shell/resources.h"
 #include "speech/speechchannel.h"
 
+#include <algorithm>
+
 void Module1::MakeAlphaButton()
 {
     if (!MainWindow::exists())
@@ -49,10 +51,22 @@ void MainWindow::AlphaButton_Action(int index)
     button->setDown(false);
 }
 
-bool MainWindow::SpellAttempt_KeyDown(const QString &key)
+bool MainWindow::SpellAttempt_KeyDown(const QString &)
 {
-    PressedAlpha(key);
+    // Every key keeps the owl quiet; what is echoed waits until the field has taken the key in.
+    if (Module1::test)
+        Module1::idlecount = Ticks() + 1200;
     return false;
+}
+
+void MainWindow::SpellAttempt_Typed(const QString &key)
+{
+    // Only what went into the field (or a Backspace that took something out) is echoed: a
+    // control key that changed the text is an edit of the field's own, not a letter.
+    const bool backspace = key == QString(QChar(8));
+    const bool letters = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isPrint(); });
+    if (backspace || letters)
+        PressedAlpha(key);
 }
 
 void MainWindow::PressedAlpha(const QString &key)

@@ -10,6 +10,8 @@
 #include "speech/speechchannel.h"
 #include "speech/speechqueue.h"
 
+#include <optional>
+
 QList<QWidget *> MainWindow::answerControls() const
 {
     QList<QWidget *> controls{SpellAttempt, SubmitButton};
@@ -23,12 +25,21 @@ void MainWindow::SubmitButton_Action()
 {
     using namespace Module1;
     // Given while the program waits (a sentence said before the drill goes on): answered once,
-    // when the wait is over.
+    // when the wait is over, with the answer as it stands now. As after any Submit, the field
+    // takes no more typing until the next word.
     if (WaitGuard::busy()) {
+        std::optional<QString> answer;
+        if (test && !Submitted && !m_submitPending && !SpellAttempt->isReadOnly()) {
+            answer = SpellAttempt->text();
+            SpellAttempt->setReadOnly(true);
+        }
         QPointer<MainWindow> self(this);
-        WaitGuard::whenFree(QStringLiteral("Submit"), [self] {
-            if (self)
-                self->SubmitButton_Action();
+        WaitGuard::whenFree(QStringLiteral("Submit"), [self, answer] {
+            if (!self)
+                return;
+            if (answer && Module1::test && !Module1::Submitted)
+                self->SpellAttempt->setText(*answer);
+            self->SubmitButton_Action();
         });
         return;
     }

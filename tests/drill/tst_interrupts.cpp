@@ -7,6 +7,8 @@
 #include "speech/speechqueue.h"
 
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTimer>
 #include <memory>
 
 using namespace DrillBench;
@@ -24,6 +26,8 @@ private Q_SLOTS:
     void recordings();
     void recordingOnMiss();
     void typeAlong();
+    void typeAlongSpeakingLetters();
+    void retryAnswerSpeakingLetters();
     void typeAlongApostrophes_data();
     void typeAlongApostrophes();
     void repeatWord_data();
@@ -165,6 +169,87 @@ void TstInterrupts::typeAlong()
     QCOMPARE(w->SpellAttempt->maxLength(), 32767);
     QCOMPARE(spoken().count("n"), 2);
     QCOMPARE(spoken().last(), QStringLiteral("We'll need to do that again so you can get better at this."));
+}
+
+// Typing along with "speak each letter" on, as a pupil types on the keyboard: each letter typed
+// once it has been named goes in, one typed 300 ms later, before its name, is not taken (the
+// field holds as many letters as have been named), none is echoed (the program names them
+// itself), and the next word is presented once the correction is over.
+void TstInterrupts::typeAlongSpeakingLetters()
+{
+    MainWindow *w = MainWindow::shared();
+    TypeCorrection = true;
+    SpeakLetters = true;
+    Talkative = false;
+    DRetry = true;
+    const auto restore = qScopeGuard([] { SpeakLetters = false; });
+    QVERIFY(startDrill(2, {2, 1})); // "Ann", then "cat"
+    w->SpellAttempt->setFocus();
+    w->SpellAttempt->setText("an");
+    w->SpellAttempt->setReadOnly(true);
+    engine()->clearTranscript();
+    const QString word = QStringLiteral("Ann");
+    int typedAt = 0; // the letters named and typed
+    int aheadTried = 0, aheadTaken = 0;
+    QTimer pupil;
+    connect(&pupil, &QTimer::timeout, [&] {
+        if (!SpellingOut || w->SpellAttempt->isReadOnly() || w->SpellAttempt->maxLength() <= typedAt)
+            return;
+        typedAt = w->SpellAttempt->maxLength();
+        QTest::keyClick(w->SpellAttempt, word.at(typedAt - 1).toLatin1());
+        if (typedAt < word.size()) {
+            const int named = typedAt;
+            QTimer::singleShot(300, w, [&, named] {
+                if (!SpellingOut || w->SpellAttempt->maxLength() != named)
+                    return; // the next letter was named meanwhile
+                ++aheadTried;
+                QTest::keyClick(w->SpellAttempt, word.at(named).toLatin1());
+                if (w->SpellAttempt->text().size() > named)
+                    ++aheadTaken;
+            });
+        }
+    });
+    pupil.start(10);
+    Threader->Run();
+    QVERIFY(waitStepEnd());
+    pupil.stop();
+    QCOMPARE(typedAt, 3);
+    QVERIFY2(aheadTried > 0, "no letter was typed before its name");
+    QCOMPARE(aheadTaken, 0);
+    // Only the program's own names of the letters: no echo.
+    const QStringList said = spoken();
+    QCOMPARE(said.count("capital eh"), 1);
+    QCOMPARE(said.count("n"), 2);
+    QVERIFY(!said.contains("eh"));
+    // The next word is presented, last, and awaited.
+    QCOMPARE(said.last(), QStringLiteral("spell, The cat sat on the mat."));
+    QCOMPARE(Counter, 2);
+    QVERIFY(!Submitted);
+    QVERIFY(!w->SpellAttempt->isReadOnly());
+    QCOMPARE(w->SpellAttempt->text(), QString());
+}
+
+// A retry answer typed on the keyboard with "speak each letter" on, a letter every 300 ms: every
+// letter goes in and is echoed as it is typed.
+void TstInterrupts::retryAnswerSpeakingLetters()
+{
+    MainWindow *w = MainWindow::shared();
+    SpeakLetters = true;
+    Talkative = false;
+    const auto restore = qScopeGuard([] { SpeakLetters = false; });
+    AutoAnswer yes(true);
+    QVERIFY(startDrill(1, {1}));
+    QVERIFY(submit("x")); // missed: the retry question, Yes, and "cat" again
+    QVERIFY(TestEnv::waitFor([&] { return Retry && RetryCounter == 1 && !Submitted && !w->SpellAttempt->isReadOnly(); }, 30000));
+    QVERIFY(!Threader->isRunning());
+    w->SpellAttempt->setFocus();
+    engine()->clearTranscript();
+    for (const char letter : {'c', 'a', 't'}) {
+        QTest::keyClick(w->SpellAttempt, letter);
+        QTest::qWait(300); // a pupil's pace
+    }
+    QCOMPARE(w->SpellAttempt->text(), QStringLiteral("cat"));
+    QCOMPARE(spoken(), (QStringList{"c", "eh", "t"}));
 }
 
 void TstInterrupts::typeAlongApostrophes_data()

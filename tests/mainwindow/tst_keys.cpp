@@ -235,6 +235,49 @@ private Q_SLOTS:
         QVERIFY(spoken().isEmpty());
     }
 
+    // A key as the X server delivers it to the answer field: only what went into the field is
+    // echoed. Control keys carry control characters (Ctrl+A is character 1) or a plain digit
+    // (Ctrl+1) that the field does not take; every key still keeps the owl quiet.
+    void keyboardEcho_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text"); // the key's text from the server
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("echo");
+        const int ctrl = int(Qt::ControlModifier);
+        const QStringList none;
+        QTest::newRow("letter") << int(Qt::Key_B) << 0 << "b" << "catb" << QStringList{"b"};
+        QTest::newRow("capital") << int(Qt::Key_A) << int(Qt::ShiftModifier) << "A" << "catA"
+                                 << QStringList{"capital eh"};
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << ctrl << QString(QChar(1)) << "cat" << none;
+        QTest::newRow("Ctrl+Shift+B") << int(Qt::Key_B) << (ctrl | int(Qt::ShiftModifier)) << QString(QChar(2))
+                                      << "cat" << none;
+        QTest::newRow("Ctrl+1") << int(Qt::Key_1) << ctrl << "1" << "cat" << none;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << QString(QChar(27)) << "cat" << none;
+        QTest::newRow("Delete at the end") << int(Qt::Key_Delete) << 0 << QString(QChar(127)) << "cat" << none;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << 0 << QString(QChar(8)) << "ca" << none;
+    }
+
+    void keyboardEcho()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QString, after);
+        QFETCH(QStringList, echo);
+        awaitAnswer();
+        mw->SpellAttempt->setFocus();
+        mw->SpellAttempt->insert(QStringLiteral("cat"));
+        g_ticks = 9000;
+        Module1::idlecount = 0;
+        QTest::sendKeyEvent(QTest::Press, mw->SpellAttempt, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        QTest::sendKeyEvent(QTest::Release, mw->SpellAttempt, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(mw->SpellAttempt->text(), after);
+        QCOMPARE(spoken(), echo);
+        QCOMPARE(Module1::idlecount, 9000 + 1200);
+    }
+
     // The blank board: pale blue strip, grey 2-pixel border, white corners.
     void correctionBoard_data()
     {

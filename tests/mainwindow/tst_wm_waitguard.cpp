@@ -5,7 +5,8 @@
 // Preferences stays open until its OK has finished, and a Quit asked meanwhile comes once the
 // save is done. Only the waiting pupil's file changes. Don't Quit in a drill holds the drill while
 // its sentence is said, but not the pupil's typing: letters typed meanwhile reach the answer
-// field, and a Return or Submit given meanwhile is answered once the sentence has been said.
+// field, and a Return or Submit given meanwhile is answered once the sentence has been said, with
+// the answer as it stood at the press.
 #include "drill/thread1.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pupilfile.h"
@@ -21,6 +22,7 @@
 #include "shell/waitguard.h"
 #include "speech/speechqueue.h"
 #include "testenv.h"
+#include "dontquitkit.h"
 #include "waitfixture.h"
 #include "xview.h"
 
@@ -291,113 +293,53 @@ private Q_SLOTS:
             QCOMPARE(Module1::PupilFile, QString());
     }
 
-    // A drill asks its first word; Ctrl+Q, then Escape (Don't Quit), then at once the answer and
-    // Return typed and Submit clicked, all as a person does it. The question waits in a loop of
-    // its own, so every step after Ctrl+Q is taken from a timer.
+    // During Don't Quit's sentence the pupil types on: letters typed and letter keys clicked
+    // reach the answer field. A Return or Submit given meanwhile is answered once the sentence
+    // has been said, with the answer as it stood at the press: typing after it is not taken
+    // (the field is read-only after a Submit, as always). Return and Submit together are one answer.
+    void typingAfterDontQuit_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("field");  // the field at the end of the sentence
+        QTest::addColumn<QString>("answer"); // what was judged
+        QTest::newRow("letters, Return, Submit clicked")
+            << QStringList{"key:c a t Return", "click:Submit"} << "cat" << "cat";
+        QTest::newRow("letters, Return, a letter") << QStringList{"key:b o Return x"} << "bo" << "bo";
+        QTest::newRow("letters, Submit clicked, a letter")
+            << QStringList{"key:b o", "click:Submit", "key:x"} << "bo" << "bo";
+        QTest::newRow("a letter key clicked, a letter, Return")
+            << QStringList{"click:letter:b", "key:o Return"} << "bo" << "bo";
+    }
+
     void typingAfterDontQuit()
     {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, field);
+        QFETCH(QString, answer);
         MainWindow *main = MainWindow::shared();
-        m_class.reset();
-        m_class.loadAnnWithADrill();
-        QVERIFY(!main->LoadTestLabel->text().isEmpty());
-        Module1::Talkative = true;
-        Module1::SpeakLetters = false; // an echoed letter would cut the sentence short
-        auto *engine = qobject_cast<SilentSpeechEngine *>(SpeechEngine::instance());
-        QVERIFY(engine);
-        const auto tidy = qScopeGuard([engine, main] {
-            engine->setTimeScale(1);
-            Module1::Talkative = false;
-            Module1::test = false;
-            if (Module1::Threader && Module1::Threader->isRunning()) {
-                Module1::Threader->Kill();
-                TestEnv::waitFor([] { return !Module1::Threader->isRunning(); });
-            }
-            for (QWidget *w : {static_cast<QWidget *>(main->LogoffButton), static_cast<QWidget *>(main->ShowResultsButton),
-                               static_cast<QWidget *>(main->ChooseTestButton)})
-                w->setEnabled(true);
-        });
-        QVERIFY(QTest::qWaitForWindowActive(main));
-        QVERIFY(XView::clickAt(XView::centreOnScreen(main->StartTestButton)));
-        QVERIFY2(TestEnv::waitFor(
-                     [main] {
-                         return Module1::test && !Module1::Submitted && !main->SpellAttempt->isReadOnly() &&
-                                !Module1::Threader->isRunning() && !Module1::StillSpeaking();
-                     },
-                     30000),
-                 "the drill asked no word");
-        const auto judged = [main] { return main->CorrectCounter->text().toInt() + main->IncorrectCounter->text().toInt(); };
+        using namespace DontQuitKit;
+        const auto tidy = qScopeGuard([] { tidyDrill(); });
+        SilentSpeechEngine *engine = startDrillOnAnn(m_class);
+        QVERIFY2(engine, qPrintable("the drill asked no word with the keyboard in the main window" + XView::keyboardAndStacking()));
         QCOMPARE(judged(), 0);
-        QVERIFY2(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 10000),
-                 qPrintable(XView::keyboardAndStacking()));
-
-        enum { Question, Sentence, Said, Judged } step = Question;
-        QString fault, fieldAtEnd;
-        bool typedDuring = false;
+        QString fieldAtEnd;
         int judgedDuring = 0;
-        QElapsedTimer since, sinceEscape;
-        since.start();
-        QTimer drive;
-        connect(&drive, &QTimer::timeout, this, [&] {
-            if (!fault.isEmpty())
-                return;
-            if (since.elapsed() > 40000) {
-                fault = QStringLiteral("stuck at step %1%2").arg(int(step)).arg(XView::keyboardAndStacking());
-                if (ReallyQuit::exists())
-                    ReallyQuit::shared()->PushButton1->click();
-                return;
-            }
-            ReallyQuit *question = ReallyQuit::exists() ? ReallyQuit::shared() : nullptr;
-            switch (step) {
-            case Question:
-                // Escape once the question has the keyboard; its sentence lasts long enough
-                // for the typing to come while it is said, however busy the machine.
-                if (!question || !question->isVisible() || !XView::hasKeyboard(question))
-                    return;
-                engine->setTimeScale(6);
-                XView::pressKey(QStringLiteral("Escape"));
-                sinceEscape.start();
-                step = Sentence;
-                return;
-            case Sentence:
-                if (!WaitGuard::busy() || (question && question->isVisible()) || !XView::hasKeyboard(main))
-                    return;
-                engine->setTimeScale(1);
-                if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("c"), QStringLiteral("a"),
-                                                                   QStringLiteral("t"), QStringLiteral("Return")}) != 0 ||
-                    !XView::clickAt(XView::centreOnScreen(main->SubmitButton)))
-                    fault = QStringLiteral("xdotool failed");
-                // Done within half the sentence: the program reads the keys while it is said.
-                typedDuring = sinceEscape.elapsed() <
-                              SilentSpeechEngine::durationMs(QStringLiteral("I'm glad you reconsidered."),
-                                                             engine->lastSettings().rate) * 3;
-                step = Said;
-                return;
-            case Said:
-                if (WaitGuard::busy()) {
-                    fieldAtEnd = main->SpellAttempt->text();
-                    judgedDuring = std::max(judgedDuring, judged());
-                    return;
-                }
-                step = Judged;
-                since.start();
-                return;
-            case Judged:
-                return;
-            }
-        });
-        drive.start(50);
-        QVERIFY(XView::pressKey(QStringLiteral("ctrl+q")));
-        QVERIFY2(TestEnv::waitFor([&] { return step == Judged || !fault.isEmpty(); }, 60000), "the steps did not end");
-        drive.stop();
+        const QString fault = dontQuitThen(
+            engine, 8, [&] { return doSteps(steps); },
+            [&] {
+                fieldAtEnd = main->SpellAttempt->text();
+                judgedDuring = std::max(judgedDuring, judged());
+            });
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        QVERIFY2(typedDuring, "the typing came after the sentence");
-        QCOMPARE(fieldAtEnd, QStringLiteral("cat")); // the letters reached the field meanwhile
-        QCOMPARE(judgedDuring, 0);                    // nothing was answered while it was said
+        QCOMPARE(fieldAtEnd, field);  // the letters reached the field meanwhile
+        QCOMPARE(judgedDuring, 0);    // nothing was answered while it was said
         QVERIFY2(TestEnv::waitFor([&] { return judged() > 0; }, 20000), "the answer was never judged");
+        QCOMPARE(Module1::SpellAtmpt.value(1), answer);
         QTest::qWait(1500);
         QCOMPARE(judged(), 1); // the Return and the Submit: one answer
         QVERIFY(Module1::test);
     }
+
 };
 
 QV_TEST_MAIN_WITH(Class1, TestWmWaitGuard, true)
