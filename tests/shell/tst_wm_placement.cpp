@@ -2,7 +2,8 @@
 // window manager: the content's top edge (not the frame's) at the layout's top, and across,
 // centred over the window it belongs to (the main window, moved off the screen's centre here,
 // or an editor for the editor's questions) or over the screen, or at a set distance from the main
-// window; and the window opened last stands in front of the program's other windows.
+// window; and the window opened last stands in front of the program's other windows. The test
+// editor, which replaces the main window, stands centred over the main window's place both ways.
 #include "classeditor/newpupilnoclass.h"
 #include "classeditor/pupilgroupswindow.h"
 #include "classeditor/pupilprogress.h"
@@ -31,14 +32,20 @@
 #include "speech/speechchannel.h"
 #include "testeditor/savechangesdialog.h"
 #include "testeditor/testeditor.h"
+#include "shell/menubar1.h"
+#include "../mainwindow/drilltestkit.h"
 #include "testenv.h"
 #include "xview.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -342,6 +349,85 @@ private Q_SLOTS:
                                 .arg(window, XView::describe(XView::contentRect(w)), XView::describe(screen), XView::describe(mainRect))));
         main->move(20, main->y());
         QVERIFY(TestEnv::waitFor([main] { return XView::contentRect(main).left() < 100; }, 5000));
+    }
+
+    // The test editor takes the main window's place: opened by the main window's commands, its
+    // content stands centred, both ways, over where the main window's content stood (moved off
+    // the screen's centre here, so that the window manager's own choice is told apart). Over a
+    // main window near the screen's left edge the wider editor is kept whole on the screen, its
+    // frame included.
+    void testEditorOpensOverMain_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("mainLeft");
+        QTest::newRow("Test > Edit... (Ctrl+E)") << QStringLiteral("ctrl+e") << 170;
+        QTest::newRow("Test > New...") << QStringLiteral("NewTestMenu") << 170;
+        QTest::newRow("Ctrl+E, the main window near the screen's edge") << QStringLiteral("ctrl+e") << 20;
+    }
+    void testEditorOpensOverMain()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, mainLeft);
+        MainWindow *main = MainWindow::shared();
+        Module1::TeacherMode = true; // the commands open without the password asked
+        auto closeEditor = qScopeGuard([] {
+            Module1::TeacherMode = false;
+            if (QWidget *notice = existing("NoDeviceMessage"))
+                static_cast<QDialog *>(notice)->done(QDialog::Accepted);
+            if (TestEditor::exists()) {
+                Module1::changed = false;
+                Module1::QuitWindowClose = true;
+                Module1::quitwindow = false;
+                TestEditor::shared()->close();
+                TestEnv::waitFor([] { return !TestEditor::exists(); }, 5000);
+            }
+        });
+        Module1::TestFile = DrillKit::writeTest(QStringLiteral("Unit 1"), QStringLiteral("Animals"), {"cat", "dog", "horse"});
+        main->ParseLoadTest();
+        QVERIFY(!main->LoadTestLabel->text().isEmpty());
+
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        XView::settledContent(main); // a main window shown again is placed a moment later
+        main->move(mainLeft, 110);
+        QRect mainRect;
+        const bool moved = TestEnv::waitFor([&] {
+            mainRect = XView::settledContent(main);
+            return mainRect.left() < mainLeft + 50 && mainRect.top() < 220;
+        }, 5000);
+        QVERIFY2(moved, qPrintable(QStringLiteral("the main window stayed at ") + XView::describe(mainRect)));
+        if (!XView::hasKeyboard(main))
+            QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
+        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+
+        if (command.startsWith(QLatin1String("ctrl+")))
+            QVERIFY(XView::pressKey(command));
+        else {
+            // As the menu has it when it opens.
+            MenuBar1::shared()->updateEnabling();
+            QAction *item = MenuBar1::shared()->item(command);
+            QVERIFY(item && item->isEnabled());
+            item->trigger();
+        }
+        QVERIFY2(TestEnv::waitFor([] { return TestEditor::exists() && TestEditor::shared()->isVisible(); }, 10000),
+                 "the test editor did not open");
+        TestEditor *editor = TestEditor::shared();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+
+        // Twice the distance between the two centres, each way: centring allows the half pixel.
+        // Across, no nearer the screen's left edge than the frame's width.
+        QRect mine;
+        auto centred = [&] {
+            mine = XView::inPlace(editor);
+            const int frameLeft = XView::frameExtents(editor).value_or(QMargins(-1, 0, 0, 0)).left();
+            const int left = std::max(2 * frameLeft, 2 * mainRect.left() + mainRect.width() - mine.width());
+            return frameLeft >= 0 && qAbs(2 * mine.left() - left) <= 2 &&
+                   qAbs(2 * mine.top() + mine.height() - 2 * mainRect.top() - mainRect.height()) <= 2;
+        };
+        QVERIFY2(TestEnv::waitFor(centred, 5000),
+                 qPrintable(QStringLiteral("test editor: content at %1 (frame %2), the main window's was at %3")
+                                .arg(XView::describe(mine),
+                                     XView::describe(XView::framedRect(editor)), XView::describe(mainRect))));
     }
 
 private:
