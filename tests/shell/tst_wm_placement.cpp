@@ -34,6 +34,7 @@
 #include "testeditor/testeditor.h"
 #include "shell/menubar1.h"
 #include "../mainwindow/drilltestkit.h"
+#include "dialogdriver.h"
 #include "testenv.h"
 #include "xview.h"
 
@@ -41,6 +42,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
@@ -171,9 +173,63 @@ Layout layoutOf(const QString &window)
     return {};
 }
 
+// Empty when w's content stands where layout puts it, else what the X server shows. mainRect is
+// the main window's content as it was when w was opened; owner is the window w is centred over
+// when not the main window.
+QString misplaced(const QString &window, const Layout &layout, QWidget *w, QWidget *owner, const QRect &mainRect)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    auto expected = [&]() {
+        const QRect mine = XView::contentRect(w);
+        const int top = layout.top(screen.height(), mainRect.top());
+        switch (layout.across) {
+        case Across::OnScreen:
+            return QRect(QPoint(screen.left() + (screen.width() - mine.width()) / 2, top), mine.size());
+        case Across::FromMain:
+            return QRect(QPoint(mainRect.left() + layout.fromMain, top), mine.size());
+        case Across::OverOwner:
+            break;
+        }
+        const QRect over = owner ? XView::contentRect(owner) : mainRect;
+        return QRect(QPoint(over.left() + (over.width() - mine.width()) / 2, top), mine.size());
+    };
+    // Centring allows the half pixel either way.
+    auto matches = [&]() {
+        const QRect mine = XView::contentRect(w), want = expected();
+        return mine.top() == want.top() && qAbs(mine.left() - want.left()) <= 1;
+    };
+    if (TestEnv::waitFor(matches, 5000))
+        return {};
+    return QStringLiteral("%1: content at %2, layout puts it at %3 (main window at %4)")
+        .arg(window, XView::describe(XView::contentRect(w)), XView::describe(expected()), XView::describe(mainRect));
+}
+
+// Ann of class Blue loaded, with her test (Animals: Spring), as the chooser loads a pupil.
+void loadAnn()
+{
+    MainWindow *w = MainWindow::shared();
+    DrillKit::writeTest(QStringLiteral("Animals"), QStringLiteral("Spring"), {"cat", "dog", "sun"});
+    const QString folder = Module1::NetActiveFol(true) + QStringLiteral("/Blue");
+    QDir().mkpath(folder);
+    QFile::remove(folder + QStringLiteral("/Ann.qvp"));
+    QVERIFY(QFile::copy(TestEnv::sourceDir() + QStringLiteral("/tests/mainwindow/fixtures/waitguard/Ann.qvp"),
+                        folder + QStringLiteral("/Ann.qvp")));
+    QFile::setPermissions(folder + QStringLiteral("/Ann.qvp"), QFile::ReadOwner | QFile::WriteOwner);
+    Module1::RequirePupilPasswords = false;
+    Module1::PupilFolSel = folder;
+    w->ClassLabel->setText(QStringLiteral("Blue"));
+    Module1::PupilFile = folder + QStringLiteral("/Ann");
+    w->LoadThePupil();
+    QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ann"));
+    QCOMPARE(w->LoadTestLabel->text(), QStringLiteral("Spring"));
+}
+
 void closeEverything()
 {
     for (int round = 0; round < 5; ++round) {
+        // A window whose close was refused once (after the quit question) would only be hidden,
+        // and shown again where the window manager likes by a later row.
+        Module1::QuitWindowClose = true;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->isVisible() && !w->inherits("MainWindow"))
                 w->close();
@@ -246,7 +302,6 @@ private Q_SLOTS:
         QFETCH(QString, window);
         const Layout layout = layoutOf(window);
         QVERIFY(layout.open);
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
         // The main window off the screen's centre, so that "over the main window" and "on the
         // screen" are told apart.
         MainWindow *main = MainWindow::shared();
@@ -271,29 +326,8 @@ private Q_SLOTS:
         QWidget *owner = layout.owner ? layout.owner() : main;
         QVERIFY(owner);
 
-        auto expected = [&]() {
-            const QRect mine = XView::contentRect(w);
-            const int top = layout.top(screen.height(), mainRect.top());
-            switch (layout.across) {
-            case Across::OnScreen:
-                return QRect(QPoint(screen.left() + (screen.width() - mine.width()) / 2, top), mine.size());
-            case Across::FromMain:
-                return QRect(QPoint(mainRect.left() + layout.fromMain, top), mine.size());
-            case Across::OverOwner:
-                break;
-            }
-            const QRect over = owner == main ? mainRect : XView::contentRect(owner);
-            return QRect(QPoint(over.left() + (over.width() - mine.width()) / 2, top), mine.size());
-        };
-        // Centring allows the half pixel either way.
-        auto matches = [&]() {
-            const QRect mine = XView::contentRect(w), want = expected();
-            return mine.top() == want.top() && qAbs(mine.left() - want.left()) <= 1;
-        };
-        const bool placed = TestEnv::waitFor(matches, 5000);
-        QVERIFY2(placed, qPrintable(QStringLiteral("%1: content at %2, layout puts it at %3 (main window at %4)")
-                                        .arg(window, XView::describe(XView::contentRect(w)), XView::describe(expected()),
-                                             XView::describe(mainRect))));
+        const QString fault = misplaced(window, layout, w, owner == main ? nullptr : owner, mainRect);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         // In front of every other window of the program.
         QStringList over;
         const bool front = TestEnv::waitFor([&] {
@@ -428,6 +462,59 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("test editor: content at %1 (frame %2), the main window's was at %3")
                                 .arg(XView::describe(mine),
                                      XView::describe(XView::framedRect(editor)), XView::describe(mainRect))));
+    }
+
+    // The windows that the main window's commands open, opened by their keys with a pupil and
+    // her test loaded and the main window off the screen's centre: each stands where its layout
+    // puts it, those that hide the main window as they open (History, hangman) and those that
+    // wait modally over it (the choosers) alike.
+    void windowsOpenByTheirCommands_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("window"); // its row of the layouts
+        QTest::addColumn<QString>("name");   // the window's object name
+        QTest::newRow("History (Ctrl+I)") << "ctrl+i" << "results" << "ResultsWindow";
+        QTest::newRow("hangman (Ctrl+G)") << "ctrl+g" << "hangman" << "HangWin";
+        QTest::newRow("pupil chooser (Ctrl+O)") << "ctrl+o" << "chooser" << "SubGroup";
+        QTest::newRow("test chooser (Ctrl+T)") << "ctrl+t" << "chooser" << "SubGroup";
+    }
+    void windowsOpenByTheirCommands()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, window);
+        QFETCH(QString, name);
+        Module1::QuitWindowClose = true;
+        loadAnn();
+        if (QTest::currentTestFailed())
+            return;
+        MainWindow *main = MainWindow::shared();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        XView::settledContent(main); // a main window shown again is placed a moment later
+        main->move(120, main->y());
+        QRect mainRect;
+        QVERIFY(TestEnv::waitFor([&] { return (mainRect = XView::settledContent(main)).left() < 200; }, 5000));
+        if (!XView::hasKeyboard(main))
+            QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
+        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+
+        // A chooser waits modally inside its command: each window is looked at from a timer.
+        QString fault = QStringLiteral("never looked at");
+        bool timedOut = false, looked = false;
+        DialogDriver::whenShown<QWidget>(
+            [&](QWidget *w) {
+                if (QTest::qWaitForWindowExposed(w))
+                    fault = misplaced(window, layoutOf(window), w, nullptr, mainRect);
+                else
+                    fault = window + QStringLiteral(" was not shown");
+                w->close();
+                looked = true;
+            },
+            &timedOut, name, 10000);
+        QVERIFY(XView::pressKey(keys));
+        QVERIFY2(TestEnv::waitFor([&] { return looked || timedOut; }, 15000), qPrintable(window + " did not open"));
+        QVERIFY2(!timedOut, qPrintable(window + " did not open"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
 private:
