@@ -6,6 +6,8 @@
 // import's file chooser belongs to the window whose Import… opened it, the test editor or the
 // main window: the window manager is told so (WM_TRANSIENT_FOR) and it opens centred over that
 // window. Stacking, owners, places and the keyboard are read from the X server.
+#include "../mainwindow/drilltestkit.h"
+#include "dialogdriver.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/audioinput.h"
 #include "settings/newpassword.h"
@@ -14,21 +16,19 @@
 #include "shell/aboutwindow.h"
 #include "shell/backwindow.h"
 #include "shell/class1.h"
-#include "shell/messagedialog.h"
 #include "shell/datafolders.h"
+#include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "testeditor/testeditor.h"
-#include "../mainwindow/drilltestkit.h"
-#include "dialogdriver.h"
 #include "testenv.h"
 #include "xview.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -51,8 +51,8 @@ xcb_window_t transientFor(const QWidget *window)
         return 0;
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
         xcb_get_property_reply(c,
-                               xcb_get_property(c, 0, xcb_window_t(window->internalWinId()), XCB_ATOM_WM_TRANSIENT_FOR,
-                                                XCB_ATOM_WINDOW, 0, 1),
+                               xcb_get_property(c, 0, xcb_window_t(window->internalWinId()),
+                                                XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
                                nullptr),
         &std::free);
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
@@ -69,7 +69,8 @@ QString nameOfWindow(xcb_window_t id)
         return QStringLiteral("the whole program");
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->internalWinId() && xcb_window_t(w->internalWinId()) == id)
-            return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+            return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                             : w->objectName();
     }
     return QStringLiteral("a window not the program's");
 }
@@ -79,19 +80,21 @@ QString nameOfWindow(xcb_window_t id)
 QString ownedAndOver(QWidget *dialog, QWidget *owner)
 {
     QString seen;
-    const bool there = TestEnv::waitFor([&] {
-        const QRect mine = XView::inPlace(dialog), over = XView::contentRect(owner);
-        const xcb_window_t belongsTo = transientFor(dialog);
-        // Twice the distance between the centres, each way: centring allows the half pixel.
-        const bool centred = qAbs(2 * mine.left() + mine.width() - 2 * over.left() - over.width()) <= 2 &&
-                             qAbs(2 * mine.top() + mine.height() - 2 * over.top() - over.height()) <= 2;
-        const bool owned = belongsTo == xcb_window_t(owner->internalWinId());
-        const bool inFront = XView::above(dialog, owner);
-        seen = QStringLiteral("belongs to %1, content at %2, %3's at %4%5")
-                   .arg(nameOfWindow(belongsTo), XView::describe(mine), owner->objectName(), XView::describe(over),
-                        inFront ? QString() : QStringLiteral(", behind it"));
-        return owned && centred && inFront;
-    }, 5000);
+    const bool there = TestEnv::waitFor(
+        [&] {
+            const QRect mine = XView::inPlace(dialog), over = XView::contentRect(owner);
+            const xcb_window_t belongsTo = transientFor(dialog);
+            // Twice the distance between the centres, each way: centring allows the half pixel.
+            const bool centred = qAbs(2 * mine.left() + mine.width() - 2 * over.left() - over.width()) <= 2 &&
+                                 qAbs(2 * mine.top() + mine.height() - 2 * over.top() - over.height()) <= 2;
+            const bool owned = belongsTo == xcb_window_t(owner->internalWinId());
+            const bool inFront = XView::above(dialog, owner);
+            seen = QStringLiteral("belongs to %1, content at %2, %3's at %4%5")
+                       .arg(nameOfWindow(belongsTo), XView::describe(mine), owner->objectName(),
+                            XView::describe(over), inFront ? QString() : QStringLiteral(", behind it"));
+            return owned && centred && inFront;
+        },
+        5000);
     return there ? QString() : seen;
 }
 
@@ -357,7 +360,8 @@ private Q_SLOTS:
                 TestEnv::waitFor([] { return !TestEditor::exists(); }, 5000);
             }
         });
-        Module1::TestFile = DrillKit::writeTest(QString(), QStringLiteral("Animals"), {"cat", "dog", "horse"});
+        Module1::TestFile =
+            DrillKit::writeTest(QString(), QStringLiteral("Animals"), {"cat", "dog", "horse"});
         main->ParseLoadTest();
 
         QWidget *owner = main;
@@ -370,8 +374,12 @@ private Q_SLOTS:
             // Without a sound server the editor tells that there is no recording device: answered.
             if (!AudioInput::hasDevice()) {
                 QPointer<QMessageBox> notice;
-                QVERIFY2(TestEnv::waitFor([&] { return (notice = DialogDriver::visibleWindow<QMessageBox>(
-                                                            QStringLiteral("NoDeviceMessage"))) != nullptr; }, 5000),
+                QVERIFY2(TestEnv::waitFor(
+                             [&] {
+                                 return (notice = DialogDriver::visibleWindow<QMessageBox>(
+                                             QStringLiteral("NoDeviceMessage"))) != nullptr;
+                             },
+                             5000),
                          "the no-device notice did not open");
                 QVERIFY(TestEnv::waitFor([&] { return notice && XView::hasKeyboard(notice); }, 5000));
                 QVERIFY(XView::pressKey(QStringLiteral("Return")));
@@ -382,10 +390,12 @@ private Q_SLOTS:
             const QRect screen = QGuiApplication::primaryScreen()->geometry();
             editor->move(screen.right() - editor->width() - 60, screen.bottom() - editor->height() - 80);
             QRect now;
-            QVERIFY2(TestEnv::waitFor([&] {
-                         now = XView::inPlace(editor);
-                         return now.left() > before.left() + 100 || now.top() > before.top() + 100;
-                     }, 5000),
+            QVERIFY2(TestEnv::waitFor(
+                         [&] {
+                             now = XView::inPlace(editor);
+                             return now.left() > before.left() + 100 || now.top() > before.top() + 100;
+                         },
+                         5000),
                      qPrintable(QStringLiteral("the editor stayed at ") + XView::describe(now)));
             if (!XView::hasKeyboard(editor))
                 QVERIFY(XView::clickAt(XView::centreOnScreen(editor->WordListBox)));
@@ -406,7 +416,8 @@ private Q_SLOTS:
             QVERIFY(XView::clickAt(XView::centreOnScreen(editor->ImportButton)));
         else
             QVERIFY(XView::pressKey(QStringLiteral("ctrl+shift+i")));
-        QVERIFY2(TestEnv::waitFor([&] { return answered || timedOut; }, 15000), "the file chooser did not open");
+        QVERIFY2(TestEnv::waitFor([&] { return answered || timedOut; }, 15000),
+                 "the file chooser did not open");
         QVERIFY2(!timedOut, "the file chooser did not open");
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("the file chooser: ") + wrong));
     }

@@ -4,9 +4,11 @@
 // or an editor for the editor's questions) or over the screen, or at a set distance from the main
 // window; and the window opened last stands in front of the program's other windows. The test
 // editor, which replaces the main window, stands centred over the main window's place both ways.
+#include "../mainwindow/drilltestkit.h"
 #include "classeditor/newpupilnoclass.h"
 #include "classeditor/pupilgroupswindow.h"
 #include "classeditor/pupilprogress.h"
+#include "dialogdriver.h"
 #include "drill/retrymodal.h"
 #include "hangman/hangwin.h"
 #include "mainwindow/mainwindow.h"
@@ -25,6 +27,7 @@
 #include "shell/aboutwindow.h"
 #include "shell/class1.h"
 #include "shell/datafolders.h"
+#include "shell/menubar1.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/reallyquit.h"
@@ -32,9 +35,6 @@
 #include "speech/speechchannel.h"
 #include "testeditor/savechangesdialog.h"
 #include "testeditor/testeditor.h"
-#include "shell/menubar1.h"
-#include "../mainwindow/drilltestkit.h"
-#include "dialogdriver.h"
 #include "testenv.h"
 #include "xview.h"
 
@@ -176,7 +176,8 @@ Layout layoutOf(const QString &window)
 // Empty when w's content stands where layout puts it, else what the X server shows. mainRect is
 // the main window's content as it was when w was opened; owner is the window w is centred over
 // when not the main window.
-QString misplaced(const QString &window, const Layout &layout, QWidget *w, QWidget *owner, const QRect &mainRect)
+QString misplaced(const QString &window, const Layout &layout, QWidget *w, QWidget *owner,
+                  const QRect &mainRect)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     auto expected = [&]() {
@@ -201,7 +202,8 @@ QString misplaced(const QString &window, const Layout &layout, QWidget *w, QWidg
     if (TestEnv::waitFor(matches, 5000))
         return {};
     return QStringLiteral("%1: content at %2, layout puts it at %3 (main window at %4)")
-        .arg(window, XView::describe(XView::contentRect(w)), XView::describe(expected()), XView::describe(mainRect));
+        .arg(window, XView::describe(XView::contentRect(w)), XView::describe(expected()),
+             XView::describe(mainRect));
 }
 
 // Ann of class Blue loaded, with her test (Animals: Spring), as the chooser loads a pupil.
@@ -416,7 +418,8 @@ private Q_SLOTS:
                 TestEnv::waitFor([] { return !TestEditor::exists(); }, 5000);
             }
         });
-        Module1::TestFile = DrillKit::writeTest(QStringLiteral("Unit 1"), QStringLiteral("Animals"), {"cat", "dog", "horse"});
+        Module1::TestFile =
+            DrillKit::writeTest(QStringLiteral("Unit 1"), QStringLiteral("Animals"), {"cat", "dog", "horse"});
         main->ParseLoadTest();
         QVERIFY(!main->LoadTestLabel->text().isEmpty());
 
@@ -425,10 +428,12 @@ private Q_SLOTS:
         XView::settledContent(main); // a main window shown again is placed a moment later
         main->move(mainLeft, 110);
         QRect mainRect;
-        const bool moved = TestEnv::waitFor([&] {
-            mainRect = XView::settledContent(main);
-            return mainRect.left() < mainLeft + 50 && mainRect.top() < 220;
-        }, 5000);
+        const bool moved = TestEnv::waitFor(
+            [&] {
+                mainRect = XView::settledContent(main);
+                return mainRect.left() < mainLeft + 50 && mainRect.top() < 220;
+            },
+            5000);
         QVERIFY2(moved, qPrintable(QStringLiteral("the main window stayed at ") + XView::describe(mainRect)));
         if (!XView::hasKeyboard(main))
             QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
@@ -443,8 +448,9 @@ private Q_SLOTS:
             QVERIFY(item && item->isEnabled());
             item->trigger();
         }
-        QVERIFY2(TestEnv::waitFor([] { return TestEditor::exists() && TestEditor::shared()->isVisible(); }, 10000),
-                 "the test editor did not open");
+        QVERIFY2(
+            TestEnv::waitFor([] { return TestEditor::exists() && TestEditor::shared()->isVisible(); }, 10000),
+            "the test editor did not open");
         TestEditor *editor = TestEditor::shared();
         QVERIFY(QTest::qWaitForWindowExposed(editor));
 
@@ -458,10 +464,11 @@ private Q_SLOTS:
             return frameLeft >= 0 && qAbs(2 * mine.left() - left) <= 2 &&
                    qAbs(2 * mine.top() + mine.height() - 2 * mainRect.top() - mainRect.height()) <= 2;
         };
-        QVERIFY2(TestEnv::waitFor(centred, 5000),
-                 qPrintable(QStringLiteral("test editor: content at %1 (frame %2), the main window's was at %3")
-                                .arg(XView::describe(mine),
-                                     XView::describe(XView::framedRect(editor)), XView::describe(mainRect))));
+        QVERIFY2(
+            TestEnv::waitFor(centred, 5000),
+            qPrintable(QStringLiteral("test editor: content at %1 (frame %2), the main window's was at %3")
+                           .arg(XView::describe(mine), XView::describe(XView::framedRect(editor)),
+                                XView::describe(mainRect))));
     }
 
     // The windows that the main window's commands open, opened by their keys with a pupil and
@@ -473,10 +480,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("window"); // its row of the layouts
         QTest::addColumn<QString>("name");   // the window's object name
-        QTest::newRow("History (Ctrl+I)") << "ctrl+i" << "results" << "ResultsWindow";
-        QTest::newRow("hangman (Ctrl+G)") << "ctrl+g" << "hangman" << "HangWin";
-        QTest::newRow("pupil chooser (Ctrl+O)") << "ctrl+o" << "chooser" << "SubGroup";
-        QTest::newRow("test chooser (Ctrl+T)") << "ctrl+t" << "chooser" << "SubGroup";
+        QTest::newRow("History (Ctrl+I)") << "ctrl+i"
+                                          << "results"
+                                          << "ResultsWindow";
+        QTest::newRow("hangman (Ctrl+G)") << "ctrl+g"
+                                          << "hangman"
+                                          << "HangWin";
+        QTest::newRow("pupil chooser (Ctrl+O)") << "ctrl+o"
+                                                << "chooser"
+                                                << "SubGroup";
+        QTest::newRow("test chooser (Ctrl+T)") << "ctrl+t"
+                                               << "chooser"
+                                               << "SubGroup";
     }
     void windowsOpenByTheirCommands()
     {
@@ -493,7 +508,8 @@ private Q_SLOTS:
         XView::settledContent(main); // a main window shown again is placed a moment later
         main->move(120, main->y());
         QRect mainRect;
-        QVERIFY(TestEnv::waitFor([&] { return (mainRect = XView::settledContent(main)).left() < 200; }, 5000));
+        QVERIFY(
+            TestEnv::waitFor([&] { return (mainRect = XView::settledContent(main)).left() < 200; }, 5000));
         if (!XView::hasKeyboard(main))
             QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
         QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
@@ -512,7 +528,8 @@ private Q_SLOTS:
             },
             &timedOut, name, 10000);
         QVERIFY(XView::pressKey(keys));
-        QVERIFY2(TestEnv::waitFor([&] { return looked || timedOut; }, 15000), qPrintable(window + " did not open"));
+        QVERIFY2(TestEnv::waitFor([&] { return looked || timedOut; }, 15000),
+                 qPrintable(window + " did not open"));
         QVERIFY2(!timedOut, qPrintable(window + " did not open"));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
