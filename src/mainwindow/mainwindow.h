@@ -167,7 +167,8 @@ public:
     void RepeatMethod();
     void ParseLoadTest();
     void PickWordsMethod();
-    void ImportTestTextMethod();
+    // The file chooser belongs to owner (the window whose Import… it is; none: this window).
+    void ImportTestTextMethod(QWidget *owner = nullptr);
     void StartTestMethod();
     void SetNumWords(int index);
     void LoadThePupil();

@@ -16,6 +16,7 @@
 #include "shell/datafolders.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
+#include "shell/windowplace.h"
 #include "testeditor/testeditor.h"
 #include "testeditor/testfile.h"
 
@@ -32,6 +33,10 @@ QString chooseImportFile(QWidget *parent)
         return g_chooser(parent);
     // Also safe on a cooperative thread: no nested event loop there.
     auto *dialog = new QFileDialog(parent);
+    dialog->setObjectName(QStringLiteral("ImportFileDialog"));
+    // Qt's own dialog, which the program can place: centred over the window it belongs to.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    WindowPlace::centredOver(dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -108,9 +113,9 @@ void MainWindow::ParseLoadTest()
     setWords(words);
 }
 
-void MainWindow::ImportTestTextMethod()
+void MainWindow::ImportTestTextMethod(QWidget *owner)
 {
-    const QString path = chooseImportFile(this);
+    const QString path = chooseImportFile(owner ? owner->window() : this);
     if (path.isEmpty())
         return;
     bool ok = false;

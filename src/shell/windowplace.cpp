@@ -63,8 +63,14 @@ public:
         const QSize size = w->size();
         QPoint at = m_where(size);
         // The frame the window manager adds, as far as it is known: the window's own once it has
-        // been framed, else that of the main window.
-        const QMargins frame = knownFrame(w).value_or(knownFrame(WindowPlace::mainWindow()).value_or(QMargins()));
+        // been framed, else that of the main window, else the one known when the place was asked
+        // (a window that takes the main window's place is shown after the main window is hidden).
+        std::optional<QMargins> known = knownFrame(w);
+        if (!known)
+            known = knownFrame(WindowPlace::mainWindow());
+        if (known)
+            m_frame = *known;
+        const QMargins frame = m_frame;
         const QRect screen = mainScreen();
         const int maxLeft = screen.right() + 1 - frame.right() - size.width();
         at.setX(std::max(screen.left() + frame.left(), std::min(at.x(), maxLeft)));
@@ -78,6 +84,7 @@ public:
 private:
     QWidget *m_window;
     std::function<QPoint(const QSize &)> m_where;
+    QMargins m_frame;
 };
 
 Placer *pendingPlacer(const QWidget *window)

@@ -26,6 +26,7 @@
 #include "platform/spellhighlighter.h"
 #include "shell/module1.h"
 #include "shell/textutils.h"
+#include "shell/windowplace.h"
 #include "testeditor/recordingplayer.h"
 #include "testeditor/savechangesdialog.h"
 #include "testeditor/thread4.h"
@@ -387,6 +388,9 @@ void TestEditor::Event_Open()
 {
     using namespace Module1;
     TestEditorOpen = true;
+    // The editor takes the main window's place: centred over it, placed while the main window
+    // still has its place (the window manager would put the editor anywhere it likes).
+    WindowPlace::centredOver(this, WindowPlace::mainWindow());
     EditorMainWindow::hide();
     if (!TestFile.isEmpty() && QFileInfo(TestFile).isFile())
         TemporaryTestFile = TestFile;

@@ -257,8 +257,8 @@ void hide();
 void show();
 // ParseLoadTest on the main window.
 void reloadTest();
-// The import of the main window (which refills the editor).
-void importTest();
+// The import of the main window (which refills the editor), its file chooser owned by owner.
+void importTest(QWidget *owner);
 // Empties LoadTestLabel and CategoryLabel.
 void clearTestLabels();
 } // namespace EditorMainWindow

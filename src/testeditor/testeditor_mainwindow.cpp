@@ -21,9 +21,9 @@ void EditorMainWindow::reloadTest()
     MainWindow::shared()->ParseLoadTest();
 }
 
-void EditorMainWindow::importTest()
+void EditorMainWindow::importTest(QWidget *owner)
 {
-    MainWindow::shared()->ImportTestTextMethod();
+    MainWindow::shared()->ImportTestTextMethod(owner);
 }
 
 void EditorMainWindow::clearTestLabels()

@@ -278,7 +278,7 @@ void TestEditor::ImportButton_Action()
     // A take that could not be saved keeps its word selected: nothing moves the selection.
     if (!settlePendingTake())
         return;
-    EditorMainWindow::importTest();
+    EditorMainWindow::importTest(this);
     if (exists())
         setCounter(QStringLiteral(" of "));
 }

@@ -2,35 +2,101 @@
 // backdrop (Hide Other Applications) up: About opened from the main window comes up in front of
 // it with the keyboard; the teacher password dialogs opened from Preferences stand in front of
 // Preferences, and while their refusal waits a real click on Preferences, the main window or the
-// backdrop leaves the dialog and the refusal in front, the keyboard with the refusal. Stacking
-// and the keyboard are read from the X server.
+// backdrop leaves the dialog and the refusal in front, the keyboard with the refusal. The
+// import's file chooser belongs to the window whose Import… opened it, the test editor or the
+// main window: the window manager is told so (WM_TRANSIENT_FOR) and it opens centred over that
+// window. Stacking, owners, places and the keyboard are read from the X server.
+#include "../mainwindow/drilltestkit.h"
+#include "dialogdriver.h"
 #include "mainwindow/mainwindow.h"
+#include "platform/audioinput.h"
 #include "settings/newpassword.h"
 #include "settings/passwordchangemodal.h"
 #include "settings/preferences.h"
 #include "shell/aboutwindow.h"
 #include "shell/backwindow.h"
 #include "shell/class1.h"
-#include "shell/messagedialog.h"
 #include "shell/datafolders.h"
+#include "shell/messagedialog.h"
 #include "shell/module1.h"
-#include "dialogdriver.h"
+#include "testeditor/testeditor.h"
 #include "testenv.h"
 #include "xview.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
 
 namespace
 {
 using XView::shownFrontToBack;
+
+// The window that the window manager is told window belongs to (its WM_TRANSIENT_FOR), or 0.
+xcb_window_t transientFor(const QWidget *window)
+{
+    xcb_connection_t *c = XView::connection();
+    if (!c || !window->internalWinId())
+        return 0;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, xcb_window_t(window->internalWinId()),
+                                                XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+}
+
+// The program's window with that X window, by name, for messages.
+QString nameOfWindow(xcb_window_t id)
+{
+    if (!id)
+        return QStringLiteral("none");
+    if (id == XView::root())
+        return QStringLiteral("the whole program");
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->internalWinId() && xcb_window_t(w->internalWinId()) == id)
+            return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                             : w->objectName();
+    }
+    return QStringLiteral("a window not the program's");
+}
+
+// Empty when dialog belongs to owner as the X server sees it (WM_TRANSIENT_FOR), stands centred
+// over owner's content and in front of it; else what the server shows.
+QString ownedAndOver(QWidget *dialog, QWidget *owner)
+{
+    QString seen;
+    const bool there = TestEnv::waitFor(
+        [&] {
+            const QRect mine = XView::inPlace(dialog), over = XView::contentRect(owner);
+            const xcb_window_t belongsTo = transientFor(dialog);
+            // Twice the distance between the centres, each way: centring allows the half pixel.
+            const bool centred = qAbs(2 * mine.left() + mine.width() - 2 * over.left() - over.width()) <= 2 &&
+                                 qAbs(2 * mine.top() + mine.height() - 2 * over.top() - over.height()) <= 2;
+            const bool owned = belongsTo == xcb_window_t(owner->internalWinId());
+            const bool inFront = XView::above(dialog, owner);
+            seen = QStringLiteral("belongs to %1, content at %2, %3's at %4%5")
+                       .arg(nameOfWindow(belongsTo), XView::describe(mine), owner->objectName(),
+                            XView::describe(over), inFront ? QString() : QStringLiteral(", behind it"));
+            return owned && centred && inFront;
+        },
+        5000);
+    return there ? QString() : seen;
+}
 
 QString state()
 {
@@ -266,6 +332,94 @@ private Q_SLOTS:
         QVERIFY2(!innerTimedOut, "the password dialog did not open");
         QVERIFY2(steps.ok(), qPrintable(steps.failure));
         QVERIFY(refused);
+    }
+
+    // Import… in the test editor (the main window hidden, the editor moved away from where the
+    // main window stood) and in the main window: the file chooser belongs to the window whose
+    // Import… was clicked or pressed, and stands centred over it in front of it.
+    void importChooserBelongsToItsWindow_data()
+    {
+        QTest::addColumn<bool>("fromEditor");
+        QTest::newRow("the editor's Import... clicked") << true;
+        QTest::newRow("the main window's Import... (Ctrl+Shift+I)") << false;
+    }
+    void importChooserBelongsToItsWindow()
+    {
+        QFETCH(bool, fromEditor);
+        MainWindow *main = MainWindow::shared();
+        Module1::TeacherMode = true; // the commands open without the password asked
+        auto cleanUp = qScopeGuard([] {
+            Module1::TeacherMode = false;
+            while (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            if (TestEditor::exists()) {
+                Module1::changed = false;
+                Module1::QuitWindowClose = true;
+                Module1::quitwindow = false;
+                TestEditor::shared()->close();
+                TestEnv::waitFor([] { return !TestEditor::exists(); }, 5000);
+            }
+        });
+        Module1::TestFile =
+            DrillKit::writeTest(QString(), QStringLiteral("Animals"), {"cat", "dog", "horse"});
+        main->ParseLoadTest();
+
+        QWidget *owner = main;
+        TestEditor *editor = nullptr;
+        if (fromEditor) {
+            main->EditTestMethod();
+            editor = TestEditor::shared();
+            owner = editor;
+            QVERIFY(QTest::qWaitForWindowExposed(editor));
+            // Without a sound server the editor tells that there is no recording device: answered.
+            if (!AudioInput::hasDevice()) {
+                QPointer<QMessageBox> notice;
+                QVERIFY2(TestEnv::waitFor(
+                             [&] {
+                                 return (notice = DialogDriver::visibleWindow<QMessageBox>(
+                                             QStringLiteral("NoDeviceMessage"))) != nullptr;
+                             },
+                             5000),
+                         "the no-device notice did not open");
+                QVERIFY(TestEnv::waitFor([&] { return notice && XView::hasKeyboard(notice); }, 5000));
+                QVERIFY(XView::pressKey(QStringLiteral("Return")));
+                QVERIFY(TestEnv::waitFor([&] { return !notice || !notice->isVisible(); }, 5000));
+            }
+            // The editor moved to the lower right, away from the place the main window had.
+            const QRect before = XView::inPlace(editor);
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            editor->move(screen.right() - editor->width() - 60, screen.bottom() - editor->height() - 80);
+            QRect now;
+            QVERIFY2(TestEnv::waitFor(
+                         [&] {
+                             now = XView::inPlace(editor);
+                             return now.left() > before.left() + 100 || now.top() > before.top() + 100;
+                         },
+                         5000),
+                     qPrintable(QStringLiteral("the editor stayed at ") + XView::describe(now)));
+            if (!XView::hasKeyboard(editor))
+                QVERIFY(XView::clickAt(XView::centreOnScreen(editor->WordListBox)));
+        }
+        QVERIFY2(TestEnv::waitFor([owner] { return XView::hasKeyboard(owner); }, 5000), qPrintable(state()));
+
+        // The chooser waits modally inside the click's handler: it is looked at from there.
+        QString wrong = QStringLiteral("never looked at");
+        bool timedOut = false, answered = false;
+        DialogDriver::whenShown<QFileDialog>(
+            [&](QFileDialog *chooser) {
+                wrong = ownedAndOver(chooser, owner);
+                chooser->reject();
+                answered = true;
+            },
+            &timedOut, QString(), 10000);
+        if (fromEditor)
+            QVERIFY(XView::clickAt(XView::centreOnScreen(editor->ImportButton)));
+        else
+            QVERIFY(XView::pressKey(QStringLiteral("ctrl+shift+i")));
+        QVERIFY2(TestEnv::waitFor([&] { return answered || timedOut; }, 15000),
+                 "the file chooser did not open");
+        QVERIFY2(!timedOut, "the file chooser did not open");
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("the file chooser: ") + wrong));
     }
 };
 

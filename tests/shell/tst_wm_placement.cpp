@@ -2,10 +2,13 @@
 // window manager: the content's top edge (not the frame's) at the layout's top, and across,
 // centred over the window it belongs to (the main window, moved off the screen's centre here,
 // or an editor for the editor's questions) or over the screen, or at a set distance from the main
-// window; and the window opened last stands in front of the program's other windows.
+// window; and the window opened last stands in front of the program's other windows. The test
+// editor, which replaces the main window, stands centred over the main window's place both ways.
+#include "../mainwindow/drilltestkit.h"
 #include "classeditor/newpupilnoclass.h"
 #include "classeditor/pupilgroupswindow.h"
 #include "classeditor/pupilprogress.h"
+#include "dialogdriver.h"
 #include "drill/retrymodal.h"
 #include "hangman/hangwin.h"
 #include "mainwindow/mainwindow.h"
@@ -24,6 +27,7 @@
 #include "shell/aboutwindow.h"
 #include "shell/class1.h"
 #include "shell/datafolders.h"
+#include "shell/menubar1.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/reallyquit.h"
@@ -34,11 +38,16 @@
 #include "testenv.h"
 #include "xview.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -164,9 +173,65 @@ Layout layoutOf(const QString &window)
     return {};
 }
 
+// Empty when w's content stands where layout puts it, else what the X server shows. mainRect is
+// the main window's content as it was when w was opened; owner is the window w is centred over
+// when not the main window.
+QString misplaced(const QString &window, const Layout &layout, QWidget *w, QWidget *owner,
+                  const QRect &mainRect)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    auto expected = [&]() {
+        const QRect mine = XView::contentRect(w);
+        const int top = layout.top(screen.height(), mainRect.top());
+        switch (layout.across) {
+        case Across::OnScreen:
+            return QRect(QPoint(screen.left() + (screen.width() - mine.width()) / 2, top), mine.size());
+        case Across::FromMain:
+            return QRect(QPoint(mainRect.left() + layout.fromMain, top), mine.size());
+        case Across::OverOwner:
+            break;
+        }
+        const QRect over = owner ? XView::contentRect(owner) : mainRect;
+        return QRect(QPoint(over.left() + (over.width() - mine.width()) / 2, top), mine.size());
+    };
+    // Centring allows the half pixel either way.
+    auto matches = [&]() {
+        const QRect mine = XView::contentRect(w), want = expected();
+        return mine.top() == want.top() && qAbs(mine.left() - want.left()) <= 1;
+    };
+    if (TestEnv::waitFor(matches, 5000))
+        return {};
+    return QStringLiteral("%1: content at %2, layout puts it at %3 (main window at %4)")
+        .arg(window, XView::describe(XView::contentRect(w)), XView::describe(expected()),
+             XView::describe(mainRect));
+}
+
+// Ann of class Blue loaded, with her test (Animals: Spring), as the chooser loads a pupil.
+void loadAnn()
+{
+    MainWindow *w = MainWindow::shared();
+    DrillKit::writeTest(QStringLiteral("Animals"), QStringLiteral("Spring"), {"cat", "dog", "sun"});
+    const QString folder = Module1::NetActiveFol(true) + QStringLiteral("/Blue");
+    QDir().mkpath(folder);
+    QFile::remove(folder + QStringLiteral("/Ann.qvp"));
+    QVERIFY(QFile::copy(TestEnv::sourceDir() + QStringLiteral("/tests/mainwindow/fixtures/waitguard/Ann.qvp"),
+                        folder + QStringLiteral("/Ann.qvp")));
+    QFile::setPermissions(folder + QStringLiteral("/Ann.qvp"), QFile::ReadOwner | QFile::WriteOwner);
+    Module1::RequirePupilPasswords = false;
+    Module1::PupilFolSel = folder;
+    w->ClassLabel->setText(QStringLiteral("Blue"));
+    Module1::PupilFile = folder + QStringLiteral("/Ann");
+    w->LoadThePupil();
+    QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ann"));
+    QCOMPARE(w->LoadTestLabel->text(), QStringLiteral("Spring"));
+}
+
 void closeEverything()
 {
     for (int round = 0; round < 5; ++round) {
+        // A window whose close was refused once (after the quit question) would only be hidden,
+        // and shown again where the window manager likes by a later row.
+        Module1::QuitWindowClose = true;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->isVisible() && !w->inherits("MainWindow"))
                 w->close();
@@ -239,7 +304,6 @@ private Q_SLOTS:
         QFETCH(QString, window);
         const Layout layout = layoutOf(window);
         QVERIFY(layout.open);
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
         // The main window off the screen's centre, so that "over the main window" and "on the
         // screen" are told apart.
         MainWindow *main = MainWindow::shared();
@@ -264,29 +328,8 @@ private Q_SLOTS:
         QWidget *owner = layout.owner ? layout.owner() : main;
         QVERIFY(owner);
 
-        auto expected = [&]() {
-            const QRect mine = XView::contentRect(w);
-            const int top = layout.top(screen.height(), mainRect.top());
-            switch (layout.across) {
-            case Across::OnScreen:
-                return QRect(QPoint(screen.left() + (screen.width() - mine.width()) / 2, top), mine.size());
-            case Across::FromMain:
-                return QRect(QPoint(mainRect.left() + layout.fromMain, top), mine.size());
-            case Across::OverOwner:
-                break;
-            }
-            const QRect over = owner == main ? mainRect : XView::contentRect(owner);
-            return QRect(QPoint(over.left() + (over.width() - mine.width()) / 2, top), mine.size());
-        };
-        // Centring allows the half pixel either way.
-        auto matches = [&]() {
-            const QRect mine = XView::contentRect(w), want = expected();
-            return mine.top() == want.top() && qAbs(mine.left() - want.left()) <= 1;
-        };
-        const bool placed = TestEnv::waitFor(matches, 5000);
-        QVERIFY2(placed, qPrintable(QStringLiteral("%1: content at %2, layout puts it at %3 (main window at %4)")
-                                        .arg(window, XView::describe(XView::contentRect(w)), XView::describe(expected()),
-                                             XView::describe(mainRect))));
+        const QString fault = misplaced(window, layout, w, owner == main ? nullptr : owner, mainRect);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         // In front of every other window of the program.
         QStringList over;
         const bool front = TestEnv::waitFor([&] {
@@ -342,6 +385,153 @@ private Q_SLOTS:
                                 .arg(window, XView::describe(XView::contentRect(w)), XView::describe(screen), XView::describe(mainRect))));
         main->move(20, main->y());
         QVERIFY(TestEnv::waitFor([main] { return XView::contentRect(main).left() < 100; }, 5000));
+    }
+
+    // The test editor takes the main window's place: opened by the main window's commands, its
+    // content stands centred, both ways, over where the main window's content stood (moved off
+    // the screen's centre here, so that the window manager's own choice is told apart). Over a
+    // main window near the screen's left edge the wider editor is kept whole on the screen, its
+    // frame included.
+    void testEditorOpensOverMain_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("mainLeft");
+        QTest::newRow("Test > Edit... (Ctrl+E)") << QStringLiteral("ctrl+e") << 170;
+        QTest::newRow("Test > New...") << QStringLiteral("NewTestMenu") << 170;
+        QTest::newRow("Ctrl+E, the main window near the screen's edge") << QStringLiteral("ctrl+e") << 20;
+    }
+    void testEditorOpensOverMain()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, mainLeft);
+        MainWindow *main = MainWindow::shared();
+        Module1::TeacherMode = true; // the commands open without the password asked
+        auto closeEditor = qScopeGuard([] {
+            Module1::TeacherMode = false;
+            if (QWidget *notice = existing("NoDeviceMessage"))
+                static_cast<QDialog *>(notice)->done(QDialog::Accepted);
+            if (TestEditor::exists()) {
+                Module1::changed = false;
+                Module1::QuitWindowClose = true;
+                Module1::quitwindow = false;
+                TestEditor::shared()->close();
+                TestEnv::waitFor([] { return !TestEditor::exists(); }, 5000);
+            }
+        });
+        Module1::TestFile =
+            DrillKit::writeTest(QStringLiteral("Unit 1"), QStringLiteral("Animals"), {"cat", "dog", "horse"});
+        main->ParseLoadTest();
+        QVERIFY(!main->LoadTestLabel->text().isEmpty());
+
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        XView::settledContent(main); // a main window shown again is placed a moment later
+        main->move(mainLeft, 110);
+        QRect mainRect;
+        const bool moved = TestEnv::waitFor(
+            [&] {
+                mainRect = XView::settledContent(main);
+                return mainRect.left() < mainLeft + 50 && mainRect.top() < 220;
+            },
+            5000);
+        QVERIFY2(moved, qPrintable(QStringLiteral("the main window stayed at ") + XView::describe(mainRect)));
+        if (!XView::hasKeyboard(main))
+            QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
+        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+
+        if (command.startsWith(QLatin1String("ctrl+")))
+            QVERIFY(XView::pressKey(command));
+        else {
+            // As the menu has it when it opens.
+            MenuBar1::shared()->updateEnabling();
+            QAction *item = MenuBar1::shared()->item(command);
+            QVERIFY(item && item->isEnabled());
+            item->trigger();
+        }
+        QVERIFY2(
+            TestEnv::waitFor([] { return TestEditor::exists() && TestEditor::shared()->isVisible(); }, 10000),
+            "the test editor did not open");
+        TestEditor *editor = TestEditor::shared();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+
+        // Twice the distance between the two centres, each way: centring allows the half pixel.
+        // Across, no nearer the screen's left edge than the frame's width.
+        QRect mine;
+        auto centred = [&] {
+            mine = XView::inPlace(editor);
+            const int frameLeft = XView::frameExtents(editor).value_or(QMargins(-1, 0, 0, 0)).left();
+            const int left = std::max(2 * frameLeft, 2 * mainRect.left() + mainRect.width() - mine.width());
+            return frameLeft >= 0 && qAbs(2 * mine.left() - left) <= 2 &&
+                   qAbs(2 * mine.top() + mine.height() - 2 * mainRect.top() - mainRect.height()) <= 2;
+        };
+        QVERIFY2(
+            TestEnv::waitFor(centred, 5000),
+            qPrintable(QStringLiteral("test editor: content at %1 (frame %2), the main window's was at %3")
+                           .arg(XView::describe(mine), XView::describe(XView::framedRect(editor)),
+                                XView::describe(mainRect))));
+    }
+
+    // The windows that the main window's commands open, opened by their keys with a pupil and
+    // her test loaded and the main window off the screen's centre: each stands where its layout
+    // puts it, those that hide the main window as they open (History, hangman) and those that
+    // wait modally over it (the choosers) alike.
+    void windowsOpenByTheirCommands_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("window"); // its row of the layouts
+        QTest::addColumn<QString>("name");   // the window's object name
+        QTest::newRow("History (Ctrl+I)") << "ctrl+i"
+                                          << "results"
+                                          << "ResultsWindow";
+        QTest::newRow("hangman (Ctrl+G)") << "ctrl+g"
+                                          << "hangman"
+                                          << "HangWin";
+        QTest::newRow("pupil chooser (Ctrl+O)") << "ctrl+o"
+                                                << "chooser"
+                                                << "SubGroup";
+        QTest::newRow("test chooser (Ctrl+T)") << "ctrl+t"
+                                               << "chooser"
+                                               << "SubGroup";
+    }
+    void windowsOpenByTheirCommands()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, window);
+        QFETCH(QString, name);
+        Module1::QuitWindowClose = true;
+        loadAnn();
+        if (QTest::currentTestFailed())
+            return;
+        MainWindow *main = MainWindow::shared();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        XView::settledContent(main); // a main window shown again is placed a moment later
+        main->move(120, main->y());
+        QRect mainRect;
+        QVERIFY(
+            TestEnv::waitFor([&] { return (mainRect = XView::settledContent(main)).left() < 200; }, 5000));
+        if (!XView::hasKeyboard(main))
+            QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
+        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+
+        // A chooser waits modally inside its command: each window is looked at from a timer.
+        QString fault = QStringLiteral("never looked at");
+        bool timedOut = false, looked = false;
+        DialogDriver::whenShown<QWidget>(
+            [&](QWidget *w) {
+                if (QTest::qWaitForWindowExposed(w))
+                    fault = misplaced(window, layoutOf(window), w, nullptr, mainRect);
+                else
+                    fault = window + QStringLiteral(" was not shown");
+                w->close();
+                looked = true;
+            },
+            &timedOut, name, 10000);
+        QVERIFY(XView::pressKey(keys));
+        QVERIFY2(TestEnv::waitFor([&] { return looked || timedOut; }, 15000),
+                 qPrintable(window + " did not open"));
+        QVERIFY2(!timedOut, qPrintable(window + " did not open"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
 private:
