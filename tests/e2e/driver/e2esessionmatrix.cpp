@@ -527,6 +527,70 @@ private:
                   when);
     }
 
+    // The X server's view on this row's display: xdotool's or xprop's answer.
+    QString xAsk(const QString &tool, const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_x.display());
+        p.setProcessEnvironment(env);
+        p.start(tool, args);
+        if (!p.waitForFinished(10000))
+            return QString();
+        return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    }
+
+    quint32 xId(const QString &window)
+    {
+        bool ok = false;
+        const quint32 id = m_app->agent.call({{"cmd", "winid"}, {"path", window}}).value("id").toString().toUInt(&ok, 0);
+        check(ok, QStringLiteral("no window id for ") + window);
+        return id;
+    }
+
+    quint32 xFocus()
+    {
+        return xAsk(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toUInt();
+    }
+
+    // The managed windows from bottom to top, as the window manager stacks them.
+    QList<quint32> xStacking()
+    {
+        const QString line = xAsk(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        QList<quint32> ids;
+        for (const QString &part : line.section(u'#', 1).split(u',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const quint32 id = part.trimmed().toUInt(&ok, 16);
+            if (ok)
+                ids << id;
+        }
+        return ids;
+    }
+
+    // The session manager's question holds the keyboard, and keeps it and its place above the
+    // editor when the teacher clicks the editor, as any question over its window does.
+    void checkQuestionInFront()
+    {
+        AgentClient &a = m_app->agent;
+        const quint32 question = xId(QStringLiteral("SaveChangesDialog"));
+        const quint32 editor = xId(QStringLiteral("TestEditor"));
+        const auto inFront = [&] {
+            const QList<quint32> stack = xStacking();
+            return xFocus() == question && stack.indexOf(question) > stack.indexOf(editor) && stack.indexOf(editor) >= 0;
+        };
+        a.waitFor(QStringLiteral("the save question with the X keyboard, above the editor"), inFront, 15000);
+        xAsk(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(editor),
+                                          QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("click"),
+                                          QStringLiteral("1")});
+        QThread::msleep(700);
+        check(inFront(), QStringLiteral("a click on the editor took the keyboard or the front from the save question "
+                                        "(focus 0x%1, question 0x%2, editor 0x%3)")
+                             .arg(xFocus(), 0, 16)
+                             .arg(question, 0, 16)
+                             .arg(editor, 0, 16));
+        check(a.isVisible(QStringLiteral("SaveChangesDialog")), QStringLiteral("the click on the editor closed the question"));
+    }
+
     void closeMainWindow()
     {
         AgentClient &a = m_app->agent;
@@ -549,16 +613,19 @@ private:
         bool agentGone = false;
         while (m_manager->saveDone() == 0 && !m_manager->cancelled() && clock.elapsed() < kSaveDoneLimitMs &&
                m_app->running()) {
+            bool came = false;
             try {
-                if (!agentGone && !answered && !questionBefore && a.isVisible(QStringLiteral("SaveChangesDialog"))) {
-                    note(m_name + QStringLiteral(": the save question came"));
-                    a.click(m_state == State::EditorCancel ? QStringLiteral("SaveChangesDialog/CancelButton")
-                                                           : QStringLiteral("SaveChangesDialog/DontSaveButton"));
-                    answered = true;
-                }
+                came = !agentGone && !answered && !questionBefore && a.isVisible(QStringLiteral("SaveChangesDialog"));
             } catch (const E2EFailure &) {
                 // The agent went (the program is ending): what the manager hears tells the rest.
                 agentGone = true;
+            }
+            if (came) {
+                note(m_name + QStringLiteral(": the save question came"));
+                checkQuestionInFront();
+                a.click(m_state == State::EditorCancel ? QStringLiteral("SaveChangesDialog/CancelButton")
+                                                       : QStringLiteral("SaveChangesDialog/DontSaveButton"));
+                answered = true;
             }
             QThread::msleep(100);
         }
