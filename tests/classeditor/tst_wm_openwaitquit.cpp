@@ -241,7 +241,7 @@ QList<Step> script(const QString &answer, bool lateFocus, const QString &blue)
     steps << Step{QStringLiteral("question gone"), [question] { return !question() || !question()->isVisible(); },
                   [] { return QString(); }};
     // Only Don't Quit gets here: the editor has the keyboard back and Escape is its Cancel.
-    steps << Step{QStringLiteral("editor has the keyboard"), [editor] { return shown(*editor) && XView::hasKeyboard(*editor); },
+    steps << Step{QStringLiteral("editor has the keyboard"), [editor] { return shown(*editor) && XView::takesKeys(*editor); },
                   [] {
                       return XView::pressKey(QStringLiteral("Escape")) ? QString()
                                                                       : QStringLiteral("xdotool did not run");

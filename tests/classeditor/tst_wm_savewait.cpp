@@ -126,7 +126,7 @@ private Q_SLOTS:
                 PupilProgress *sheet = PupilProgress::shared(w);
                 if (!sheet->windowHandle() || !sheet->windowHandle()->isExposed())
                     return;
-                if (action == "escape" && !XView::hasKeyboard(sheet) && ++polls < 250)
+                if (action == "escape" && !XView::takesKeys(sheet) && ++polls < 250)
                     return; // the window manager hands it the keyboard
                 keyboard = XView::keyboardOwner();
                 polls = 0;

@@ -7,7 +7,9 @@
 #include <QList>
 #include <QMargins>
 #include <QPoint>
+#include <QPointer>
 #include <QProcess>
+#include <QTest>
 #include <QWidget>
 
 #include "closerequest.h"
@@ -264,6 +266,38 @@ inline QString keyboardOwner()
             return w->objectName();
     }
     return QStringLiteral("none of the program's windows");
+}
+
+// Whether a person's key now reaches window: the server gives it the keyboard and the program has
+// taken it over (Qt's active window and focus window). The server shows the keyboard moved before
+// the program has handled the move, and until then the program may still be handing the keyboard
+// on itself (to what waits, once a window has closed): a key typed in between can be lost.
+inline bool takesKeys(const QWidget *window)
+{
+    return window && window->isVisible() && hasKeyboard(window) && QApplication::activeWindow() == window
+           && window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle();
+}
+
+// Waits as a person waits before typing: until window takes keys, and still does a moment later.
+inline bool waitTakesKeys(const QWidget *window, int timeoutMs = 5000)
+{
+    const QPointer<const QWidget> w(window);
+    return TestEnv::waitFor(
+        [&w] {
+            if (!takesKeys(w))
+                return false;
+            QTest::qWait(100);
+            return takesKeys(w);
+        },
+        timeoutMs);
+}
+
+// Where the keyboard is for the server and for the program, for messages.
+inline QString keyboardBothWays()
+{
+    const QWidget *active = QApplication::activeWindow();
+    return QStringLiteral("at ") + keyboardOwner() + QStringLiteral(" as the X server says, at ")
+           + (active ? active->objectName() : QStringLiteral("no window")) + QStringLiteral(" as the program says");
 }
 
 // The program's shown windows that the window manager lists, front first.

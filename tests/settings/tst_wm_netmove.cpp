@@ -123,7 +123,7 @@ private Q_SLOTS:
                 NetMoveModal *window = NetMoveModal::shared();
                 if (!window->windowHandle() || !window->windowHandle()->isExposed())
                     return;
-                if (action == "escape" && !XView::hasKeyboard(window) && ++polls < 250)
+                if (action == "escape" && !XView::takesKeys(window) && ++polls < 250)
                     return; // the window manager hands it the keyboard
                 keyboard = XView::keyboardOwner();
                 polls = 0;

@@ -40,8 +40,7 @@ QDialog *openSettings(const QString &window)
 void answerWithReturn(QWidget *dialog, const std::function<void()> &fill)
 {
     fill();
-    QVERIFY2(TestEnv::waitFor([dialog] { return XView::hasKeyboard(dialog); }),
-             qPrintable("the keyboard is with " + XView::keyboardOwner()));
+    QVERIFY2(XView::waitTakesKeys(dialog), qPrintable("the keyboard is " + XView::keyboardBothWays()));
     QVERIFY(XView::pressKey("Return"));
 }
 
@@ -155,8 +154,7 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("answered %1, timed out %2").arg(m_answered).arg(m_timedOut)));
         if (opens == QLatin1String("PasswordChangeModal"))
             QVERIFY(Module1::TeacherPassword.matches("Badger3"));
-        QVERIFY2(TestEnv::waitFor([&] { return settings && XView::hasKeyboard(settings); }),
-                 qPrintable("the keyboard is with " + XView::keyboardOwner()));
+        QVERIFY2(XView::waitTakesKeys(settings), qPrintable("the keyboard is " + XView::keyboardBothWays()));
         // The clicked button kept the focus, as it does for the teacher.
         TestEnv::waitFor([&] { return QApplication::activeWindow() == settings; });
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(extra));
@@ -260,8 +258,7 @@ private Q_SLOTS:
         QVERIFY2(closed, qPrintable(QStringLiteral("answered %1, timed out %2").arg(m_answered).arg(m_timedOut)));
         QCOMPARE(customCopies(picked), 1); // added once only
         // The settings window's own OK, by Return: it keeps the colour the picker's OK took.
-        QVERIFY2(TestEnv::waitFor([&] { return settings && XView::hasKeyboard(settings); }),
-                 qPrintable("the keyboard is with " + XView::keyboardOwner()));
+        QVERIFY2(XView::waitTakesKeys(settings), qPrintable("the keyboard is " + XView::keyboardBothWays()));
         m_finished = -1;
         connect(settings, &QDialog::finished, this, [this](int result) { m_finished = result; });
         QVERIFY(XView::pressKey("Return"));

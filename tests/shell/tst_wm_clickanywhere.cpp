@@ -274,11 +274,13 @@ QPoint bareScreenPoint()
 struct Steps {
     QString failure;
     QString lastClick;
+    QPointer<QWidget> keyboardAt; // where the last step left the keyboard: the next key goes there
     bool ok() const { return failure.isEmpty(); }
     bool check(const QString &step, QWidget *keyboard, const QList<QPair<QWidget *, QWidget *>> &inFront)
     {
         if (!failure.isEmpty())
             return false;
+        keyboardAt = keyboard;
         const auto state = XView::keyboardAndStacking;
         if (!answers())
             return fail(step + QStringLiteral(": the program does not answer"));
@@ -350,6 +352,9 @@ struct Steps {
     {
         if (!failure.isEmpty())
             return false;
+        if (keyboardAt && !XView::waitTakesKeys(keyboardAt))
+            return fail(step + QStringLiteral(": ") + keyboardAt->objectName()
+                        + QStringLiteral(" does not take keys: the keyboard is ") + XView::keyboardBothWays());
         if (!XView::pressKey(keys))
             return fail(QStringLiteral("xdotool failed"));
         return TestEnv::waitFor(answered, 5000) || fail(step + QStringLiteral(": ") + keys + QStringLiteral(" did not answer")
@@ -509,17 +514,20 @@ private Q_SLOTS:
         // click on it gives it the keyboard.
         if (!chooserUp) {
             QVERIFY(XView::clickAt(uncoveredPoint(box)));
-            QVERIFY(TestEnv::waitFor([&] { return box && XView::hasKeyboard(box); }, 5000));
         }
+        QVERIFY2(XView::waitTakesKeys(box),
+                 qPrintable(QStringLiteral("the notice does not take keys: the keyboard is ") + XView::keyboardBothWays()));
         QVERIFY(XView::pressKey(QStringLiteral("Return")));
         QVERIFY2(TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000), "Return did not answer the notice");
         if (chooserUp) {
             // Then the chooser has the keyboard, and Escape cancels it.
             QPointer<SubGroup> chooser = SubGroup::exists() ? SubGroup::shared() : nullptr;
             QVERIFY(chooser);
-            QVERIFY2(TestEnv::waitFor([&] { return chooser && XView::hasKeyboard(chooser); }, 5000),
-                     qPrintable(QStringLiteral("the chooser has not the keyboard after the notice: ")
-                                + XView::keyboardOwner()));
+            // As a person waits: the program has taken the keyboard over too, else it may still be
+            // handing it on from the notice when the key comes.
+            QVERIFY2(XView::waitTakesKeys(chooser),
+                     qPrintable(QStringLiteral("the chooser does not take keys after the notice: the keyboard is ")
+                                + XView::keyboardBothWays()));
             QVERIFY(XView::pressKey(QStringLiteral("Escape")));
             QVERIFY2(TestEnv::waitFor([&] { return !chooser || !chooser->isVisible(); }, 5000),
                      "Escape did not cancel the chooser");
@@ -972,6 +980,8 @@ private:
                 return seen.fail(QStringLiteral("after a click on %1 %2 is behind it")
                                      .arg(target->objectName(), modal->objectName()));
         }
+        if (!XView::waitTakesKeys(modal))
+            return seen.fail(QStringLiteral("the question does not take keys: the keyboard is ") + XView::keyboardBothWays());
         if (!XView::pressKey(key))
             return seen.fail(QStringLiteral("xdotool failed"));
         if (!TestEnv::waitFor([&] { return !modal || !modal->isVisible(); }, 5000))

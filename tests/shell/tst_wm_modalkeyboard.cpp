@@ -258,6 +258,9 @@ private Q_SLOTS:
             QTest::qWait(200); // the pointer has arrived, as when a person rests it there
 
             if (owner.endsWith(QLatin1String("Escape"))) {
+                QVERIFY2(XView::waitTakesKeys(dialog),
+                         qPrintable(at + QStringLiteral("the dialog does not take keys: the keyboard is ")
+                                    + XView::keyboardBothWays()));
                 QVERIFY(XView::pressKey(QStringLiteral("Escape")));
             } else {
                 // Within a moment of each other, the moment longer each round: the window manager

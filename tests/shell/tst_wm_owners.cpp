@@ -287,6 +287,9 @@ private Q_SLOTS:
                                 steps.check(clicked + QStringLiteral(" clicked"), b, order);
                                 steps.click(clicked + QStringLiteral(" clicked again"), target);
                                 steps.check(clicked + QStringLiteral(" clicked again"), b, order);
+                                if (steps.ok() && !XView::waitTakesKeys(b))
+                                    steps.fail(QStringLiteral("the refusal does not take keys: the keyboard is ")
+                                               + XView::keyboardBothWays());
                                 if (steps.ok() && XView::pressKey(QStringLiteral("Return"))
                                     && !TestEnv::waitFor([b] { return !b || !b->isVisible(); }, 5000))
                                     steps.fail(QStringLiteral("Return did not answer the refusal") + state());

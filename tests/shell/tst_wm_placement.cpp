@@ -100,7 +100,7 @@ void answerNoDeviceNotice()
     QWidget *notice = nullptr;
     TestEnv::waitFor([&] { return (notice = existing("NoDeviceMessage")) != nullptr; }, 5000);
     QVERIFY2(notice, "the no-device notice did not open");
-    QVERIFY(TestEnv::waitFor([notice] { return XView::hasKeyboard(notice); }, 5000));
+    QVERIFY2(XView::waitTakesKeys(notice), qPrintable("the keyboard is " + XView::keyboardBothWays()));
     QPointer<QWidget> gone(notice);
     QVERIFY(XView::pressKey(QStringLiteral("Return")));
     QVERIFY(TestEnv::waitFor([&gone] { return !gone || !gone->isVisible(); }, 5000));

@@ -98,7 +98,7 @@ private Q_SLOTS:
             const QString wrong = overEditor(notice, editor);
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\"No device found.\": ") + wrong));
             QPointer<QMessageBox> gone(notice);
-            QVERIFY(TestEnv::waitFor([notice] { return XView::hasKeyboard(notice); }, 5000));
+            QVERIFY2(XView::waitTakesKeys(notice), qPrintable("the keyboard is " + XView::keyboardBothWays()));
             QVERIFY(XView::pressKey(QStringLiteral("Return")));
             QVERIFY(TestEnv::waitFor([&gone] { return !gone || !gone->isVisible(); }, 5000));
             return;
@@ -106,7 +106,7 @@ private Q_SLOTS:
 
         // Sound Settings: the notice answered, then Options… clicked as a person would.
         QPointer<QMessageBox> gone(notice);
-        QVERIFY(TestEnv::waitFor([notice] { return XView::hasKeyboard(notice); }, 5000));
+        QVERIFY2(XView::waitTakesKeys(notice), qPrintable("the keyboard is " + XView::keyboardBothWays()));
         QVERIFY(XView::pressKey(QStringLiteral("Return")));
         QVERIFY(TestEnv::waitFor([&gone] { return !gone || !gone->isVisible(); }, 5000));
         QVERIFY(TestEnv::waitFor([editor] { return XView::hasKeyboard(editor); }, 5000));
