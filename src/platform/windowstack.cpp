@@ -435,6 +435,18 @@ QWidget *Platform::keyboardWindow()
     return focus ? programWindow(focus->focus) : nullptr;
 }
 
+bool Platform::keyboardWithNobody()
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return false;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr),
+                                                &std::free);
+    return focus && (focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+                     (screen && focus->focus == screen->root));
+}
+
 void Platform::activate(QWidget *window)
 {
     xcb_connection_t *c = x11Connection();

@@ -33,6 +33,8 @@ bool hasKeyboard(const QWidget *window);
 // The program's window that has the keyboard as the window system says (X11: the input focus);
 // null when none of them has it, or elsewhere than on X11.
 QWidget *keyboardWindow();
+// Whether no window has the keyboard (X11: the input focus is none or the root). False elsewhere.
+bool keyboardWithNobody();
 // Hands the keyboard to a shown window at once, also when the window system says it has it
 // already but Qt missed that (keys then reach a window a modal window blocks). Only while one of
 // the program's windows has the keyboard: another program's is never taken. X11 only.

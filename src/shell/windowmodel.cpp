@@ -459,7 +459,11 @@ void closed(QWidget *w, bool hadKeyboard)
             return;
         }
         // A window opened since (About opened again at once) keeps the keyboard it was given.
-        if (!hadKeyboard || shows != showCount)
+        if (shows != showCount)
+            return;
+        // A window answered before the keyboard reached it (a quick answer on a busy machine) may
+        // take it away as it goes: where nobody has the keyboard now, the window behind takes it.
+        if (!hadKeyboard && !Platform::keyboardWithNobody())
             return;
         auto usable = [](QWidget *w) { return w && w->isVisible() && isProgramWindow(w) && !isBackdrop(w); };
         // Qt may still name a window the window manager has taken the keyboard from (xfwm4 may

@@ -9,6 +9,7 @@
 #include "shell/preferencesfile.h"
 #include "shell/reallyquit.h"
 #include "testenv.h"
+#include "xview.h"
 
 #include <QDir>
 #include <QLabel>
@@ -100,9 +101,15 @@ class TestBareFocus : public QObject
 {
     Q_OBJECT
 
-    // Ctrl+Q from the keyboard brings up the quit question; Don't Quit puts it away.
+    // Ctrl+Q from the keyboard brings up the quit question; Don't Quit puts it away. The keys are
+    // typed once the main window shows it has the keyboard, for the X server and for the program
+    // alike, as a person waits to see it before typing.
     static bool quitShortcutWorks()
     {
+        if (!XView::waitTakesKeys(MainWindow::shared(), 10000)) {
+            qWarning("the main window does not take keys: %s", qPrintable(XView::keyboardBothWays()));
+            return false;
+        }
         const auto answered = whenShown(QStringLiteral("ReallyQuit"), [](QWidget *question) {
             question->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
         });
