@@ -577,8 +577,17 @@ DrillResult drill(E2ELaunch &app)
         const QString typed = miss ? kMissedAs : (w.alt.isEmpty() ? w.word : w.alt);
         note(QStringLiteral("word %1: %2, answered %3").arg(n).arg(w.word, typed));
         result.answers << typed;
-        if (w.word == kRecorded)
-            QThread::msleep(2000); // the recording plays after "spell,": heard to the end
+        if (w.word == kRecorded) {
+            // The recording plays once "spell," has been said, as the answer is awaited: she
+            // listens to its end before she types (a busy machine starts it late).
+            const QString field = kMain + QStringLiteral("/SpellAttempt");
+            a.waitFor(QStringLiteral("the recorded word asked"),
+                      [&] { return !a.speaking() && !a.get(field).value("readOnly").toBool(); });
+            const ToneCheck::Report take =
+                ToneCheck::measure(dataFolder() + QStringLiteral("/Audio/B/bag.wav"), kToneHz);
+            check(take.read, QStringLiteral("cannot read the recording: ") + take.error);
+            QThread::msleep(int(take.seconds * 1000) + 1000);
+        }
         const int said = int(a.transcript().size());
         answer(a, typed);
         if (miss) {
