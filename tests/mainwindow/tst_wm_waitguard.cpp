@@ -125,16 +125,7 @@ class TestWmWaitGuard : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QDir().mkpath(Module1::QVPrefsFolder());
-        Module1::IndividualAccountMode = false;
-        Module1::SelClassLaunch = false;
-        Module1::RememberUser = false;
-        Module1::Talkative = false;
-        QVERIFY(Module1::SavePreferences());
-        Class1::App()->Event_Open();
-        Module1::Talkative = false;
-        QVERIFY(QTest::qWaitForWindowActive(MainWindow::shared()));
-        m_class.setUp();
+        DontQuitKit::startProgram(m_class);
     }
 
     void cleanup()
