@@ -336,6 +336,7 @@ void MainWindow::SaveThePupil()
 
     PupilData data = ours;
     bool unreadable = false;
+    bool somethingElse = false;
     bool written = false;
     QString error;
     {
@@ -346,7 +347,9 @@ void MainWindow::SaveThePupil()
         SaveLock lock(path);
         if (lock.held())
             removeLeftoverTemporaries(path);
-        if (base) {
+        // Someone's own file put under the pupil's name: written over, it would be lost.
+        somethingElse = holdsSomethingElse(path);
+        if (base && !somethingElse) {
             PupilData theirs;
             const bool exists = QFileInfo(path).isFile();
             const ReadResult read = exists ? readFile(path, theirs) : ReadResult::CannotOpen;
@@ -355,7 +358,7 @@ void MainWindow::SaveThePupil()
             // There but unreadable (access taken away): never written over blind.
             unreadable = exists && read == ReadResult::CannotOpen;
         }
-        written = !unreadable && writeFile(path, data, &error);
+        written = !unreadable && !somethingElse && writeFile(path, data, &error);
     }
     if (written) {
         PupilRecords::setBase(path, ours);
@@ -367,6 +370,11 @@ void MainWindow::SaveThePupil()
     }
 
     QString message = QStringLiteral("Sorry. The file ") + quoted(label);
+    if (somethingElse) {
+        showMessage(message + QStringLiteral(" couldn't be saved. ") +
+                    ClassRoster::leftAloneMessage({QFileInfo(path).fileName()}));
+        return;
+    }
     if (network)
         message += QStringLiteral(" couldn't be saved. Make sure Access Privileges are set correctly for the folder ") +
                    folder + u'.';

@@ -91,6 +91,25 @@ bool isHeader(const QString &line1)
     return line1.section(u'|', 0, 0).compare(Magic, Qt::CaseInsensitive) == 0;
 }
 
+bool holdsSomethingElse(const QString &path)
+{
+    // Only the head is read: a large file of someone's is as much theirs as a small one.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray head = file.read(4096);
+    if (head.isEmpty())
+        return false;
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    for (qsizetype i = 0; i < head.size(); ++i)
+        if (head.at(i) == '\r' || head.at(i) == '\n') {
+            head.truncate(i);
+            break;
+        }
+    return !isHeader(QString::fromUtf8(head));
+}
+
 QString pronunciationFromHeader(const QString &line1)
 {
     if (!line1.contains(u'|'))

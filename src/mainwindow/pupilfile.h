@@ -86,6 +86,9 @@ QString passwordLine(const QString &password);
 
 // True when line 1 starts with the magic (the text before its first "|", letter case ignored).
 bool isHeader(const QString &line1);
+// True when path holds something other than a pupil file: text that does not start with the
+// header. An empty file, a missing one or one that cannot be read is not counted.
+bool holdsSomethingElse(const QString &path);
 // The pronunciation in line 1: between its first and second "|".
 QString pronunciationFromHeader(const QString &line1);
 

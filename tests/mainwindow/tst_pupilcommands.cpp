@@ -307,6 +307,57 @@ private Q_SLOTS:
         QCOMPARE(Module1::PupilFile, folder + "/" + onDisk);
     }
 
+    // A pupil's file replaced while she is loaded: by someone's own file it is left byte for
+    // byte, and the message names it; an emptied file is a damaged one and gets her record back.
+    void saveLeavesAFileThatIsNotAPupilFile_data()
+    {
+        QTest::addColumn<QByteArray>("replacement");
+        QTest::addColumn<bool>("leftAlone");
+        QTest::newRow("someone's notes") << QByteArray("Things to buy\rbread\rmilk\r") << true;
+        QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true;
+        QTest::newRow("header word later on") << QByteArray("notes\rQuorvel 3.5 Pupil File Format2|\r") << true;
+        QTest::newRow("empty file") << QByteArray() << false;
+    }
+
+    void saveLeavesAFileThatIsNotAPupilFile()
+    {
+        QFETCH(QByteArray, replacement);
+        QFETCH(bool, leftAlone);
+        MainWindow *w = MainWindow::shared();
+        const QString folder = pupilsFolder() + "/Blue";
+        const QString path = folder + "/Ann.qvp";
+        QDir().mkpath(folder);
+        QVERIFY(QFile::copy(handWrittenPupil(), path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        Module1::PupilFolSel = folder;
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Ann"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(replacement), qint64(replacement.size()));
+        }
+        ModalDriver driver;
+        if (leftAlone)
+            driver.thenOk();
+        w->SaveThePupil();
+        QTRY_COMPARE(driver.seen.size(), leftAlone ? 1 : 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        if (leftAlone) {
+            QCOMPARE(after, replacement);
+            QVERIFY2(driver.seen[0].contains("Sorry. The file \"Ann\" couldn't be saved. The file \"Ann.qvp\" was left "
+                                             "as it is: it is not a pupil file"),
+                     qPrintable(driver.seen[0]));
+            QCOMPARE(w->LoadPupilLabel->text(), QString("Ann")); // still hers to save elsewhere
+        } else {
+            QVERIFY2(after.startsWith("Quorvel 3.5 Pupil File Format2|"), after.left(80).constData());
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Ann.qvp"});
+    }
+
     void loadTestReferences_data()
     {
         QTest::addColumn<QString>("reference");
@@ -691,7 +742,7 @@ private Q_SLOTS:
         {
             QFile old(path); // the writer itself could not make it either
             QVERIFY2(old.open(QIODevice::WriteOnly), qPrintable(old.errorString()));
-            old.write("old contents\r");
+            old.write("Quorvel 3.5 Pupil File Format2|\rold contents\r");
         }
         Module1::PupilFolSel = pupilsFolder() + "/Blue";
         Module1::PupilFile = path;
@@ -704,7 +755,7 @@ private Q_SLOTS:
         QCOMPARE(driver.seen.size(), 1);
         QVERIFY2(driver.seen[0].contains("Sorry. The file \"" + name + "\"" + message),
                  qPrintable(driver.seen[0]));
-        QCOMPARE(fileLines(path), QStringList{"old contents"});
+        QCOMPARE(fileLines(path), (QStringList{"Quorvel 3.5 Pupil File Format2|", "old contents"}));
         QCOMPARE(w->LoadPupilLabel->text(), name); // still loaded, a later save may work
     }
 
@@ -894,7 +945,7 @@ private Q_SLOTS:
     {
         MainWindow *w = MainWindow::shared();
         const QString folder = pupilsFolder() + "/Red";
-        writePupil(folder + "/Ann.qvp", {"old contents"});
+        writePupil(folder + "/Ann.qvp", {"Quorvel 3.5 Pupil File Format2|", "old contents"});
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         Module1::PupilFolSel = folder;
         Module1::PupilFile = folder + "/Ann.qvp";
@@ -907,7 +958,7 @@ private Q_SLOTS:
         if (driver.seen.isEmpty())
             QSKIP("running as a user who may write into a read-only folder");
         QVERIFY(driver.seen[0].contains("Make sure the folder \"Red\" is not locked."));
-        QCOMPARE(fileLines(folder + "/Ann.qvp"), QStringList{"old contents"});
+        QCOMPARE(fileLines(folder + "/Ann.qvp"), (QStringList{"Quorvel 3.5 Pupil File Format2|", "old contents"}));
     }
 
     // ---- The password check ----

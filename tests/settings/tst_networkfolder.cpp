@@ -342,9 +342,13 @@ private Q_SLOTS:
     void cancelledFolderDialogOnlyUnloadsThePupil()
     {
         MainWindow *w = MainWindow::shared();
+        // Tom's own file, a pupil file: the unload saves him into it.
+        const QString tom = support() + "/Pupils/Blue/Tom.qvp";
+        writeBytes(tom, "Quorvel 3.5 Pupil File Format2|\r");
         w->LoadPupilLabel->setText("Tom");
-        Module1::PupilFile = support() + "/Pupils/Blue/Tom.qvp";
+        Module1::PupilFile = tom;
         runCommand(QString());
+        QVERIFY(bytesOf(tom).size() > 40);
         QVERIFY(w->LoadPupilLabel->text().isEmpty());
         QVERIFY(Module1::PupilFile.isEmpty());
         QVERIFY(Module1::nf.isEmpty());
