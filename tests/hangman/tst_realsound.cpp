@@ -9,6 +9,7 @@
 #include "hangman/thread3.h"
 #include "platform/sound.h"
 #include "platform/soundfile.h"
+#include "referenceplay.h"
 #include "shell/module1.h"
 #include "shell/resources.h"
 #include "sinkcapture.h"
@@ -61,6 +62,9 @@ private Q_SLOTS:
         QCOMPARE(own.sampleRate, 22050);
         QCOMPARE(own.channels, 1);
         const int loud = peak(own.samples) / 8;
+        ReferencePlay::OtherPlayer other;
+        QString why;
+        QV_NEED_SOUND(other.prepare(own.samples, 22050, &why), qPrintable(why));
 
         Recorder rec;
         QV_NEED_SOUND(rec.start(), "the sink's monitor cannot be recorded");
@@ -80,22 +84,30 @@ private Q_SLOTS:
                 QVERIFY(TestEnv::waitFor([&] { return !commentary.isRunning(); }, 10000));
                 TestEnv::waitFor([&] { return rec.peakSince(starts.last()) >= loud; }, 5000);
             }
+            Module1::InPlay = false;
+            // The same sound once by another player, on the same load, recorded the same way.
+            QVERIFY(rec.waitQuiet(300, loud, 10000));
+            starts << rec.size();
+            QV_NEED_SOUND(other.play(&why), qPrintable(why));
+            TestEnv::waitFor([&] { return rec.peakSince(starts.last()) >= loud; }, 5000);
             QVERIFY(rec.waitQuiet(300, loud, 10000));
         }
-        Module1::InPlay = false;
         const QVector<qint16> recorded = rec.stop();
         QStringList seen;
         int whole = 0;
         for (int i = 0; i < kPlays; ++i) {
-            const qsizetype to = i + 1 < kPlays ? starts[i + 1] : recorded.size();
-            const Whole w = wholeness(own.samples, recorded.mid(starts[i], to - starts[i]));
+            const Whole w = wholeness(own.samples, recorded.mid(starts[i], starts[i + 1] - starts[i]));
             seen << QStringLiteral("%1: %2").arg(i + 1).arg(w.describe());
             whole += w.whole() ? 1 : 0;
         }
-        const QString report =
-            QStringLiteral("%1 of %2 heard whole, once:\n  %3").arg(whole).arg(kPlays).arg(seen.join(QStringLiteral("\n  ")));
+        const Whole reference = wholeness(own.samples, recorded.mid(starts[kPlays]));
+        const QString report = QStringLiteral("%1 of %2 heard whole, once:\n  %3\n  by paplay: %4")
+                                   .arg(whole)
+                                   .arg(kPlays)
+                                   .arg(seen.join(QStringLiteral("\n  ")))
+                                   .arg(reference.describe());
         qInfo("%s", qPrintable(report));
-        QVERIFY2(whole == kPlays, qPrintable(report));
+        QVERIFY2(whole == kPlays, qPrintable(report + QStringLiteral("\n") + ReferencePlay::verdict(reference)));
     }
 };
 
