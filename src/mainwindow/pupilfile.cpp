@@ -93,9 +93,10 @@ bool isHeader(const QString &line1)
 
 bool holdsSomethingElse(const QString &path)
 {
-    // Only the head is read: a large file of someone's is as much theirs as a small one.
+    // Only the head is read: a large file of someone's is as much theirs as a small one. Nothing
+    // but a regular file is opened, so a pipe in the pupil's place cannot hold the save.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!TextFile::openForReading(file))
         return false;
     QByteArray head = file.read(4096);
     if (head.isEmpty())

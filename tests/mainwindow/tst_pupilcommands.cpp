@@ -358,6 +358,29 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Ann.qvp"});
     }
 
+    // A named pipe put in her place holds nothing of anyone's to keep, and must not hold the save:
+    // it is replaced by her file.
+    void saveIsNotHeldByAPipeInThePupilsPlace()
+    {
+        MainWindow *w = MainWindow::shared();
+        const QString folder = pupilsFolder() + "/Blue";
+        const QString path = folder + "/Ann.qvp";
+        QDir().mkpath(folder);
+        QVERIFY(QFile::copy(handWrittenPupil(), path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        Module1::PupilFolSel = folder;
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Ann"));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        ModalDriver driver;
+        w->SaveThePupil();
+        QCOMPARE(driver.seen, QStringList());
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(fileLines(path).value(0), QString("Quorvel 3.5 Pupil File Format2|"));
+    }
+
     void loadTestReferences_data()
     {
         QTest::addColumn<QString>("reference");
