@@ -308,21 +308,27 @@ private Q_SLOTS:
     }
 
     // A pupil's file replaced while she is loaded: by someone's own file it is left byte for
-    // byte, and the message names it; an emptied file is a damaged one and gets her record back.
+    // byte, and the message names it; an emptied file is a damaged one and gets her record back,
+    // as does a pipe in her file's place.
     void saveLeavesAFileThatIsNotAPupilFile_data()
     {
         QTest::addColumn<QByteArray>("replacement");
         QTest::addColumn<bool>("leftAlone");
-        QTest::newRow("someone's notes") << QByteArray("Things to buy\rbread\rmilk\r") << true;
-        QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true;
-        QTest::newRow("header word later on") << QByteArray("notes\rQuorvel 3.5 Pupil File Format2|\r") << true;
-        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("someone's notes") << QByteArray("Things to buy\rbread\rmilk\r") << true << false;
+        QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true << false;
+        QTest::newRow("header word later on") << QByteArray("notes\rQuorvel 3.5 Pupil File Format2|\r") << true
+                                              << false;
+        QTest::newRow("empty file") << QByteArray() << false << false;
+        // Holds nothing of anyone's, and must not hold the save either.
+        QTest::newRow("named pipe") << QByteArray() << false << true;
     }
 
     void saveLeavesAFileThatIsNotAPupilFile()
     {
         QFETCH(QByteArray, replacement);
         QFETCH(bool, leftAlone);
+        QFETCH(bool, pipe);
         MainWindow *w = MainWindow::shared();
         const QString folder = pupilsFolder() + "/Blue";
         const QString path = folder + "/Ann.qvp";
@@ -333,7 +339,10 @@ private Q_SLOTS:
         Module1::PupilFile = path;
         w->LoadThePupil();
         QCOMPARE(w->LoadPupilLabel->text(), QString("Ann"));
-        {
+        if (pipe) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QCOMPARE(file.write(replacement), qint64(replacement.size()));
@@ -356,29 +365,6 @@ private Q_SLOTS:
             QVERIFY2(after.startsWith("Quorvel 3.5 Pupil File Format2|"), after.left(80).constData());
         }
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Ann.qvp"});
-    }
-
-    // A named pipe put in her place holds nothing of anyone's to keep, and must not hold the save:
-    // it is replaced by her file.
-    void saveIsNotHeldByAPipeInThePupilsPlace()
-    {
-        MainWindow *w = MainWindow::shared();
-        const QString folder = pupilsFolder() + "/Blue";
-        const QString path = folder + "/Ann.qvp";
-        QDir().mkpath(folder);
-        QVERIFY(QFile::copy(handWrittenPupil(), path));
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
-        Module1::PupilFolSel = folder;
-        Module1::PupilFile = path;
-        w->LoadThePupil();
-        QCOMPARE(w->LoadPupilLabel->text(), QString("Ann"));
-        QVERIFY(QFile::remove(path));
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-        ModalDriver driver;
-        w->SaveThePupil();
-        QCOMPARE(driver.seen, QStringList());
-        QVERIFY(QFileInfo(path).isFile());
-        QCOMPARE(fileLines(path).value(0), QString("Quorvel 3.5 Pupil File Format2|"));
     }
 
     void loadTestReferences_data()
