@@ -52,7 +52,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         PupilGroupsWindow *w = PupilGroupsWindow::shared();
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         QStringList actions;
         // The window manager sets them once it has taken the window on.
         QVERIFY(TestEnv::waitFor([&] { return !(actions = allowedActions(w)).isEmpty(); }, 30000));
@@ -68,7 +68,7 @@ private Q_SLOTS:
     {
         PupilGroupsWindow *w = PupilGroupsWindow::shared();
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         int result = -1;
         connect(w, &QDialog::finished, this, [&result](int r) { result = r; });
         QVERIFY(XView::closeRequest(w));

@@ -40,7 +40,7 @@ private Q_SLOTS:
         Module1::TeacherMode = true;
         MainWindow *main = MainWindow::shared();
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
     }
 
     void init()
@@ -76,7 +76,7 @@ private Q_SLOTS:
         PupilGroupsWindow *w = PupilGroupsWindow::shared();
         QPointer<PupilGroupsWindow> editor(w);
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         int result = -1;
         connect(w, &QDialog::finished, this, [&result](int r) { result = r; });
         w->PupilListBox->selectAll();

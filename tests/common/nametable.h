@@ -84,7 +84,7 @@ inline void typeIntoSaveDialog(QFileDialog *dialog, const QString &name)
     auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
     QVERIFY(edit);
     dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QVERIFY(TestEnv::waitActive(dialog));
     edit->setFocus();
     QVERIFY(TestEnv::waitFor([edit] { return edit->hasFocus(); }));
     edit->selectAll();

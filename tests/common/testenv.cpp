@@ -4,10 +4,15 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QWindow>
 
-namespace {
+#include <type_traits>
+
+namespace
+{
 QTemporaryDir *tempHome = nullptr;
 }
 
@@ -79,6 +84,55 @@ bool TestEnv::waitFor(const std::function<bool()> &cond, int timeoutMs)
         QTest::qWait(10);
     }
     return true;
+}
+
+namespace
+{
+// A window late or never there says how long it took and how it stood, so that a slow machine
+// can be told from a window that was never shown.
+template <typename Window, typename Wait> bool waitNoting(Window *window, const char *what, Wait wait)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = wait(window);
+    if (!ok || clock.elapsed() > 5000) {
+        QWindow *handle = nullptr;
+        if constexpr (std::is_base_of_v<QWidget, Window>)
+            handle = window ? window->windowHandle() : nullptr;
+        else
+            handle = window;
+        const QRect at = handle ? handle->geometry() : QRect();
+        qWarning("window %s %s after %lld ms (visible: %s, at %d,%d %dx%d)",
+                 qPrintable(window ? window->objectName() : QString()), ok ? what : "not yet so",
+                 qint64(clock.elapsed()), handle && handle->isVisible() ? "yes" : "no", at.x(), at.y(),
+                 at.width(), at.height());
+    }
+    return ok;
+}
+} // namespace
+
+bool TestEnv::waitExposed(QWidget *window)
+{
+    return waitNoting(window, "exposed",
+                      [](QWidget *w) { return QTest::qWaitForWindowExposed(w, WindowWaitMs); });
+}
+
+bool TestEnv::waitExposed(QWindow *window)
+{
+    return waitNoting(window, "exposed",
+                      [](QWindow *w) { return QTest::qWaitForWindowExposed(w, WindowWaitMs); });
+}
+
+bool TestEnv::waitActive(QWidget *window)
+{
+    return waitNoting(window, "active",
+                      [](QWidget *w) { return QTest::qWaitForWindowActive(w, WindowWaitMs); });
+}
+
+bool TestEnv::waitActive(QWindow *window)
+{
+    return waitNoting(window, "active",
+                      [](QWindow *w) { return QTest::qWaitForWindowActive(w, WindowWaitMs); });
 }
 
 const TeacherPasswordHash &TestEnv::teacherPassword(const QString &password)

@@ -32,6 +32,15 @@ QString windowManager();
 const TeacherPasswordHash &teacherPassword(const QString &password);
 // Polls cond, letting events run, until it holds or timeoutMs passes.
 bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000);
+// How long a test waits for a window to show or to become the active one. Qt's own 5 s is too
+// short for the sanitizer build on a machine whose every core is busy (a dialog was seen still
+// unexposed after 5 s there); a person waits until the window is there.
+constexpr int WindowWaitMs = 30000;
+// QTest::qWaitForWindowExposed and qWaitForWindowActive with that patience.
+bool waitExposed(QWidget *window);
+bool waitExposed(QWindow *window);
+bool waitActive(QWidget *window);
+bool waitActive(QWindow *window);
 } // namespace TestEnv
 
 // Leaves a test that needs the sound server when there is none. Where the test script promises a

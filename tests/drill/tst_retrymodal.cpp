@@ -112,7 +112,7 @@ void TstRetryModal::answers()
     Retry = retryBefore;
     RetryModal *q = RetryModal::shared();
     q->showSheet();
-    QVERIFY(QTest::qWaitForWindowExposed(q));
+    QVERIFY(TestEnv::waitExposed(q));
     if (how == "yes")
         q->YesButton->click();
     else if (how == "no")

@@ -50,7 +50,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         benchInitTestCase();
         MainWindow *main = MainWindow::shared();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
         if (!TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000))
             QVERIFY(XView::clickAt(XView::blankOfMainWindow(XView::settledContent(main))));
         QVERIFY2(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }),

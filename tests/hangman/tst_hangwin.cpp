@@ -406,7 +406,7 @@ void TestHangWin::figureDrawnPartByPart()
 {
     loadTest({"cat"}, {"A cat purrs."});
     HangWin *w = openWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(TestEnv::waitExposed(w));
     w->NewGame();
     QVERIFY(waitForGuess(w));
 

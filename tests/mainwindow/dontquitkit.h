@@ -47,7 +47,7 @@ inline SilentSpeechEngine *startDrillOnAnn(WaitFixture::Blue &blue)
     Module1::Talkative = true;
     Module1::SpeakLetters = false; // an echoed letter would cut the sentence short
     auto *engine = qobject_cast<SilentSpeechEngine *>(SpeechEngine::instance());
-    if (!engine || !QTest::qWaitForWindowActive(main) || !XView::clickAt(XView::centreOnScreen(main->StartTestButton)))
+    if (!engine || !TestEnv::waitActive(main) || !XView::clickAt(XView::centreOnScreen(main->StartTestButton)))
         return nullptr;
     const bool asked = TestEnv::waitFor(
         [main] {
@@ -192,7 +192,7 @@ inline void startProgram(WaitFixture::Blue &blue)
     QVERIFY(Module1::SavePreferences());
     Class1::App()->Event_Open();
     Module1::Talkative = false;
-    QVERIFY(QTest::qWaitForWindowActive(MainWindow::shared()));
+    QVERIFY(TestEnv::waitActive(MainWindow::shared()));
     blue.setUp();
 }
 

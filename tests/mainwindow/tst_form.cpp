@@ -40,7 +40,7 @@ private Q_SLOTS:
         f.write("[web]\ndonate=https://quorvel.example.net/give\n");
         f.close();
         mw = MainWindow::shared();
-        QVERIFY(QTest::qWaitForWindowExposed(mw));
+        QVERIFY(TestEnv::waitExposed(mw));
     }
 
     void sharedInstance()

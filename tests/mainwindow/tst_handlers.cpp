@@ -90,7 +90,7 @@ private Q_SLOTS:
     {
         Module1::sc = new SpeechChannel;
         mw = MainWindow::shared();
-        QVERIFY(QTest::qWaitForWindowExposed(mw));
+        QVERIFY(TestEnv::waitExposed(mw));
     }
 
     void init()

@@ -43,7 +43,7 @@ private Q_SLOTS:
         QVERIFY(Module1::sc->engine()->isAvailable());
         mw = MainWindow::shared();
         mw->Timer1->stop(); // ticks are driven by hand
-        QVERIFY(QTest::qWaitForWindowExposed(mw));
+        QVERIFY(TestEnv::waitExposed(mw));
     }
 
     void init()

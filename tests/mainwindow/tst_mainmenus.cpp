@@ -110,7 +110,7 @@ void MainMenusTest::initTestCase()
     bar = MenuBar1::shared();
     bar->installOn(w);
     w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(TestEnv::waitActive(w));
     QCOMPARE(MenuBar1::frontWindow(), w);
 }
 

@@ -86,7 +86,7 @@ private Q_SLOTS:
         mw->Timer1->stop(); // ticks are driven by hand
         mw->setWindowTitle(QStringLiteral("Quorvel 1.0"));
         mw->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(mw));
+        QVERIFY(TestEnv::waitActive(mw));
         MainWindow::ShiftKeySource = [] { return false; };
     }
 
@@ -380,7 +380,7 @@ private Q_SLOTS:
         front.setWindowTitle(frontTitle);
         front.show();
         front.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&front));
+        QVERIFY(TestEnv::waitActive(&front));
         Module1::idlecount = g_ticks - 1;
         mw->Timer1_Action();
         QCOMPARE(spoken().size(), said ? 1 : 0);
@@ -388,7 +388,7 @@ private Q_SLOTS:
             QCOMPARE(Module1::idlecount, g_ticks + deadline);
         front.close();
         mw->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(mw));
+        QVERIFY(TestEnv::waitActive(mw));
     }
 
     // Pokes inside the hit box are answered, by drill or not; replies 0 and 1 set the poked face.
@@ -528,13 +528,13 @@ private Q_SLOTS:
         results.setWindowTitle(QStringLiteral("History for Ada"));
         results.show();
         results.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&results));
+        QVERIFY(TestEnv::waitActive(&results));
         t->Event_Action();
         t->Event_Action();
         QCOMPARE(Module1::OwlBodyFrame, 0);
         results.close();
         mw->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(mw));
+        QVERIFY(TestEnv::waitActive(mw));
         t->Event_Action();
         QCOMPARE(Module1::OwlBodyFrame, 1);
         t->setMode(0);

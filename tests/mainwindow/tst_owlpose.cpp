@@ -222,7 +222,7 @@ private Q_SLOTS:
         mw->setWindowTitle(QStringLiteral("Quorvel")); // the animation runs while the drill screen is in front
         mw->show();
         mw->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(mw));
+        QVERIFY(TestEnv::waitActive(mw));
         mw->Timer3->setMode(0); // the animation is stepped by hand
     }
 

@@ -56,7 +56,7 @@ private Q_SLOTS:
         MainWindow *mw = MainWindow::shared();
         mw->Timer1->stop();
         mw->show();
-        QVERIFY(QTest::qWaitForWindowExposed(mw));
+        QVERIFY(TestEnv::waitExposed(mw));
         Module1::test = true;
         Module1::SpellingOut = false;
         Module1::SpeakLetters = true;

@@ -74,7 +74,7 @@ private Q_SLOTS:
         Module1::sc = new SpeechChannel(new SilentSpeechEngine({"Alex"}, this));
         MainWindow *main = MainWindow::shared();
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
         // The items are recorded here instead of carried out: a command's windows would take the
         // keyboard from the field, and what each command does is tried elsewhere.
         for (QAction *a : itemsWithShortcuts()) {

@@ -190,13 +190,13 @@ private Q_SLOTS:
             prefs->show();
             prefs->raise();
             prefs->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(prefs));
+            QVERIFY(TestEnv::waitActive(prefs));
             XView::settledContent(prefs); // the window manager has put it where it stays
             prefs->IndividualCheckbox->setChecked(true);
             starts = prefs->okbutton;
             front = prefs;
         } else {
-            QVERIFY(QTest::qWaitForWindowActive(main));
+            QVERIFY(TestEnv::waitActive(main));
         }
 
         // The wait has begun once the button was released; it lasts while the stale lock stands.

@@ -320,7 +320,7 @@ private Q_SLOTS:
         QWidget window;
         window.resize(300, 200);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestEnv::waitExposed(&window));
 
         int steps = 0;
         bool stop = false;

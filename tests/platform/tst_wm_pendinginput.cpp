@@ -76,7 +76,7 @@ private Q_SLOTS:
     {
         m_window.resize(200, 100);
         m_window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+        QVERIFY(TestEnv::waitExposed(&m_window));
         QVERIFY(!xcb_connection_has_error(m_other.c));
         m_type = m_other.atom("_QUORVEL_TEST_MESSAGE");
         QVERIFY(m_type != XCB_ATOM_NONE);

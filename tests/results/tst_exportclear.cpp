@@ -412,7 +412,7 @@ private Q_SLOTS:
 
         // The graph tab shows its no-data picture: no blue curve.
         w->ResultsPanel->setValue(ResultsWindow::GraphTab);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         const QImage graph = w->GraphCanvas->grab().toImage();
         int blue = 0;
         for (int x = 0; x < graph.width(); ++x)

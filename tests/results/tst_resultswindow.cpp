@@ -270,7 +270,7 @@ private Q_SLOTS:
 
         // The pupil's own clicks: the tab, then a double-click on a row.
         QTabBar *tabs = w->ResultsPanel->tabBar();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ResultsWindow::TroublersTab).center());
         QCOMPARE(w->ResultsPanel->Value(), int(ResultsWindow::TroublersTab));
         QVERIFY(w->TroubListbox->isVisible());
@@ -328,7 +328,7 @@ private Q_SLOTS:
 
         // A heading click leaves the log in its order; selecting the first row counts it.
         w->ResultsPanel->setValue(ResultsWindow::DrillLogTab);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         QHeaderView *header = w->HistoryListBox->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(2) + 5, 5));
         QCOMPARE(rowsOf(w->HistoryListBox), expected);
@@ -387,7 +387,7 @@ private Q_SLOTS:
 
         // Mastered cells are green, the others not; a grey grid runs over the whole list.
         w->ResultsPanel->setValue(ResultsWindow::MasteryStatusTab);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         QWidget *view = w->MasteredWordsListbox->viewport();
         const QImage image = view->grab().toImage();
         const QRgb green = qRgb(0x33, 0xBB, 0x33), grey = qRgb(0xCF, 0xCF, 0xCF);
@@ -505,7 +505,7 @@ private Q_SLOTS:
         Module1::Mastery = message;
         ResultsWindow *w = openWindow();
         w->ResultsPanel->setValue(ResultsWindow::MasteryStatusTab);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
 
         // The grid as drawn: no blank cell among the words, green where mastered.
         QTEST(rowsOf(w->MasteredWordsListbox), "grid");
@@ -581,7 +581,7 @@ private Q_SLOTS:
         auto *box = w->findChild<ResultsListBox *>(list);
         QVERIFY(box);
         box->setListIndex(-1);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         const QImage image = box->viewport()->grab().toImage();
         const int step = box->rowHeight(0);
         const QRgb stripe = qRgb(0xED, 0xF3, 0xFE);
@@ -595,7 +595,7 @@ private Q_SLOTS:
     {
         ResultsWindow *w = openWindow();
         w->ResultsPanel->setValue(ResultsWindow::GraphTab);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         QVERIFY(w->GraphCanvas->isVisible());
         const QImage image = w->GraphCanvas->grab().toImage();
         QCOMPARE(image.size(), QSize(545, 303));
@@ -623,7 +623,7 @@ private Q_SLOTS:
         clearRecords();
         ResultsWindow *w = openWindow();
         w->ResultsPanel->setValue(ResultsWindow::GraphTab);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         const QImage image = w->GraphCanvas->grab().toImage();
         int text = 0, elsewhere = 0;
         for (int y = 0; y < image.height(); ++y)

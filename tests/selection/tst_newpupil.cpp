@@ -307,7 +307,7 @@ private Q_SLOTS:
                                                   : NewPupilNoClass::shared(MainWindow::shared());
             nameDialog = d;
             d->show();
-            QVERIFY(QTest::qWaitForWindowExposed(d));
+            QVERIFY(TestEnv::waitExposed(d));
             NameTable::typeKeys(d->NameEditField, name);
             QCOMPARE(d->NameEditField->text(), name);
             QVERIFY(d->OKButton->isEnabled());
@@ -358,7 +358,7 @@ private Q_SLOTS:
                                               : NewPupilNoClass::shared(MainWindow::shared());
         QPointer<NameDialog> open(d);
         d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(TestEnv::waitExposed(d));
         Module1::TempPassword = "unchanged";
         QTest::keyClicks(d->NameEditField, name);
         QCOMPARE(d->NameEditField->text(), name);

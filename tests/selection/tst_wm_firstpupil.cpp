@@ -76,7 +76,7 @@ private Q_SLOTS:
         firstRun.stop();
         QVERIFY(asked);
         MainWindow *main = MainWindow::shared();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        QVERIFY(TestEnv::waitActive(main));
         QVERIFY(main->LoadPupilLabel->text().isEmpty());
 
         // Once the dialog has the keyboard, the pupil types the name and presses Return, as keys.

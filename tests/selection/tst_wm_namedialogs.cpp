@@ -41,7 +41,7 @@ private Q_SLOTS:
     {
         MainWindow *main = MainWindow::shared();
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
     }
 
     void init()
@@ -73,7 +73,7 @@ private Q_SLOTS:
         main->move(mainAt);
         Module1::Selector = 4;
         SubGroup *chooser = SubGroup::shared();
-        QVERIFY(QTest::qWaitForWindowExposed(chooser));
+        QVERIFY(TestEnv::waitExposed(chooser));
         XView::settledContent(chooser);
         chooser->move(chooserAt); // the teacher moved it
         QVERIFY(TestEnv::waitFor([&] { return qAbs(XView::contentRect(chooser).left() - chooserAt.x()) <= 30; }));
@@ -127,7 +127,7 @@ private Q_SLOTS:
         NewPupil *d = NewPupil::shared();
         QCOMPARE(d->NewPupilClassListBox->selectedItems().size(), selectedRows);
         d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(TestEnv::waitExposed(d));
         QVERIFY2(TestEnv::waitFor([d] { return XView::hasKeyboard(d); }),
                  qPrintable("the keyboard is with " + XView::keyboardOwner()));
         QVERIFY(type(QStringLiteral("Eve Ray")));

@@ -25,13 +25,13 @@ private Q_SLOTS:
         QFETCH(int, mainLeft);
         MainWindow *main = MainWindow::shared();
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
         main->move(mainLeft, 60);
         QVERIFY(TestEnv::waitFor([&] { return qAbs(main->frameGeometry().left() - mainLeft) <= 2; }));
 
         NewPupil *dialog = NewPupil::shared();
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(TestEnv::waitExposed(dialog));
         QTest::qWait(300); // the window manager has placed it
 
         const QRect screen = QGuiApplication::primaryScreen()->geometry();

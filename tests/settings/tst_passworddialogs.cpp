@@ -514,7 +514,7 @@ private Q_SLOTS:
 
         // Tab order: the fields top to bottom, then OK, then Cancel; the first field has the keyboard.
         d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(TestEnv::waitExposed(d));
         d->activateWindow();
         const QStringList order = isNew ? QStringList{"NewPasswordField", "NewPasswordAgainField", "OKButton",
                                                       "CancelButton", "NewPasswordField"}

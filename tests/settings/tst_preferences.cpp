@@ -222,7 +222,7 @@ private Q_SLOTS:
                  QString("Changes apply to other computers in network the next time Quorvel is launched."));
         // Measured as drawn: the form's labels settle their size when they are painted.
         p->show();
-        QVERIFY(QTest::qWaitForWindowExposed(p));
+        QVERIFY(TestEnv::waitExposed(p));
         p->grab();
         const QRect room = note->contentsRect();
         const int flags = int(note->alignment()) | (note->wordWrap() ? Qt::TextWordWrap : 0);
@@ -832,7 +832,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(file));
         QDialog *d = prefs ? static_cast<QDialog *>(Preferences::shared()) : UserOptions::shared();
         d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(TestEnv::waitExposed(d));
         box(d, "TalkativeCheck")->click();
         box(d, "CaseCheckbox")->click();
         button(d, "okbutton")->click();

@@ -54,7 +54,7 @@ private Q_SLOTS:
         Module1::QuitWindowClose = true;
         MainWindow *main = MainWindow::shared();
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
     }
 
     void cleanup()

@@ -80,7 +80,7 @@ private Q_SLOTS:
         Module1::sc = new SpeechChannel(engine);
         MainWindow *main = MainWindow::shared();
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
     }
 
     void init()
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, opens);
         QPointer<QDialog> settings = openSettings(window);
-        QVERIFY(QTest::qWaitForWindowExposed(settings));
+        QVERIFY(TestEnv::waitExposed(settings));
         settings->findChild<QTabWidget *>(QStringLiteral("TabPanel1"))->setCurrentIndex(tab);
         auto *extra = settings->findChild<QPushButton *>(button);
         QVERIFY(extra && extra->isVisible() && extra->isEnabled());
@@ -198,7 +198,7 @@ private Q_SLOTS:
         for (int i = 0; i < QColorDialog::customCount(); ++i)
             QColorDialog::setCustomColor(i, Qt::white);
         QPointer<QDialog> settings = openSettings(window);
-        QVERIFY(QTest::qWaitForWindowExposed(settings));
+        QVERIFY(TestEnv::waitExposed(settings));
         settings->findChild<QTabWidget *>(QStringLiteral("TabPanel1"))->setCurrentIndex(0);
         auto *colorButton = settings->findChild<QPushButton *>(QStringLiteral("ColorButton"));
         QVERIFY(colorButton && colorButton->isVisible() && colorButton->isEnabled());

@@ -191,7 +191,7 @@ private Q_SLOTS:
         Module1::sc = new SpeechChannel(engine);
         MainWindow *main = MainWindow::shared();
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
     }
 
     void cleanup()

@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         AboutBox *about = AboutBox::shared();
         about->show();
-        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QVERIFY(TestEnv::waitExposed(about));
         QCOMPARE(about->windowTitle(), QStringLiteral("About Quorvel"));
         QCOMPARE(about->size(), QSize(504, 200));
         QCOMPARE(about->minimumSize(), about->maximumSize());
@@ -137,7 +137,7 @@ private Q_SLOTS:
     {
         AboutBox *about = AboutBox::shared();
         about->show();
-        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QVERIFY(TestEnv::waitExposed(about));
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(about->StaticText1, &enter);
         QCOMPARE(about->cursor().shape(), Qt::PointingHandCursor);
@@ -169,7 +169,7 @@ private Q_SLOTS:
         Module1::spk = false;
         AboutBox *about = AboutBox::shared();
         about->show();
-        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QVERIFY(TestEnv::waitExposed(about));
         SpeechEngine *engine = Module1::sc->engine();
         engine->clearTranscript();
         QTest::mouseClick(about->StaticText3, Qt::LeftButton, Qt::KeyboardModifiers(modifiers));

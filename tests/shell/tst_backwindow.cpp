@@ -13,7 +13,7 @@ private Q_SLOTS:
     void coversScreenInColour()
     {
         BackWindow *back = BackWindow::shared();
-        QVERIFY(QTest::qWaitForWindowExposed(back));
+        QVERIFY(TestEnv::waitExposed(back));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(back->geometry(), screen);
         QCOMPARE(Module1::permwidth, screen.width());

@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(Module1::SavePreferences());
         Module1::IndividualAccountMode = false;
         Class1::App()->Event_Open();
-        QVERIFY(QTest::qWaitForWindowExposed(MainWindow::shared()));
+        QVERIFY(TestEnv::waitExposed(MainWindow::shared()));
     }
 
     // After launch the main window has the keyboard, in the answer field.

@@ -348,7 +348,7 @@ private Q_SLOTS:
         // A long question wraps inside the label; the window does not grow.
         question->label1->setText(QString("Are you sure you want to delete the sound file ").repeated(3));
         question->show();
-        QVERIFY(QTest::qWaitForWindowExposed(question));
+        QVERIFY(TestEnv::waitExposed(question));
         QCOMPARE(question->size(), QSize(376, 110));
         QCOMPARE(question->label1->size(), QSize(280, 53));
         QVERIFY(question->label1->wordWrap());

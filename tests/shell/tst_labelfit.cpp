@@ -69,7 +69,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         TestEditor *editor = TestEditor::shared();
         editor->show();
-        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QVERIFY(TestEnv::waitExposed(editor));
         QVERIFY(editor->OptionsButton->isEnabled());
         QString shownTitle;
         int width = 0;

@@ -113,7 +113,7 @@ private Q_SLOTS:
         HandlerWindow w;
         w.enables = {"StartTestMenu"};
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(TestEnv::waitExposed(&w));
         w.activateWindow();
         MenuBar1::shared()->item("StopTestMenu")->setEnabled(true); // stale state from before
         MenuBar1::shared()->updateEnabling();
@@ -137,7 +137,7 @@ private Q_SLOTS:
         HandlerWindow w;
         w.handles = {"StartTestMenu"};
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(TestEnv::waitExposed(&w));
         w.activateWindow();
         QVERIFY(MenuBar1::shared()->dispatch("StartTestMenu"));
         QVERIFY(MenuBar1::shared()->dispatch("FileQuit"));
@@ -156,7 +156,7 @@ private Q_SLOTS:
         w.handles = {"StartTestMenu", "SaveTestMenu", "StopTestMenu"};
         MenuBar1::shared()->installOn(&w);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(TestEnv::waitExposed(&w));
         w.activateWindow();
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(w.received, QStringList{"StartTestMenu"});

@@ -68,7 +68,7 @@ private Q_SLOTS:
         m_engine = new SilentSpeechEngine({QStringLiteral("Alex")});
         Module1::sc = new SpeechChannel(m_engine);
         MainWindow::shared()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(MainWindow::shared()));
+        QVERIFY(TestEnv::waitExposed(MainWindow::shared()));
         QVERIFY2(!TitleBar::label(MainWindow::shared()).isEmpty(), "no title bar: no window manager?");
         qInfo("the X server says %.1f dpi", TitleBar::serverDpi());
     }
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QFETCH(int, index);
         QWidget *w = windows().at(index).second();
         QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         const QRect area = XView::workArea();
         const QRect framed = XView::framedRect(w);
         QVERIFY2(area.contains(framed), qPrintable(QStringLiteral("work area %1, window with its frame %2")

@@ -56,7 +56,7 @@ private Q_SLOTS:
         Module1::TeacherMode = true; // no password asked
         MainWindow *main = MainWindow::shared();
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
     }
 
     void cleanup()

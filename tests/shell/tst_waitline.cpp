@@ -256,7 +256,7 @@ private Q_SLOTS:
         if (work.contains(state))
             QCOMPARE(host, front); // the waiting work's own window, where the user looks
         // Its box whole on the screen.
-        QVERIFY(QTest::qWaitForWindowExposed(host));
+        QVERIFY(TestEnv::waitExposed(host));
         QStringList missing;
         const bool whole = TestEnv::waitFor([&] { return (missing = missingSides(line)).isEmpty(); }, 3000);
         QVERIFY2(whole, qPrintable(where + QStringLiteral(": its box lacks its side ") + missing.join(QStringLiteral(", "))));

@@ -72,7 +72,7 @@ private Q_SLOTS:
         QFile::remove(Updater::settingsFile());
         mw = MainWindow::shared();
         mw->show();
-        QVERIFY(QTest::qWaitForWindowExposed(mw));
+        QVERIFY(TestEnv::waitExposed(mw));
         QVERIFY(!mw->DonateLabel->isVisible());
         QVERIFY(!MenuBar1::shared()->item("EditDonate…")->isVisible());
     }
@@ -123,7 +123,7 @@ private Q_SLOTS:
         // The About window's link.
         AboutBox *about = AboutBox::shared();
         about->show();
-        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QVERIFY(TestEnv::waitExposed(about));
         QCOMPARE(about->StaticText1->isVisible(), !siteOpened.isEmpty());
         QCOMPARE(linkPixels(about, about->StaticText1) > 20, !siteOpened.isEmpty());
         if (!siteOpened.isEmpty())

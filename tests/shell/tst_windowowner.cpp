@@ -30,7 +30,7 @@ private Q_SLOTS:
         main.setObjectName(QStringLiteral("MainWindow"));
         WindowModel::adopt(&main, WindowModel::Role::Main, nullptr);
         main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(TestEnv::waitExposed(&main));
         main.hide();
 
         std::vector<std::unique_ptr<QWidget>> shown;
@@ -39,13 +39,13 @@ private Q_SLOTS:
             w->setObjectName(QStringLiteral("Document%1").arg(i));
             WindowModel::adopt(w.get(), WindowModel::Role::Document, &main);
             w->show();
-            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QVERIFY(TestEnv::waitExposed(w.get()));
             shown.push_back(std::move(w));
         }
         if (active >= 0) {
             QWidget *use = shown.at(size_t(active)).get();
             use->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(use));
+            QVERIFY(TestEnv::waitActive(use));
         }
 
         QWidget *owner = WindowModel::mainOwner();
@@ -58,7 +58,7 @@ private Q_SLOTS:
         QDialog question(owner);
         question.setWindowModality(Qt::WindowModal);
         question.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        QVERIFY(TestEnv::waitExposed(&question));
         QVERIFY2(WindowModel::blockedBy(owner, &question), "the question does not block the window it is asked over");
         question.hide();
     }

@@ -55,14 +55,14 @@ private Q_SLOTS:
     {
         WindowModel::watch(qApp); // as the application object starts it
         BackWindow *back = BackWindow::shared();
-        QVERIFY(QTest::qWaitForWindowExposed(back));
+        QVERIFY(TestEnv::waitExposed(back));
         for (int i = 0; i < 3; ++i) {
             auto *w = new QWidget(nullptr, Qt::Window);
             w->setObjectName(QStringLiteral("Window%1").arg(i));
             w->setWindowTitle(w->objectName());
             w->setGeometry(100 + 250 * i, 150, 200, 150);
             w->show();
-            QVERIFY(QTest::qWaitForWindowActive(w));
+            QVERIFY(TestEnv::waitActive(w));
             windows << w;
         }
     }
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QWidget *expected = windows.at(front);
         expected->raise();
         expected->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(expected));
+        QVERIFY(TestEnv::waitActive(expected));
         QVERIFY(TestEnv::waitFor([&] { return above(expected, back); }));
 
         // The bare backdrop, away from every window.

@@ -394,7 +394,7 @@ private Q_SLOTS:
         Class1::App()->Event_Open();
         QVERIFY(MessageDialog1::exists());
         QCOMPARE(MessageDialog1::shared()->StaticText1->text(), QStringLiteral("Unable to save preferences."));
-        QVERIFY(QTest::qWaitForWindowExposed(MainWindow::shared()));
+        QVERIFY(TestEnv::waitExposed(MainWindow::shared()));
     }
 
     // A notice, then later windows; clicks on the main window and the others in turn.
@@ -441,10 +441,10 @@ private Q_SLOTS:
         QPointer<MessageDialog1> box = MessageDialog1::shared();
         if (notice == QLatin1String("lost network"))
             QVERIFY(box->StaticText1->text().startsWith(QStringLiteral("The network connection")));
-        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY(TestEnv::waitExposed(box));
         for (const QString &which : later) {
             others << openWindow(which);
-            QVERIFY(QTest::qWaitForWindowExposed(others.last()));
+            QVERIFY(TestEnv::waitExposed(others.last()));
             if (which != QLatin1String("chooser"))
                 moveAside(others.last(), int(others.size()) - 1);
         }
@@ -572,7 +572,7 @@ private Q_SLOTS:
         QList<QPointer<QWidget>> open;
         for (const QString &which : others) {
             open << openWindow(which);
-            QVERIFY(QTest::qWaitForWindowExposed(open.last()));
+            QVERIFY(TestEnv::waitExposed(open.last()));
             moveAside(open.last(), int(open.size()) - 1);
         }
         auto cleanUp = qScopeGuard([&] {
@@ -622,7 +622,7 @@ private Q_SLOTS:
             // Opened from the chooser, which stays under it.
             Module1::Selector = 1;
             QPointer<SubGroup> chooser = SubGroup::shared();
-            QVERIFY(QTest::qWaitForWindowExposed(chooser));
+            QVERIFY(TestEnv::waitExposed(chooser));
             open << chooser.data();
             DialogDriver::whenShown<QDialog>(drive, &timedOut, QStringLiteral("NewClass"), 10000);
             chooser->NewClassButton_Action();
@@ -694,7 +694,7 @@ private Q_SLOTS:
         if (scenario.startsWith(QLatin1String("backdrop"))) {
             back = BackWindow::shared();
             back->show();
-            QVERIFY(QTest::qWaitForWindowExposed(back));
+            QVERIFY(TestEnv::waitExposed(back));
             main->raise();
             main->activateWindow();
         }
@@ -712,19 +712,19 @@ private Q_SLOTS:
             if (scenario == QLatin1String("quit from about")) {
                 from = openWindow(QStringLiteral("about"));
                 open << from;
-                QVERIFY(QTest::qWaitForWindowExposed(from));
+                QVERIFY(TestEnv::waitExposed(from));
                 moveAside(from, 0);
                 from->activateWindow();
             } else {
                 Class1::App()->Event_OpenDocument(TestEnv::home() + QStringLiteral("/Ann Lee.qvp"));
                 from = MessageDialog1::shared();
-                QVERIFY(QTest::qWaitForWindowExposed(from));
+                QVERIFY(TestEnv::waitExposed(from));
             }
             QVERIFY(TestEnv::waitFor([&] { return from && XView::hasKeyboard(from); }, 5000));
             DialogDriver::whenShown<QDialog>(
                 [&](QDialog *question) {
                     QPointer<QDialog> q(question);
-                    if (!QTest::qWaitForWindowExposed(question))
+                    if (!TestEnv::waitExposed(question))
                         return void(steps.neverShown(QStringLiteral("the quit question did not open"), question));
                     if (scenario == QLatin1String("quit from about")) {
                         steps.check(QStringLiteral("opened"), q, {{q, main}});
@@ -757,12 +757,12 @@ private Q_SLOTS:
             QPointer<PupilGroupsWindow> editor = PupilGroupsWindow::shared();
             open << editor.data();
             editor->show();
-            QVERIFY(QTest::qWaitForWindowExposed(editor));
+            QVERIFY(TestEnv::waitExposed(editor));
             QVERIFY(TestEnv::waitFor([&] { return editor && XView::hasKeyboard(editor); }, 5000));
             DialogDriver::whenShown<QDialog>(
                 [&](QDialog *chooser) {
                     QPointer<QDialog> c(chooser);
-                    if (!QTest::qWaitForWindowExposed(chooser))
+                    if (!TestEnv::waitExposed(chooser))
                         return void(steps.neverShown(QStringLiteral("the chooser did not open"), chooser));
                     steps.check(QStringLiteral("chooser opened"), c, {{c, editor}, {editor, main}});
                     steps.click(QStringLiteral("main window clicked"), main);
@@ -787,7 +787,7 @@ private Q_SLOTS:
                 [&](QDialog *box) {
                     messageSeen = true;
                     QPointer<QDialog> b(box);
-                    if (!QTest::qWaitForWindowExposed(box))
+                    if (!TestEnv::waitExposed(box))
                         return void(steps.neverShown(QStringLiteral("the message did not open"), box));
                     steps.check(QStringLiteral("message opened"), b, {{b, editor}, {editor, main}});
                     steps.click(QStringLiteral("main window clicked"), main);
@@ -809,7 +809,7 @@ private Q_SLOTS:
             DialogDriver::whenShown<QDialog>(
                 [&](QDialog *dialog) {
                     QPointer<NewPupil> d(qobject_cast<NewPupil *>(dialog));
-                    if (!d || !QTest::qWaitForWindowExposed(dialog))
+                    if (!d || !TestEnv::waitExposed(dialog))
                         return void(steps.neverShown(QStringLiteral("New Pupil did not open"), dialog));
                     steps.check(QStringLiteral("opened"), d, {{d, main}});
                     steps.click(QStringLiteral("main window clicked"), main);
@@ -823,7 +823,7 @@ private Q_SLOTS:
                         [&](QDialog *box) {
                             refused = true;
                             QPointer<QDialog> b(box);
-                            if (!QTest::qWaitForWindowExposed(box))
+                            if (!TestEnv::waitExposed(box))
                                 return void(steps.neverShown(QStringLiteral("the refusal did not open"), box));
                             steps.check(QStringLiteral("refusal opened"), b, {{b, d}, {d, main}});
                             steps.click(QStringLiteral("main window clicked"), main);
@@ -861,14 +861,14 @@ private Q_SLOTS:
             if (back) {
                 about = openWindow(QStringLiteral("about"));
                 open << about;
-                QVERIFY(QTest::qWaitForWindowExposed(about));
+                QVERIFY(TestEnv::waitExposed(about));
                 moveAside(about, 0);
                 QVERIFY2(activateAndHold(main), "the main window did not take the keyboard from About");
             }
             DialogDriver::whenShown<QDialog>(
                 [&](QDialog *question) {
                     QPointer<QDialog> q(question);
-                    if (!QTest::qWaitForWindowExposed(question))
+                    if (!TestEnv::waitExposed(question))
                         return void(steps.neverShown(QStringLiteral("the question did not open"), question));
                     auto order = [&] {
                         QList<QPair<QWidget *, QWidget *>> pairs{{q, main}};
@@ -905,7 +905,7 @@ private Q_SLOTS:
             DialogDriver::whenShown<QDialog>(
                 [&](QDialog *dialog) {
                     QPointer<QDialog> d(dialog);
-                    if (!QTest::qWaitForWindowExposed(dialog))
+                    if (!TestEnv::waitExposed(dialog))
                         return void(steps.neverShown(QStringLiteral("Preferences did not open"), dialog));
                     steps.check(QStringLiteral("opened"), d, QList<QPair<QWidget *, QWidget *>>{{d, main}} + onBackdrop(back));
                     steps.clickBare(QStringLiteral("backdrop clicked"));
@@ -926,7 +926,7 @@ private Q_SLOTS:
         } else if (scenario == QLatin1String("backdrop notice")) {
             Class1::App()->Event_OpenDocument(TestEnv::home() + QStringLiteral("/Ann Lee.qvp"));
             QPointer<QWidget> box = MessageDialog1::shared();
-            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QVERIFY(TestEnv::waitExposed(box));
             steps.check(QStringLiteral("opened"), box, QList<QPair<QWidget *, QWidget *>>{{box, main}} + onBackdrop(back));
             steps.click(QStringLiteral("main window clicked"), main);
             steps.check(QStringLiteral("main window clicked"), main,
@@ -952,7 +952,7 @@ private:
             if (modal && modal->isVisible())
                 modal->close();
         });
-        if (!QTest::qWaitForWindowExposed(asked)
+        if (!TestEnv::waitExposed(asked)
             || !TestEnv::waitFor([&] { return modal && XView::hasKeyboard(modal); }, 5000))
             return seen.fail(QStringLiteral("%1 did not open with the keyboard").arg(asked->objectName()));
         QList<QPointer<QWidget>> clicks{within};

@@ -113,7 +113,7 @@ private Q_SLOTS:
         Module1::IndividualAccountMode = false;
         Class1::App()->Event_Open();
         MainWindow *main = MainWindow::shared();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        QVERIFY(TestEnv::waitActive(main));
         QVERIFY(!main->LoadPupilLabel->text().isEmpty());
         QFile::remove(historyFile());
     }
@@ -130,7 +130,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         MainWindow *main = MainWindow::shared();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        QVERIFY(TestEnv::waitActive(main));
         Module1::quitwindow = false;
         Module1::QuitWindowClose = true;
         auto mainShownWhileAsked = std::make_shared<bool>(false);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(TestEnv::waitFor([] { return TestEditor::exists() && TestEditor::shared()->isVisible(); }));
         dismissNoDevice();
         QPointer<TestEditor> editor = TestEditor::shared();
-        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QVERIFY(TestEnv::waitActive(editor));
         QVERIFY(!main->isVisible());
 
         const auto quitChosen = clickWhenShown(QStringLiteral("ReallyQuit"), QStringLiteral("Okbutton"));
@@ -187,10 +187,10 @@ private Q_SLOTS:
 
         const auto dontSave = clickWhenShown(QStringLiteral("SaveChangesDialog"), QStringLiteral("DontSaveButton"));
         if (byCloseBox) {
-            QVERIFY(QTest::qWaitForWindowExposed(editor));
+            QVERIFY(TestEnv::waitExposed(editor));
             QVERIFY(closeRequest(editor));
         } else {
-            QVERIFY(QTest::qWaitForWindowActive(editor));
+            QVERIFY(TestEnv::waitActive(editor));
             MenuBar1::shared()->dispatch(QStringLiteral("CloseWindowMenu"));
         }
         QVERIFY2(TestEnv::waitFor([&] { return !editor; }), qPrintable(visibleWindows().join(", ")));
@@ -205,7 +205,7 @@ private Q_SLOTS:
     {
         QFile::remove(historyFile());
         MainWindow *main = MainWindow::shared();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        QVERIFY(TestEnv::waitActive(main));
         QVERIFY(!main->LoadPupilLabel->text().isEmpty());
         const auto asked = clickWhenShown(QStringLiteral("ReallyQuit"), QStringLiteral("Okbutton"));
         QVERIFY(closeRequest(main));

@@ -47,8 +47,8 @@ private Q_SLOTS:
         QVERIFY(MessageDialog1::exists());
         MessageDialog1 *box = MessageDialog1::shared();
         QCOMPARE(box->StaticText1->text(), QStringLiteral("Please choose your Pupil or Test from within Quorvel."));
-        QVERIFY(QTest::qWaitForWindowExposed(main));
-        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY(TestEnv::waitExposed(main));
+        QVERIFY(TestEnv::waitExposed(box));
         QTest::qWait(300); // the main window's own activation, if any, has come
         QVERIFY2(TestEnv::waitFor([&] { return XView::above(box, main); }, 5000), "the notice opened behind the main window");
         QVERIFY2(TestEnv::waitFor([&] { return XView::hasKeyboard(box); }, 5000), "the notice has not the keyboard");

@@ -45,7 +45,7 @@ QWidget *openFor(const QString &window, const QString &name)
         Module1::Mastery = PupilFileFormat::DefaultMastery;
         main->LoadTestLabel->setText(QStringLiteral("Level 12 Words"));
         ResultsWindow *results = ResultsWindow::shared();
-        if (!QTest::qWaitForWindowExposed(results))
+        if (!TestEnv::waitExposed(results))
             return nullptr;
         XView::settledContent(results);
         main->LoadPupilLabel->setText(name);
@@ -77,7 +77,7 @@ private Q_SLOTS:
         m_engine = new SilentSpeechEngine({QStringLiteral("Alex")});
         Module1::sc = new SpeechChannel(m_engine);
         MainWindow::shared()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(MainWindow::shared()));
+        QVERIFY(TestEnv::waitExposed(MainWindow::shared()));
         if (const QString why = TitleBar::unmeasurable(); !why.isEmpty())
             qInfo("the title bar's label is not measured here: %s", qPrintable(why));
     }
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QWidget *w = openFor(window, name);
         QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         const QString title = w->windowTitle();
         QVERIFY2(title.endsWith(name), qPrintable(title));
 

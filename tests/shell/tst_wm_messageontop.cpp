@@ -89,8 +89,8 @@ private Q_SLOTS:
             QVERIFY(MessageDialog1::exists());
         }
         MessageDialog1 *box = MessageDialog1::shared();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
-        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY(TestEnv::waitExposed(main));
+        QVERIFY(TestEnv::waitExposed(box));
         // In front, with the keyboard.
         QVERIFY2(TestEnv::waitFor([&] { return XView::above(box, main); }, 5000), "the box opened behind the main window");
         QVERIFY2(TestEnv::waitFor([&] { return XView::hasKeyboard(box); }, 5000), "the box has not the keyboard");
@@ -105,7 +105,7 @@ private Q_SLOTS:
             // The same click opens a chooser after the box (as when the network folder is lost).
             Module1::Selector = 1;
             SubGroup *chooser = SubGroup::shared();
-            QVERIFY(QTest::qWaitForWindowExposed(chooser));
+            QVERIFY(TestEnv::waitExposed(chooser));
             cover = chooser;
         }
         QTest::qWait(300); // whatever the window manager would do, it has done

@@ -115,7 +115,7 @@ private Q_SLOTS:
         MainWindow *main = MainWindow::shared();
         main->show();
         main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
     }
 
     void init()
@@ -228,7 +228,7 @@ private Q_SLOTS:
             if (owner == QLatin1String("class editor")) {
                 window = PupilGroupsWindow::shared();
                 window->show();
-                QVERIFY(QTest::qWaitForWindowExposed(window));
+                QVERIFY(TestEnv::waitExposed(window));
                 dialog = NewPupilNoClass::shared(window);
             } else {
                 window = new QWidget;
@@ -236,7 +236,7 @@ private Q_SLOTS:
                 window->setAttribute(Qt::WA_DeleteOnClose);
                 window->resize(300, 200);
                 window->show();
-                QVERIFY(QTest::qWaitForWindowExposed(window));
+                QVERIFY(TestEnv::waitExposed(window));
                 dialog = new QDialog(window);
                 dialog->setObjectName(QStringLiteral("OwnDialog"));
                 new QLineEdit(dialog);
@@ -246,7 +246,7 @@ private Q_SLOTS:
                 }
             }
             dialog->show();
-            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QVERIFY(TestEnv::waitExposed(dialog));
             QVERIFY2(TestEnv::waitFor([&] { return dialog && XView::hasKeyboard(dialog); }, 5000),
                      qPrintable(at + QStringLiteral("the dialog did not open with the keyboard; it is at ")
                                 + keyboardAtServer()));
@@ -315,21 +315,21 @@ private:
                 question->close();
             return seen;
         };
-        if (!QTest::qWaitForWindowExposed(asked) || !TestEnv::waitFor([&] { return XView::hasKeyboard(asked); }, 5000))
+        if (!TestEnv::waitExposed(asked) || !TestEnv::waitFor([&] { return XView::hasKeyboard(asked); }, 5000))
             return fail(QStringLiteral("the question did not get the keyboard when it opened"));
 
         if (over.contains(QLatin1String("notice"))) {
             // As when a document is handed over from the file manager meanwhile.
             Class1::App()->Event_OpenDocument(QString());
             MessageDialog1 *box = MessageDialog1::exists() ? MessageDialog1::shared() : nullptr;
-            if (!box || !QTest::qWaitForWindowExposed(box)
+            if (!box || !TestEnv::waitExposed(box)
                 || !TestEnv::waitFor([box] { return XView::hasKeyboard(box); }, 5000))
                 return fail(QStringLiteral("the notice did not open with the keyboard"));
         }
         if (over.contains(QLatin1String("chooser"))) {
             Module1::Selector = 1;
             QPointer<SubGroup> chooser = SubGroup::shared();
-            if (!QTest::qWaitForWindowExposed(chooser) || !TestEnv::waitFor([&] { return XView::hasKeyboard(chooser); }, 5000))
+            if (!TestEnv::waitExposed(chooser) || !TestEnv::waitFor([&] { return XView::hasKeyboard(chooser); }, 5000))
                 return fail(QStringLiteral("the chooser did not open with the keyboard"));
             if (!clickButton(chooser->CancelButton) || !TestEnv::waitFor([&] { return !chooser || !chooser->isVisible(); }, 5000))
                 return fail(QStringLiteral("the chooser did not close"));
@@ -337,7 +337,7 @@ private:
         if (over.contains(QLatin1String("about"))) {
             Class1::App()->_AboutQuorvelMenu_Action();
             about = AboutBox::shared();
-            if (!QTest::qWaitForWindowExposed(about) || !TestEnv::waitFor([&] { return XView::hasKeyboard(about); }, 5000))
+            if (!TestEnv::waitExposed(about) || !TestEnv::waitFor([&] { return XView::hasKeyboard(about); }, 5000))
                 return fail(QStringLiteral("the About window did not open with the keyboard"));
         }
         if (over.contains(QLatin1String("click main"))) {
@@ -359,7 +359,7 @@ private:
             QString notEnded;
             DialogDriver::whenShown<QMessageBox>(
                 [&](QMessageBox *alert) {
-                    alertHadKeyboard = QTest::qWaitForWindowExposed(alert)
+                    alertHadKeyboard = TestEnv::waitExposed(alert)
                                        && TestEnv::waitFor([alert] { return XView::hasKeyboard(alert); }, 5000);
                     const QString where = QStringLiteral("alert at ") + XView::describe(XView::contentRect(alert))
                                           + QStringLiteral(" as the X server says, ")

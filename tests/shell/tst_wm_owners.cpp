@@ -177,10 +177,10 @@ class TestWmOwners : public QObject
     {
         MainWindow *main = MainWindow::shared();
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
         BackWindow *back = BackWindow::shared();
         back->show();
-        QVERIFY(QTest::qWaitForWindowExposed(back));
+        QVERIFY(TestEnv::waitExposed(back));
         main->raise();
         main->activateWindow();
         QVERIFY2(TestEnv::waitFor([main, back] { return XView::hasKeyboard(main) && XView::above(main, back); }, 5000),
@@ -217,7 +217,7 @@ private Q_SLOTS:
                 about->close();
             QTRY_VERIFY(!about);
         });
-        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QVERIFY(TestEnv::waitExposed(about));
         Steps steps;
         steps.check(QStringLiteral("About opened"), about, {{about, main}, {main, back}});
         QVERIFY2(steps.ok(), qPrintable(steps.failure));
@@ -263,19 +263,19 @@ private Q_SLOTS:
         DialogDriver::whenShown<QDialog>(
             [&](QDialog *prefsDialog) {
                 QPointer<Preferences> prefs(qobject_cast<Preferences *>(prefsDialog));
-                if (!prefs || !QTest::qWaitForWindowExposed(prefs))
+                if (!prefs || !TestEnv::waitExposed(prefs))
                     return void(steps.fail(QStringLiteral("Preferences did not open")));
                 DialogDriver::whenShown<QDialog>(
                     [&](QDialog *passwordDialog) {
                         QPointer<QDialog> d(passwordDialog);
-                        if (!QTest::qWaitForWindowExposed(passwordDialog))
+                        if (!TestEnv::waitExposed(passwordDialog))
                             return void(steps.fail(QStringLiteral("the password dialog did not open")));
                         steps.check(QStringLiteral("opened"), d, {{d, prefs}, {prefs, main}, {main, back}});
                         DialogDriver::whenShown<QDialog>(
                             [&](QDialog *box) {
                                 refused = true;
                                 QPointer<QDialog> b(box);
-                                if (!QTest::qWaitForWindowExposed(box))
+                                if (!TestEnv::waitExposed(box))
                                     return void(steps.fail(QStringLiteral("the refusal did not open")));
                                 const QList<QPair<QWidget *, QWidget *>> order{
                                     {b, d}, {d, prefs}, {prefs, main}, {main, back}};
@@ -373,7 +373,7 @@ private Q_SLOTS:
             main->EditTestMethod();
             editor = TestEditor::shared();
             owner = editor;
-            QVERIFY(QTest::qWaitForWindowExposed(editor));
+            QVERIFY(TestEnv::waitExposed(editor));
             // Without a sound server the editor tells that there is no recording device: answered.
             if (!AudioInput::hasDevice()) {
                 QPointer<QMessageBox> notice;

@@ -152,7 +152,7 @@ const QList<std::pair<QString, Layout>> &layouts()
              // The question comes once the editor is on screen, where the window manager put it,
              // and after the no-device notice is answered: while that notice waits the editor
              // takes no close request, so the question cannot come before.
-             QTest::qWaitForWindowExposed(TestEditor::shared());
+             TestEnv::waitExposed(TestEditor::shared());
              answerNoDeviceNotice();
              return shown(SaveChangesDialog::shared());
          }, [](int h, int) { return (h - 115) / 3; }, A::OverOwner, 0, [] { return existing("TestEditor"); }}},
@@ -268,7 +268,7 @@ private Q_SLOTS:
         Module1::sc = new SpeechChannel(m_engine);
         QDir().mkpath(Module1::NetActiveFol(true) + QStringLiteral("/Blue"));
         QDir().mkpath(Module1::NetActiveFol(false) + QStringLiteral("/Unit 1"));
-        QVERIFY(QTest::qWaitForWindowExposed(MainWindow::shared()));
+        QVERIFY(TestEnv::waitExposed(MainWindow::shared()));
     }
 
     void init()
@@ -324,7 +324,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         QWidget *owner = layout.owner ? layout.owner() : main;
         QVERIFY(owner);
 
@@ -372,7 +372,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(TestEnv::waitExposed(w));
         const int top = layout.top(screen.height(), mainRect.top());
         // Its frame stays on the screen too: the content stops short of the edge by the frame's width.
         auto onScreen = [&] {
@@ -424,7 +424,7 @@ private Q_SLOTS:
         QVERIFY(!main->LoadTestLabel->text().isEmpty());
 
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
         XView::settledContent(main); // a main window shown again is placed a moment later
         main->move(mainLeft, 110);
         QRect mainRect;
@@ -452,7 +452,7 @@ private Q_SLOTS:
             TestEnv::waitFor([] { return TestEditor::exists() && TestEditor::shared()->isVisible(); }, 10000),
             "the test editor did not open");
         TestEditor *editor = TestEditor::shared();
-        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QVERIFY(TestEnv::waitExposed(editor));
 
         // Twice the distance between the two centres, each way: centring allows the half pixel.
         // Across, no nearer the screen's left edge than the frame's width.
@@ -504,7 +504,7 @@ private Q_SLOTS:
             return;
         MainWindow *main = MainWindow::shared();
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
         XView::settledContent(main); // a main window shown again is placed a moment later
         main->move(120, main->y());
         QRect mainRect;
@@ -519,7 +519,7 @@ private Q_SLOTS:
         bool timedOut = false, looked = false;
         DialogDriver::whenShown<QWidget>(
             [&](QWidget *w) {
-                if (QTest::qWaitForWindowExposed(w))
+                if (TestEnv::waitExposed(w))
                     fault = misplaced(window, layoutOf(window), w, nullptr, mainRect);
                 else
                     fault = window + QStringLiteral(" was not shown");

@@ -37,7 +37,7 @@ private Q_SLOTS:
         AboutBox *about = AboutBox::shared();
         about->show();
         // Map state 0: the window manager never mapped it (one that dies with the request unhandled).
-        QVERIFY2(QTest::qWaitForWindowExposed(about),
+        QVERIFY2(TestEnv::waitExposed(about),
                  qPrintable(QStringLiteral("About not shown: X map state %1, stacking index %2")
                                 .arg(XView::mapState(about))
                                 .arg(XView::stackIndex(about))));

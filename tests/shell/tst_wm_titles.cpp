@@ -70,7 +70,7 @@ private Q_SLOTS:
         m_engine = new SilentSpeechEngine({QStringLiteral("Alex")});
         Module1::sc = new SpeechChannel(m_engine);
         MainWindow::shared()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(MainWindow::shared()));
+        QVERIFY(TestEnv::waitExposed(MainWindow::shared()));
         if (const QString why = TitleBar::unmeasurable(); !why.isEmpty())
             QSKIP(qPrintable(why));
         QVERIFY2(!TitleBar::label(MainWindow::shared()).isEmpty(), "no title bar: no window manager?");
@@ -94,7 +94,7 @@ private Q_SLOTS:
         const Opener open = openers().value(state, titledByCallers().value(state));
         QWidget *window = open();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(TestEnv::waitExposed(window));
         const QStringList cut = cutTitles();
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
@@ -111,21 +111,21 @@ private Q_SLOTS:
         QFETCH(QString, dialog);
         m_cut = QStringLiteral("never shown");
         const auto measure = [this](QDialog *d) {
-            m_cut = QTest::qWaitForWindowExposed(d) ? TitleBar::cut(d) : QStringLiteral("never on screen");
+            m_cut = TestEnv::waitExposed(d) ? TitleBar::cut(d) : QStringLiteral("never on screen");
             d->reject();
         };
         bool timedOut = false;
         if (dialog == QLatin1String("AudioSettings")) {
             TestEditor *editor = TestEditor::shared();
             editor->show();
-            QVERIFY(QTest::qWaitForWindowExposed(editor));
+            QVERIFY(TestEnv::waitExposed(editor));
             DialogDriver::whenShown<QInputDialog>(measure, &timedOut, dialog);
             editor->OptionsButton->click();
         } else {
             Module1::HideDesktop = true;
             Preferences *p = Preferences::shared();
             p->show();
-            QVERIFY(QTest::qWaitForWindowExposed(p));
+            QVERIFY(TestEnv::waitExposed(p));
             DialogDriver::whenShown<QColorDialog>(measure, &timedOut, dialog);
             p->ColorButton->click();
             Module1::HideDesktop = false;

@@ -25,7 +25,7 @@ private Q_SLOTS:
     {
         MainWindow *main = MainWindow::shared();
         main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(TestEnv::waitExposed(main));
     }
 
     void cleanup()

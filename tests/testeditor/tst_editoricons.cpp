@@ -79,7 +79,7 @@ private Q_SLOTS:
         e->selectRow(0);
         if (change == "saying")
             e->SayingField->setFocus();
-        QVERIFY(QTest::qWaitForWindowExposed(e));
+        QVERIFY(TestEnv::waitExposed(e));
         // Auto-fill ends on the first row, selected again: the second row shows whether the
         // others are drawn anew.
         const QRect area = iconArea(e, change == "autofill" ? 1 : 0);

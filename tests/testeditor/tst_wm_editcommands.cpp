@@ -144,7 +144,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Module1::sc = new SpeechChannel(new SilentSpeechEngine({QStringLiteral("Alex")}));
-        QVERIFY(QTest::qWaitForWindowExposed(DrillKit::program()));
+        QVERIFY(TestEnv::waitExposed(DrillKit::program()));
     }
 
     void cleanup() { QVERIFY(EditorKit::closeQuietly()); }
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QFETCH(bool, changes);
 
         TestEditor *e = EditorKit::openOn({Spelling + u'/' + Alternate + u'|' + Sentence, Other});
-        QVERIFY(QTest::qWaitForWindowExposed(e));
+        QVERIFY(TestEnv::waitExposed(e));
         XView::inPlace(e);
         EditorKit::dismissNoDevice();
         e->activateWindow();

@@ -62,7 +62,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Module1::sc = new SpeechChannel(new SilentSpeechEngine({QStringLiteral("Alex")}));
-        QVERIFY(QTest::qWaitForWindowExposed(DrillKit::program()));
+        QVERIFY(TestEnv::waitExposed(DrillKit::program()));
     }
 
     void cleanup()
@@ -88,7 +88,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, dialog);
         TestEditor *editor = openEditor();
-        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QVERIFY(TestEnv::waitExposed(editor));
         XView::inPlace(editor);
 
         QMessageBox *notice = nullptr;
