@@ -3,6 +3,7 @@
 // window's content stands on the root window, and which window the window manager stacks on top.
 // Qt's pos() and geometry() say what Qt asked for or believes; these ask the server.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QList>
 #include <QMargins>
@@ -364,6 +365,31 @@ inline QString windowAt(const QPoint &p)
         }
     }
     return QStringLiteral("the desktop or another program");
+}
+
+// A person's click on control, once its window is what the screen shows there: a window just
+// closed can leave its frame up until the window manager has taken it down, and that frame takes
+// a click aimed at what lies under it. False when the window never came to front there (where
+// says what was there) or xdotool failed.
+inline bool clickSeen(const QWidget *control, QString *where = nullptr, int timeoutMs = 10000)
+{
+    if (!control)
+        return false;
+    const QPoint p = centreOnScreen(control);
+    const QString window = control->window()->objectName();
+    const QString first = windowAt(p);
+    QElapsedTimer waited;
+    waited.start();
+    if (!TestEnv::waitFor([&] { return windowAt(p) == window; }, timeoutMs)) {
+        if (where)
+            *where = windowAt(p);
+        return false;
+    }
+    if (first != window) // said, so that runs show how often a click had to wait
+        qWarning("click on %s waited %lld ms for %s to come to front there (%s was)",
+                 qPrintable(control->objectName()), qint64(waited.elapsed()), qPrintable(window),
+                 qPrintable(first));
+    return clickAt(p);
 }
 
 // The first of candidates that none of cover holds, or (-1, -1).

@@ -169,11 +169,11 @@ inline QString doSteps(const QStringList &steps)
         if (s.startsWith(QLatin1String("key:"))) {
             ok = QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + s.mid(4).split(u' ')) == 0;
         } else if (s == QLatin1String("click:Submit")) {
-            ok = XView::clickAt(XView::centreOnScreen(main->SubmitButton));
+            ok = XView::clickSeen(main->SubmitButton);
         } else if (s.startsWith(QLatin1String("click:letter:"))) {
             const QChar letter = s.back();
             QPushButton *key = main->AlphaButton.value(letter.unicode() - 'a' + 1);
-            ok = key && key->text() == QString(letter) && XView::clickAt(XView::centreOnScreen(key));
+            ok = key && key->text() == QString(letter) && XView::clickSeen(key);
         }
         if (!ok)
             return QStringLiteral("could not do ") + s;
@@ -266,7 +266,7 @@ inline void commandDuringTheSentence(WaitFixture::Blue &blue)
                     return XView::clickAt(at) ? QString() : QStringLiteral("click failed");
                 }
                 auto *button = main->findChild<QPushButton *>(name);
-                return button && XView::clickAt(XView::centreOnScreen(button)) ? QString() : QStringLiteral("click failed");
+                return button && XView::clickSeen(button) ? QString() : QStringLiteral("click failed");
             }
             if (act.startsWith(QLatin1String("menu:"))) {
                 // The item's menu opened from the menu bar, then the item clicked, as a person does.

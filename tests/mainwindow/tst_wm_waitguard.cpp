@@ -240,8 +240,19 @@ private Q_SLOTS:
             drillDuring = drillDuring || Module1::test;
         });
         watch.start(20);
-        QVERIFY(XView::clickAt(XView::centreOnScreen(starts)));
-        QVERIFY2(TestEnv::waitFor([&] { return acted && !WaitGuard::busy(); }, 20000), "the wait did not end");
+        QString there;
+        QVERIFY2(
+            XView::clickSeen(starts, &there),
+            qPrintable(
+                QStringLiteral("%1 is not in front at its button: %2 is").arg(front->objectName(), there)));
+        const QPoint at = XView::centreOnScreen(starts);
+        QVERIFY2(TestEnv::waitFor([&] { return acted && !WaitGuard::busy(); }, 20000),
+                 qPrintable(QStringLiteral("the wait did not end: the button's release %1, the wait %2, "
+                                           "the act %3, the lock %4; at the button now %5, the keyboard %6")
+                                .arg(released.seen ? "seen" : "not seen", WaitGuard::busy() ? "on" : "over",
+                                     acted ? "done" : "not done",
+                                     m_class.lockStillStale() ? "still stale" : "taken over",
+                                     XView::windowAt(at), XView::keyboardBothWays())));
         watch.stop();
         if (starts)
             starts->removeEventFilter(&released);
