@@ -367,10 +367,10 @@ inline QString windowAt(const QPoint &p)
     return QStringLiteral("the desktop or another program");
 }
 
-// A person's click on control, once its window is what the screen shows there: a window just
-// closed can leave its frame up until the window manager has taken it down, and that frame takes
-// a click aimed at what lies under it. False when the window never came to front there (where
-// says what was there) or xdotool failed.
+// A person's click on control, once its window is what the screen shows there: another window
+// may still stand over it (a window manager can keep the focused window over a new one), and it
+// would take the click. False when the window never came to front there (where says what was
+// there) or xdotool failed.
 inline bool clickSeen(const QWidget *control, QString *where = nullptr, int timeoutMs = 10000)
 {
     if (!control)
