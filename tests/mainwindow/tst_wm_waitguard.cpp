@@ -133,6 +133,7 @@ private Q_SLOTS:
         Platform::setTicksSource(nullptr);
         // Account mode, switched on by a row, off again, and no pupil loaded.
         Module1::IndividualAccountMode = false;
+        Module1::TeacherMode = false;
         if (Preferences::exists()) {
             Preferences::shared()->IndividualCheckbox->setChecked(false);
             Preferences::shared()->hide();
@@ -185,19 +186,6 @@ private Q_SLOTS:
         QPointer<Preferences> prefs; // its OK closes it, and it goes
         QPointer<QPushButton> starts = main->LogoffButton;
         QWidget *front = main;
-        if (wait == QLatin1String("preferences")) {
-            prefs = Preferences::shared();
-            prefs->show();
-            prefs->raise();
-            prefs->activateWindow();
-            QVERIFY(TestEnv::waitActive(prefs));
-            XView::settledContent(prefs); // the window manager has put it where it stays
-            prefs->IndividualCheckbox->setChecked(true);
-            starts = prefs->okbutton;
-            front = prefs;
-        } else {
-            QVERIFY(TestEnv::waitActive(main));
-        }
 
         // The wait has begun once the button was released; it lasts while the stale lock stands.
         struct Released : QObject {
@@ -209,7 +197,6 @@ private Q_SLOTS:
                 return false;
             }
         } released;
-        starts->installEventFilter(&released);
         bool acted = false, mainLeft = false, chooserDuring = false, quitDuring = false, prefsLeft = false;
         bool drillDuring = false;
         QElapsedTimer since;
@@ -240,22 +227,67 @@ private Q_SLOTS:
             drillDuring = drillDuring || Module1::test;
         });
         watch.start(20);
-        QString there;
-        QVERIFY2(
-            XView::clickSeen(starts, &there),
-            qPrintable(
-                QStringLiteral("%1 is not in front at its button: %2 is").arg(front->objectName(), there)));
-        const QPoint at = XView::centreOnScreen(starts);
-        QVERIFY2(TestEnv::waitFor([&] { return acted && !WaitGuard::busy(); }, 20000),
-                 qPrintable(QStringLiteral("the wait did not end: the button's release %1, the wait %2, "
-                                           "the act %3, the lock %4; at the button now %5, the keyboard %6")
-                                .arg(released.seen ? "seen" : "not seen", WaitGuard::busy() ? "on" : "over",
-                                     acted ? "done" : "not done",
-                                     m_class.lockStillStale() ? "still stale" : "taken over",
-                                     XView::windowAt(at), XView::keyboardBothWays())));
+
+        // The button clicked once the screen shows it, and the wait through to its end: what went
+        // wrong, or nothing.
+        const auto clickAndWait = [&]() -> QString {
+            starts->installEventFilter(&released);
+            const auto unwatch = qScopeGuard([&] {
+                if (starts)
+                    starts->removeEventFilter(&released);
+            });
+            QString there;
+            if (!XView::clickSeen(starts, &there))
+                return QStringLiteral("%1 is not in front at its button: %2 is; %3")
+                    .arg(front->objectName(), there, XView::keyboardAndStacking());
+            const QPoint at = XView::centreOnScreen(starts);
+            if (!TestEnv::waitFor([&] { return acted && !WaitGuard::busy(); }, 20000))
+                return QStringLiteral("the wait did not end: the button's release %1, the wait %2, "
+                                      "the act %3, the lock %4; at the button now %5, the keyboard %6")
+                    .arg(released.seen ? "seen" : "not seen", WaitGuard::busy() ? "on" : "over",
+                         acted ? "done" : "not done", m_class.lockStillStale() ? "still stale" : "taken over",
+                         XView::windowAt(at), XView::keyboardBothWays());
+            return QString();
+        };
+
+        QString fault;
+        if (wait == QLatin1String("preferences")) {
+            // Opened as a teacher opens it, with its key in the main window. It is modal: the rest
+            // runs while it is open, from a timer, and ends with Preferences closed.
+            Module1::TeacherMode = true; // no password asked
+            QVERIFY(XView::waitTakesKeys(main));
+            bool ran = false;
+            QTimer opened;
+            connect(&opened, &QTimer::timeout, this, [&] {
+                if (!Preferences::exists() || !shown(Preferences::shared()))
+                    return;
+                opened.stop();
+                prefs = Preferences::shared();
+                if (!TestEnv::waitActive(prefs)) {
+                    fault = QStringLiteral("Preferences did not become active");
+                } else {
+                    XView::settledContent(prefs); // the window manager has put it where it stays
+                    prefs->IndividualCheckbox->setChecked(true);
+                    starts = prefs->okbutton;
+                    front = prefs;
+                    fault = clickAndWait();
+                }
+                // Where its OK did not close it, it is closed here: the test goes on past it.
+                TestEnv::waitFor([] { return !WaitGuard::busy(); }, 20000);
+                if (prefs && prefs->isVisible())
+                    prefs->reject();
+                ran = true;
+            });
+            opened.start(20);
+            QVERIFY(XView::pressKey(QStringLiteral("ctrl+comma")));
+            QVERIFY2(TestEnv::waitFor([&] { return ran; }, 30000),
+                     qPrintable("Ctrl+, did not open Preferences; " + XView::keyboardAndStacking()));
+        } else {
+            QVERIFY(TestEnv::waitActive(main));
+            fault = clickAndWait();
+        }
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         watch.stop();
-        if (starts)
-            starts->removeEventFilter(&released);
         QVERIFY(!mainLeft);
         QVERIFY2(!prefsLeft, "Preferences went during its own OK's wait");
         QVERIFY(!chooserDuring);
