@@ -47,7 +47,7 @@ inline SilentSpeechEngine *startDrillOnAnn(WaitFixture::Blue &blue)
     Module1::Talkative = true;
     Module1::SpeakLetters = false; // an echoed letter would cut the sentence short
     auto *engine = qobject_cast<SilentSpeechEngine *>(SpeechEngine::instance());
-    if (!engine || !TestEnv::waitActive(main) || !XView::clickAt(XView::centreOnScreen(main->StartTestButton)))
+    if (!engine || !TestEnv::waitActive(main) || !XView::clickSeen(main->StartTestButton))
         return nullptr;
     const bool asked = TestEnv::waitFor(
         [main] {

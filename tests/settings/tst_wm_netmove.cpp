@@ -231,7 +231,7 @@ private Q_SLOTS:
                 fail(QStringLiteral("Escape closed the message"));
                 return;
             }
-            XView::clickAt(XView::centreOnScreen(box->PushButton1));
+            XView::clickSeen(box->PushButton1);
             if (!TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000)) {
                 fail(QStringLiteral("a click on OK did not answer the message"));
                 if (box)

@@ -175,8 +175,9 @@ class TestWmSaveFailure : public QObject
 
         // Answered with a person's click on OK.
         XView::inPlace(box);
-        if (!XView::clickAt(XView::centreOnScreen(box->PushButton1)))
-            fail(QStringLiteral("xdotool failed"));
+        QString there;
+        if (!XView::clickSeen(box->PushButton1, &there))
+            fail(QStringLiteral("the message is not in front at its OK: %1 is").arg(there));
         if (!TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000)) {
             fail(QStringLiteral("a click on OK did not answer the message"));
             if (box)
@@ -240,7 +241,7 @@ private Q_SLOTS:
             },
             &timedOut, QString(), 15000);
         auto *ok = settings->findChild<QPushButton *>(QStringLiteral("okbutton"));
-        QVERIFY(XView::clickAt(XView::centreOnScreen(ok)));
+        QVERIFY(XView::clickSeen(ok));
         QVERIFY2(TestEnv::waitFor([&] { return m_acted && !MessageDialog1::exists(); }, 60000),
                  qPrintable(QStringLiteral("acted %1, timed out %2").arg(m_acted).arg(timedOut)));
         QCOMPARE(said, message);

@@ -31,12 +31,12 @@
 
 namespace
 {
-// A person's click in the middle of a button, where the X server has its window once it stands
-// where it stays.
+// A person's click in the middle of a button, once its window stands where it stays and the X
+// server shows it there.
 bool clickButton(QPushButton *button)
 {
     XView::inPlace(button->window());
-    return XView::clickAt(XView::centreOnScreen(button));
+    return XView::clickSeen(button);
 }
 
 QPushButton *alertOk()

@@ -401,7 +401,7 @@ private Q_SLOTS:
                          5000),
                      qPrintable(QStringLiteral("the editor stayed at ") + XView::describe(now)));
             if (!XView::hasKeyboard(editor))
-                QVERIFY(XView::clickAt(XView::centreOnScreen(editor->WordListBox)));
+                QVERIFY(XView::clickSeen(editor->WordListBox));
         }
         QVERIFY2(TestEnv::waitFor([owner] { return XView::hasKeyboard(owner); }, 5000), qPrintable(state()));
 
@@ -416,7 +416,7 @@ private Q_SLOTS:
             },
             &timedOut, QString(), 10000);
         if (fromEditor)
-            QVERIFY(XView::clickAt(XView::centreOnScreen(editor->ImportButton)));
+            QVERIFY(XView::clickSeen(editor->ImportButton));
         else
             QVERIFY(XView::pressKey(QStringLiteral("ctrl+shift+i")));
         QVERIFY2(TestEnv::waitFor([&] { return answered || timedOut; }, 15000),

@@ -120,8 +120,10 @@ private Q_SLOTS:
                 settings->reject();
                 answered = true;
             },
-            &timedOut, dialog);
-        QVERIFY(XView::clickAt(XView::centreOnScreen(editor->OptionsButton)));
+            &timedOut, dialog, 15000);
+        QString there;
+        QVERIFY2(XView::clickSeen(editor->OptionsButton, &there),
+                 qPrintable("the editor is not in front at Options…: " + there + " is"));
         QVERIFY2(TestEnv::waitFor([&] { return answered || timedOut; }, 15000), "Sound Settings did not open");
         QVERIFY2(!timedOut, "Sound Settings did not open");
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("Sound Settings: ") + wrong));
