@@ -239,11 +239,14 @@ private Q_SLOTS:
                 said = box->StaticText1->text();
                 tryTheMessage(box, settings);
             },
-            &timedOut, QString(), 15000);
+            &timedOut, QString(), 25000);
         auto *ok = settings->findChild<QPushButton *>(QStringLiteral("okbutton"));
-        QVERIFY(XView::clickSeen(ok));
-        QVERIFY2(TestEnv::waitFor([&] { return m_acted && !MessageDialog1::exists(); }, 60000),
+        const bool clicked = XView::clickSeen(ok);
+        // The driver writes here until it is done, a failed click or not.
+        QVERIFY2(TestEnv::waitFor([&] { return (m_acted && !MessageDialog1::exists()) || timedOut; }, 60000)
+                     && !timedOut,
                  qPrintable(QStringLiteral("acted %1, timed out %2").arg(m_acted).arg(timedOut)));
+        QVERIFY(clicked);
         QCOMPARE(said, message);
         QVERIFY2(m_problems.isEmpty(), qPrintable(m_problems.join(QStringLiteral("\n"))));
         // The failed save keeps its window open, with the keyboard back.

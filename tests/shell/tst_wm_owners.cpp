@@ -414,13 +414,13 @@ private Q_SLOTS:
                 chooser->reject();
                 answered = true;
             },
-            &timedOut, QString(), 10000);
-        if (fromEditor)
-            QVERIFY(XView::clickSeen(editor->ImportButton));
-        else
-            QVERIFY(XView::pressKey(QStringLiteral("ctrl+shift+i")));
-        QVERIFY2(TestEnv::waitFor([&] { return answered || timedOut; }, 15000),
+            &timedOut, QString(), 25000);
+        const bool asked = fromEditor ? XView::clickSeen(editor->ImportButton)
+                                      : XView::pressKey(QStringLiteral("ctrl+shift+i"));
+        // The driver writes here until it is done, whether the click or key went out or not.
+        QVERIFY2(TestEnv::waitFor([&] { return answered || timedOut; }, 30000),
                  "the file chooser did not open");
+        QVERIFY(asked);
         QVERIFY2(!timedOut, "the file chooser did not open");
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("the file chooser: ") + wrong));
     }

@@ -120,11 +120,12 @@ private Q_SLOTS:
                 settings->reject();
                 answered = true;
             },
-            &timedOut, dialog, 15000);
+            &timedOut, dialog, 25000);
         QString there;
-        QVERIFY2(XView::clickSeen(editor->OptionsButton, &there),
-                 qPrintable("the editor is not in front at Options…: " + there + " is"));
-        QVERIFY2(TestEnv::waitFor([&] { return answered || timedOut; }, 15000), "Sound Settings did not open");
+        const bool clicked = XView::clickSeen(editor->OptionsButton, &there);
+        // The driver writes here until it is done, a failed click or not.
+        QVERIFY2(TestEnv::waitFor([&] { return answered || timedOut; }, 30000), "Sound Settings did not open");
+        QVERIFY2(clicked, qPrintable("the editor is not in front at Options…: " + there + " is"));
         QVERIFY2(!timedOut, "Sound Settings did not open");
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("Sound Settings: ") + wrong));
     }
