@@ -369,26 +369,38 @@ inline QString windowAt(const QPoint &p)
 
 // A person's click on control, once its window is what the screen shows there: another window
 // may still stand over it (a window manager can keep the focused window over a new one), and it
-// would take the click. False when the window never came to front there (where says what was
-// there) or xdotool failed.
+// would take the click. The button's place is read anew each time: the window may still be moved
+// (a window manager placing it late on a busy machine). False when the window never came to front
+// there (where says what was there, and where the window stood) or xdotool failed.
 inline bool clickSeen(const QWidget *control, QString *where = nullptr, int timeoutMs = 10000)
 {
     if (!control)
         return false;
-    const QPoint p = centreOnScreen(control);
-    const QString window = control->window()->objectName();
+    const QWidget *own = control->window();
+    QPoint p = centreOnScreen(control);
+    const QPoint firstPoint = p;
+    const QString window = own->objectName();
     const QString first = windowAt(p);
     QElapsedTimer waited;
     waited.start();
-    if (!TestEnv::waitFor([&] { return windowAt(p) == window; }, timeoutMs)) {
+    if (!TestEnv::waitFor(
+            [&] {
+                p = centreOnScreen(control);
+                return windowAt(p) == window;
+            },
+            timeoutMs)) {
         if (where)
-            *where = windowAt(p);
+            *where = QStringLiteral("%1 (at %2,%3; %4 at %5)")
+                         .arg(windowAt(p))
+                         .arg(p.x())
+                         .arg(p.y())
+                         .arg(window, describe(contentRect(own)));
         return false;
     }
-    if (first != window) // said, so that runs show how often a click had to wait
-        qWarning("click on %s waited %lld ms for %s to come to front there (%s was)",
+    if (first != window || p != firstPoint) // said, so that runs show how often a click had to wait
+        qWarning("click on %s waited %lld ms for %s to come to front there (%s was at %d,%d; clicked at %d,%d)",
                  qPrintable(control->objectName()), qint64(waited.elapsed()), qPrintable(window),
-                 qPrintable(first));
+                 qPrintable(first), firstPoint.x(), firstPoint.y(), p.x(), p.y());
     return clickAt(p);
 }
 
