@@ -376,31 +376,38 @@ inline bool clickSeen(const QWidget *control, QString *where = nullptr, int time
 {
     if (!control)
         return false;
-    const QWidget *own = control->window();
+    // Held weakly: a box may be closed by the program while the click waits for it.
+    const QPointer<const QWidget> button(control);
+    const QPointer<const QWidget> own(control->window());
     QPoint p = centreOnScreen(control);
     const QPoint firstPoint = p;
     const QString window = own->objectName();
+    const QString name = control->objectName();
     const QString first = windowAt(p);
     QElapsedTimer waited;
     waited.start();
     if (!TestEnv::waitFor(
             [&] {
-                p = centreOnScreen(control);
+                if (!button)
+                    return true;
+                p = centreOnScreen(button);
                 return windowAt(p) == window;
             },
-            timeoutMs)) {
+            timeoutMs) ||
+        !button) {
         if (where)
-            *where = QStringLiteral("%1 (at %2,%3; %4 at %5)")
-                         .arg(windowAt(p))
-                         .arg(p.x())
-                         .arg(p.y())
-                         .arg(window, describe(contentRect(own)));
+            *where = !button ? QStringLiteral("nothing: %1 was closed while the click waited").arg(window)
+                             : QStringLiteral("%1 (at %2,%3; %4 at %5)")
+                                   .arg(windowAt(p))
+                                   .arg(p.x())
+                                   .arg(p.y())
+                                   .arg(window, describe(contentRect(own)));
         return false;
     }
     if (first != window || p != firstPoint) // said, so that runs show how often a click had to wait
         qWarning("click on %s waited %lld ms for %s to come to front there (%s was at %d,%d; clicked at %d,%d)",
-                 qPrintable(control->objectName()), qint64(waited.elapsed()), qPrintable(window),
-                 qPrintable(first), firstPoint.x(), firstPoint.y(), p.x(), p.y());
+                 qPrintable(name), qint64(waited.elapsed()), qPrintable(window), qPrintable(first),
+                 firstPoint.x(), firstPoint.y(), p.x(), p.y());
     return clickAt(p);
 }
 

@@ -231,8 +231,12 @@ private Q_SLOTS:
                 fail(QStringLiteral("Escape closed the message"));
                 return;
             }
-            XView::clickSeen(box->PushButton1);
-            if (!TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000)) {
+            QString there;
+            if (!XView::clickSeen(box->PushButton1, &there)) {
+                fail(QStringLiteral("the message's OK is not in front: %1 is there").arg(there));
+                if (box)
+                    box->close();
+            } else if (!TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000)) {
                 fail(QStringLiteral("a click on OK did not answer the message"));
                 if (box)
                     box->close();
