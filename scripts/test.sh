@@ -107,17 +107,22 @@ start_wm() {
   export "$var=$display"
 }
 # Waits until the window manager on the display answers and really manages a window: a client
-# mapped there shows in its client list.
+# mapped there shows in its client list. A probe that ended without its window showing (seen once
+# on a busy machine, with many X servers coming and going) is started again; what it said is kept.
 wait_wm() {
-  local wm="$1" display="$2" probe="quorvel-wm-probe-$1"
+  local wm="$1" display="$2" probe="quorvel-wm-probe-$1" probe_log="$runtime/probe-$1.log"
   for _ in $(seq 200); do
     DISPLAY="$display" wmctrl -m >/dev/null 2>&1 && break
     sleep 0.1
   done
-  DISPLAY="$display" xmessage -title "$probe" "$probe" >/dev/null 2>&1 &
-  local probe_pid=$!
-  local managed=""
-  for _ in $(seq 300); do
+  local probe_pid="" managed="" starts=0
+  for _ in $(seq 600); do
+    if [[ -z "$probe_pid" ]] || { ((starts < 10)) && ! kill -0 "$probe_pid" 2>/dev/null; }; then
+      [[ -n "$probe_pid" ]] && { wait "$probe_pid" 2>/dev/null || echo "(the probe ended: $?)" >>"$probe_log"; }
+      DISPLAY="$display" xmessage -title "$probe" "$probe" >>"$probe_log" 2>&1 &
+      probe_pid=$!
+      starts=$((starts + 1))
+    fi
     if DISPLAY="$display" wmctrl -l 2>/dev/null | grep -q "$probe"; then
       managed=1
       break
@@ -127,9 +132,14 @@ wait_wm() {
   kill "$probe_pid" 2>/dev/null || true
   wait "$probe_pid" 2>/dev/null || true
   if [[ -z "$managed" ]]; then
-    echo "$wm does not manage windows on $display:" >&2
-    cat "$runtime/$wm.log" >&2
+    echo "$wm does not manage windows on $display (probe started $starts times; xdpyinfo:" \
+      "$(DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && echo answers || echo fails)):" >&2
+    cat "$runtime/$wm.log" "$probe_log" >&2
     exit 1
+  fi
+  if ((starts > 1)); then
+    echo "quorvel tests: the window probe on $display (for $wm) was started $starts times:" >&2
+    cat "$probe_log" >&2
   fi
 }
 start_wm openbox openbox --sm-disable
