@@ -174,6 +174,9 @@ public:
     void LoadThePupil();
     void ShowResultsMethod();
     void SaveThePupil();
+    // One save of the loaded pupil's file: true when it was written. Its wait for the lock is
+    // the only one of hers; a save asked meanwhile is made after it (SaveThePupil).
+    bool saveThePupilOnce();
     // The loaded pupil as a save would write it: the shared records and this window's controls.
     PupilFileFormat::PupilData heldPupilRecord() const;
     void EditTestMethod();

@@ -374,6 +374,8 @@ void MainWindow::CalcEndofDrill()
     History(1, i) = LoadTestLabel->text();
     History(2, i) = QString::number(NumWrds);
     History(3, i) = QString::number(Percentage);
+    // The last drill's own score goes with its answers, whoever books it (the verdict or an end).
+    LTPercent = Percentage;
     History(4, i) = abbreviatedDate(locale, now.date());
     History(5, i) = shortTime(locale, now.time());
 

@@ -31,8 +31,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <optional>
+#include <utility>
 
 using namespace PupilFileFormat;
 
@@ -293,16 +295,38 @@ PupilData MainWindow::heldPupilRecord() const
     return PupilRecords::capture(words >= 0 && words < WordChoices ? words : 0, reference);
 }
 
+namespace
+{
+// One save of the pupil's file at a time: a save asked while another waits for the lock (the
+// verdict's booking, a session's request) runs after it, with what is current then. Made inside
+// the wait, it would write the file on top of the waiting save, which then records as the base of
+// the next merge what it settled before the wait, and the next save adds the drill again.
+bool g_pupilSaving = false;
+bool g_pupilSaveAsked = false;
+} // namespace
+
 void MainWindow::SaveThePupil()
+{
+    if (g_pupilSaving) {
+        g_pupilSaveAsked = true;
+        return;
+    }
+    g_pupilSaveAsked = false;
+    // A save that failed has said so; the next one asked writes what is held then.
+    while (saveThePupilOnce() && std::exchange(g_pupilSaveAsked, false)) {
+    }
+}
+
+bool MainWindow::saveThePupilOnce()
 {
     const QString label = LoadPupilLabel->text();
     if (label.isEmpty())
-        return;
+        return false;
     if (Module1::PupilFile.isEmpty()) {
         showMessage(QStringLiteral("Sorry. The file ") + quoted(label) +
                     QStringLiteral(" couldn't be found because it has been moved or deleted."));
         LoadPupilLabel->clear();
-        return;
+        return false;
     }
 
     if (Module1::IndividualAccountMode) {
@@ -340,6 +364,8 @@ void MainWindow::SaveThePupil()
     bool written = false;
     QString error;
     {
+        g_pupilSaving = true;
+        const auto saving = qScopeGuard([] { g_pupilSaving = false; });
         // While it waits the pupil can be neither changed nor unloaded, nor the program quit.
         WaitGuard guard(QStringLiteral("Waiting for another computer to finish saving %1\u2026").arg(label),
                         WaitGuard::Work::PupilFile);
@@ -366,14 +392,14 @@ void MainWindow::SaveThePupil()
         QString optionsError;
         if (!UserOptionsFile::write(optionsFile, options, &optionsError))
             showMessage(QStringLiteral("Sorry. ") + SaveFailure::message(optionsFile, optionsError));
-        return;
+        return true;
     }
 
     QString message = QStringLiteral("Sorry. The file ") + quoted(label);
     if (somethingElse) {
         showMessage(message + QStringLiteral(" couldn't be saved. ") +
                     ClassRoster::leftAloneMessage({QFileInfo(path).fileName()}));
-        return;
+        return false;
     }
     if (network)
         message += QStringLiteral(" couldn't be saved. Make sure Access Privileges are set correctly for the folder ") +
@@ -388,6 +414,7 @@ void MainWindow::SaveThePupil()
         message += u' ' + cause;
     }
     showMessage(message);
+    return false;
 }
 
 void MainWindow::UnloadMethod()

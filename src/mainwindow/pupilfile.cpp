@@ -16,10 +16,12 @@
 #include <QPair>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSysInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace PupilFileFormat
 {
@@ -709,8 +712,23 @@ Placed linkWhole(const QByteArray &path, const QByteArray &content, struct stat 
 }
 } // namespace
 
+namespace
+{
+std::atomic<int> g_locksWaiting{0};
+} // namespace
+
+bool SaveLock::anyWaiting()
+{
+    return g_locksWaiting.load() > 0;
+}
+
 SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
 {
+    bool waiting = false;
+    const auto counted = qScopeGuard([&waiting] {
+        if (waiting)
+            --g_locksWaiting;
+    });
     const QByteArray path = QFile::encodeName(m_lockPath);
     const QFileInfo pupil(pupilPath);
     const QByteArray asidePrefix = QFile::encodeName(pupil.absolutePath() + QStringLiteral("/.") +
@@ -802,6 +820,8 @@ SaveLock::SaveLock(const QString &pupilPath) : m_lockPath(lockPathOf(pupilPath))
             seen = LockState();
             continue;
         }
+        if (!std::exchange(waiting, true))
+            ++g_locksWaiting;
         Fibers::sleepMs(kLockPollMs);
     }
 }

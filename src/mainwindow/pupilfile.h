@@ -170,6 +170,8 @@ public:
     SaveLock(const SaveLock &) = delete;
     SaveLock &operator=(const SaveLock &) = delete;
     bool held() const { return m_held; }
+    // True while a save, somewhere in this program, waits for another's lock to go.
+    static bool anyWaiting();
     // Gives the lock back before the end of the scope (a message is never shown while held).
     void release();
 

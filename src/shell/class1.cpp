@@ -3,6 +3,7 @@
 #include "drill/thread1.h"
 #include "drill/thread5.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilfile.h"
 #include "platform/updater.h"
 #include "platform/userlogin.h"
 #include "platform/coopthread.h"
@@ -35,6 +36,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLabel>
@@ -49,6 +51,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 
 Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
@@ -483,22 +486,12 @@ void Class1::Event_EndSignal()
         return;
     ending = true;
     const auto started = std::make_shared<bool>(false); // the end's own steps have begun
-    // Quitting ends the process whatever waits: a save waiting for another computer's lock has
-    // this long. The limit fires only where events run, never inside a write.
-    QTimer::singleShot(SignalEndLimitMs, this, [this, started] {
-        // Work that holds no save still runs (a check for an update waiting on the network): the
-        // end's save is made now, under it. A pupil file's own wait is not entered again: the
-        // file is another computer's until that wait ends.
-        if (!*started && !m_leaving && !WaitGuard::pupilFileWaiting()) {
-            *started = true;
-            Module1::EndingQuietly = true;
-            SaveForTheEnd(EndWay::Signal);
-        }
-        // Work on a thread (Create Network's copy) is cut off at its next step, its own clean-up
-        // run, as a quit ends it; a cut-off setup is finished or undone at the next start.
-        Fibers::endAll();
-        Platform::leaveProcessFromEventLoop(0);
-    });
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    // Quitting ends the process whatever waits, once work holding no save has had this long (a
+    // save waiting for another computer's lock has longer). The limit fires only where events
+    // run, never inside a write.
+    QTimer::singleShot(SignalEndLimitMs, this, [this, started, sinceEnd] { EndLimit(started, sinceEnd); });
     // Work under way (a save waiting for a lock, Quit's own save) finishes first, as Quit waits
     // for it; the signal's end then runs from the event loop.
     WaitGuard::whenFree(QStringLiteral("EndSignal"), [this, started] {
@@ -512,6 +505,40 @@ void Class1::Event_EndSignal()
         CloseForTheEnd(EndWay::Signal); // a window that still refuses stays: the end goes on
         LeaveForTheEnd();
     });
+}
+
+void Class1::EndLimit(std::shared_ptr<bool> started, QElapsedTimer sinceEnd)
+{
+    if (EndWaitsForSave(sinceEnd.elapsed(), *started)) {
+        QTimer::singleShot(50, this, [this, started, sinceEnd] { EndLimit(started, sinceEnd); });
+        return;
+    }
+    // Work that holds no save still runs (a check for an update waiting on the network): the
+    // end's save is made now, under it. A pupil file's own wait is not entered again: the file is
+    // another computer's until that wait ends.
+    if (!*started && !m_leaving && !WaitGuard::pupilFileWaiting()) {
+        *started = true;
+        Module1::EndingQuietly = true;
+        SaveForTheEnd(EndWay::Signal);
+    }
+    // Work on a thread (Create Network's copy) is cut off at its next step, its own clean-up run,
+    // as a quit ends it; a cut-off setup is finished or undone at the next start.
+    Fibers::endAll();
+    Platform::leaveProcessFromEventLoop(0);
+}
+
+bool Class1::EndWaitsForSave(qint64 sinceEndMs, bool stepsBegun)
+{
+    static bool waitedForSave = false;
+    if (sinceEndMs >= EndLockLimitMs)
+        return false;
+    if (PupilFileFormat::SaveLock::anyWaiting()) {
+        waitedForSave = true;
+        return true;
+    }
+    // That save is written: the end's steps run as soon as the event loop is free, and the end's
+    // own save may wait for the lock in its turn.
+    return waitedForSave && !stepsBegun && !WaitGuard::busy();
 }
 
 void Class1::Event_SessionEnd(QSessionManager &manager)
@@ -530,7 +557,7 @@ void Class1::Event_SessionEnd(QSessionManager &manager)
         // Still waiting: a loaded pupil's save is not done, and the manager hears so (at a logout
         // that lets the program ask, that keeps the session, as a Cancel would). What the work
         // settled is written when it ends, and the pupil once more after.
-        if (MainWindow::exists() && !MainWindow::shared()->LoadPupilLabel->text().isEmpty())
+        if (PupilFileFormat::SaveLock::anyWaiting())
             manager.cancel();
         WaitGuard::whenFree(QStringLiteral("SessionSave"), [] {
             if (MainWindow::exists())

@@ -4,7 +4,10 @@
 #include "shell/menubar1.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QUrl>
+
+#include <memory>
 
 class QSessionManager;
 class Updater;
@@ -54,6 +57,10 @@ public:
     void Event_SessionEnd(QSessionManager &manager);
     // How long a signal's end may wait for work under way before the process ends anyway.
     static constexpr int SignalEndLimitMs = 3000;
+    // How long, from the end, it may wait while a save of a pupil file waits for another
+    // computer's lock: the lock is taken over after 10 s unchanged, then the save and the end's
+    // own booking are written.
+    static constexpr int EndLockLimitMs = 20000;
 
 protected:
     bool event(QEvent *event) override;
@@ -64,6 +71,10 @@ private:
     void SaveForTheEnd(EndWay way);
     bool CloseForTheEnd(EndWay way);
     void LeaveForTheEnd();
+    // The signal's end's limit: true when it must wait on (a save of a pupil file waits for
+    // another computer's lock, and the end's own steps are about to follow it).
+    static bool EndWaitsForSave(qint64 sinceEndMs, bool stepsBegun);
+    void EndLimit(std::shared_ptr<bool> started, QElapsedTimer sinceEnd);
 
     bool m_leaving = false; // the program's own quit() is under way
 };
