@@ -121,7 +121,10 @@ void BookkeepingTest::booksIntoTheLog()
     fillHistory(filled);
     NumWrds = 20;
     Percentage = 85;
+    LTPercent = 12; // the drill before's
     w->CalcEndofDrill();
+    // The last drill's own score goes with it, whoever books it: the verdict or an end.
+    QCOMPARE(LTPercent, 85);
     QCOMPARE(History.ubound(2), 200);
     QCOMPARE(History(1, row), QStringLiteral("Animals"));
     QCOMPARE(History(2, row), QStringLiteral("20"));
