@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
@@ -32,10 +33,12 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 using namespace SessionKit;
@@ -75,7 +78,8 @@ enum class State {
     PreferencesWait,
     LogoffWait,
     NewPupilPassword,
-    ClassEditorWait,
+    ClassEditorWait,  // Ann loaded; the class editor's Save waits for the lock on her file
+    ClassEditorFree,  // the same with no pupil loaded
     NetworkCopy,
     EditorCancel, // smany only: the teacher answers Cancel
     // Waits that hold no save (the session manager's ends only).
@@ -88,6 +92,9 @@ enum class State {
     RetryQuestion, // the last answer wrong: the retry question up
     RetryOne,      // two missed, the retry pass after one (right) retry answer
     RetryLast,     // one missed, its retry answer wrong and being spelled out
+    // All right, with another computer's lock on Ann's file from before the last answer.
+    LockCrashed, // a crashed computer's: taken over after 10 s unchanged
+    LockLive,    // a live one that goes after 9 s
 };
 
 const QList<std::pair<QString, State>> kStates{
@@ -101,6 +108,7 @@ const QList<std::pair<QString, State>> kStates{
     {QStringLiteral("logoff-wait"), State::LogoffWait},
     {QStringLiteral("newpupil-password"), State::NewPupilPassword},
     {QStringLiteral("classeditor-wait"), State::ClassEditorWait},
+    {QStringLiteral("classeditor-free"), State::ClassEditorFree},
     {QStringLiteral("network-copy"), State::NetworkCopy},
     {QStringLiteral("editor-cancel"), State::EditorCancel},
     {QStringLiteral("quit-goodbye"), State::QuitGoodbye},
@@ -111,6 +119,8 @@ const QList<std::pair<QString, State>> kStates{
     {QStringLiteral("retry-question"), State::RetryQuestion},
     {QStringLiteral("retry-one"), State::RetryOne},
     {QStringLiteral("retry-last"), State::RetryLast},
+    {QStringLiteral("locked-crashed"), State::LockCrashed},
+    {QStringLiteral("locked-live"), State::LockLive},
 };
 
 // A drill has the 10 words Ann's file gives (the list's choice takes effect only when the pupil
@@ -121,8 +131,24 @@ const int kChosenWords = 15;
 bool answered(State s)
 {
     return s == State::Praise || s == State::Correction || s == State::RetryQuestion || s == State::RetryOne ||
-           s == State::RetryLast;
+           s == State::RetryLast || s == State::LockCrashed || s == State::LockLive;
 }
+
+// A drill's last answer with another computer's lock on Ann's file.
+bool lockedAnswer(State s)
+{
+    return s == State::LockCrashed || s == State::LockLive;
+}
+
+// The class editor's Save waiting for the lock on Ann's file, with Ann's and Ben's edits.
+bool classEditor(State s)
+{
+    return s == State::ClassEditorWait || s == State::ClassEditorFree;
+}
+
+// The pronunciations the teacher types in the class editor.
+const QString kAnnSaid = QStringLiteral("Annabel");
+const QString kBenSaid = QStringLiteral("Benedict");
 
 // A waiting state that holds no save: tried with the session manager's requests and SIGTERM.
 bool holdsNoSave(State s)
@@ -133,7 +159,7 @@ bool holdsNoSave(State s)
 // Words answered wrong at the end of the first pass.
 int missedOf(State s)
 {
-    return s == State::Praise ? 0 : s == State::RetryOne ? 2 : 1;
+    return s == State::Praise || lockedAnswer(s) ? 0 : s == State::RetryOne ? 2 : 1;
 }
 
 // The score an end books: a retry still to come counts as declined, a retry word not yet
@@ -153,7 +179,7 @@ bool sessionManaged(End end)
 // Another computer's lock on Ann's file for the whole row.
 bool behindLock(State s)
 {
-    return s == State::PreferencesWait || s == State::LogoffWait || s == State::ClassEditorWait;
+    return s == State::PreferencesWait || s == State::LogoffWait || classEditor(s);
 }
 
 // Work under way with Ann loaded when the session manager asks: her save cannot be done until it
@@ -256,6 +282,20 @@ QStringList drillRows(const QString &pupilPath)
     return rows;
 }
 
+// The last drill's own score: the line after the history's end.
+QString lastDrillScore(const QString &pupilPath)
+{
+    const QStringList lines = linesOf(pupilPath);
+    const qsizetype at = lines.indexOf(QStringLiteral("EndHistoryStartLastTest"));
+    return at < 0 ? QStringLiteral("<no history end>") : lines.value(at + 1, QStringLiteral("<no line>"));
+}
+
+// The pronunciation in a pupil file's first line.
+QString pronunciationOf(const QString &pupilPath)
+{
+    return Home::lineOf(pupilPath, 0).section(u'|', 1);
+}
+
 bool drillBooked(const QString &pupilPath)
 {
     return !drillRows(pupilPath).isEmpty();
@@ -288,6 +328,8 @@ public:
             QDir().mkpath(m_home.data() + QStringLiteral("/Pupils/Red"));
         if (state == State::NetworkCopy)
             QDir().mkpath(server());
+        if (classEditor(state))
+            writeFile(ben(), bytesOf(m_home.pupilPath()));
         m_testsBefore = testsIn(m_home.data() + QStringLiteral("/Tests"));
         if (state == State::UpdateCheck) {
             // A feed that takes the request and never answers: the check waits out its time.
@@ -302,6 +344,12 @@ public:
             env << QStringLiteral("SESSION_MANAGER=") + m_manager->networkIds();
         }
         m_app.emplace(m_home, program, name, m_x.display(), env);
+    }
+
+    ~Row()
+    {
+        if (m_unlocker.joinable())
+            m_unlocker.join();
     }
 
     void run()
@@ -324,6 +372,29 @@ public:
     }
 
 private:
+    QString ben() const { return m_home.classFolder() + QStringLiteral("/Ben.qvp"); }
+    QString lockPath() const { return m_home.classFolder() + QStringLiteral("/.Ann.qvp.lock"); }
+    // The pupil files of the class, as a listing of its folder gives them.
+    QStringList pupilFiles() const
+    {
+        return classEditor(m_state) ? QStringList{QStringLiteral("Ann.qvp"), QStringLiteral("Ben.qvp")}
+                                    : QStringList{QStringLiteral("Ann.qvp")};
+    }
+    // The teacher's edits of both pupils are on disk, and the files whole.
+    bool classSaved() const
+    {
+        return pronunciationOf(m_home.pupilPath()) == kAnnSaid && pronunciationOf(ben()) == kBenSaid &&
+               Home::pupilWhole(m_home.pupilPath()) && Home::pupilWhole(ben());
+    }
+    void checkClassSaved(const QString &when) const
+    {
+        if (!classEditor(m_state))
+            return;
+        check(classSaved(), QStringLiteral("the class is not saved whole") + when + QStringLiteral(": Ann said \"") +
+                                pronunciationOf(m_home.pupilPath()) + QStringLiteral("\", Ben said \"") +
+                                pronunciationOf(ben()) + u'"');
+    }
+
     QString server() const { return m_home.path() + QStringLiteral("/server"); }
     QString network() const { return server() + QStringLiteral("/Quorvel Network"); }
 
@@ -390,6 +461,8 @@ private:
         case State::RetryQuestion:
         case State::RetryOne:
         case State::RetryLast:
+        case State::LockCrashed:
+        case State::LockLive:
             answerToTheEnd();
             break;
         case State::Editor:
@@ -441,17 +514,37 @@ private:
             });
             break;
         case State::ClassEditorWait:
+        case State::ClassEditorFree: {
+            if (m_state == State::ClassEditorFree) {
+                // The teacher's usual case: no pupil loaded (Log Off saves Ann).
+                a.click(kMain + QStringLiteral("/LogoffButton"));
+                a.waitFor(QStringLiteral("Ann logged off"),
+                          [&] { return a.text(kMain + QStringLiteral("/LoadPupilLabel")).isEmpty(); });
+                if (a.isVisible(QStringLiteral("SubGroup")))
+                    a.click(QStringLiteral("SubGroup/CancelButton"));
+            }
             // Opening the editor saves Ann; the lock comes once it is open.
             a.trigger(QStringLiteral("PupilGroupsMenu"));
             PupilSteps::pickInChooser(a, QStringLiteral("Blue"), QString());
             a.waitVisible(QStringLiteral("PupilGroupsWindow"));
-            a.waitFor(QStringLiteral("Ann in the class"), [&] {
-                return a.items(QStringLiteral("PupilGroupsWindow/PupilListBox")).contains(QStringLiteral("Ann.qvp"));
+            const QString list = QStringLiteral("PupilGroupsWindow/PupilListBox");
+            a.waitFor(QStringLiteral("Ann and Ben in the class"), [&] {
+                const QStringList items = a.items(list);
+                return items.contains(QStringLiteral("Ann.qvp")) && items.contains(QStringLiteral("Ben.qvp"));
             });
+            const QString say = QStringLiteral("PupilGroupsWindow/SayField");
+            for (const auto &edit : {std::pair{QStringLiteral("Ann.qvp"), kAnnSaid},
+                                     std::pair{QStringLiteral("Ben.qvp"), kBenSaid}}) {
+                PupilSteps::selectRow(a, list, edit.first);
+                PupilSteps::typeInto(a, say, edit.second);
+                a.waitFor(QStringLiteral("the pronunciation typed"), [&] { return a.text(say) == edit.second; });
+            }
             lockAnn();
             a.click(QStringLiteral("PupilGroupsWindow/OKButton"));
             a.waitFor(QStringLiteral("Save waiting for the lock"), [&] { return waitLineShown(a); }, 30000);
+            check(!classSaved(), QStringLiteral("the class was saved before the end came: the row tests nothing"));
             break;
+        }
         case State::NetworkCopy:
             a.trigger(QStringLiteral("CreateNetworkMenu"));
             a.waitVisible(QStringLiteral("CreateNetInfo"));
@@ -477,10 +570,14 @@ private:
         for (int n = 1, count = 1; n <= count; ++n) {
             count = waitWordAsked(a, n);
             check(count == kDrillWords, QStringLiteral("the drill has %1 words, not %2").arg(count).arg(kDrillWords));
+            if (n == count && lockedAnswer(m_state))
+                lockBeforeTheLastAnswer();
             answerAsked(a, n <= count - missed);
         }
         switch (m_state) {
         case State::Praise:
+        case State::LockCrashed:
+        case State::LockLive:
             QThread::msleep(300);
             break;
         case State::Correction:
@@ -513,6 +610,19 @@ private:
               QStringLiteral("the drill was booked before the end came: the row tests nothing"));
     }
 
+    // Another computer starts saving Ann: a crashed one's lock stays (it is taken over after 10 s
+    // unchanged); a live one's goes after 9 s.
+    void lockBeforeTheLastAnswer()
+    {
+        writeFile(lockPath(), kLock.toUtf8());
+        if (m_state == State::LockLive) {
+            m_unlocker = std::thread([path = lockPath()] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(9000));
+                QFile::remove(path);
+            });
+        }
+    }
+
     // The drill booked exactly once, with the score it had when the end came.
     void checkBookedOnce(const QString &pupil, const QString &when)
     {
@@ -524,6 +634,10 @@ private:
         const QStringList fields = rows.first().split(u'\\');
         check(fields.value(1) == QString::number(kDrillWords) && fields.value(2) == QString::number(expectedScore(m_state)),
               QStringLiteral("the drill is booked as %1, not with %2 words and a score of %3").arg(rows.first()).arg(kDrillWords).arg(expectedScore(m_state)) +
+                  when);
+        // The last drill's own score, beside its answers (History > Last Drill, Print This Drill).
+        check(lastDrillScore(pupil) == QString::number(expectedScore(m_state)),
+              QStringLiteral("the last drill's score line is %1, not %2").arg(lastDrillScore(pupil)).arg(expectedScore(m_state)) +
                   when);
     }
 
@@ -684,7 +798,16 @@ private:
                 cancelled();
                 return;
             }
-            if (m_end == End::SmAny && workUnderWay(m_state)) {
+            // The class editor's Save waits for the lock, whatever pupil the main window shows:
+            // the save is not done.
+            if (classEditor(m_state))
+                check(!m_manager->lastSaveSucceeded(),
+                      QStringLiteral("SaveYourselfDone said the save succeeded while the class editor's Save waits; "
+                                     "the manager heard: ") +
+                          m_manager->log());
+            // After the last answer the verdict's save may be the one waiting when the request
+            // comes (refused), or the request's own save waits the lock out (done).
+            if (m_end == End::SmAny && (workUnderWay(m_state) || (lockedAnswer(m_state) && m_manager->cancelled()))) {
                 keptForTheWork();
                 return;
             }
@@ -750,6 +873,18 @@ private:
         }
         a.waitFor(QStringLiteral("Ann saved once the wait is over"),
                   [&] { return m_home.pupilLine(6) == m_wordsIndex; }, 40000);
+        if (classEditor(m_state)) {
+            a.waitFor(QStringLiteral("the class saved once the wait is over"), [&] { return classSaved(); }, 40000);
+            check(filesUnder(m_home.classFolder()) == pupilFiles(),
+                  QStringLiteral("the class folder: ") + filesUnder(m_home.classFolder()).join(u' '));
+        }
+        if (lockedAnswer(m_state)) {
+            a.waitFor(QStringLiteral("the drill booked by its verdict"), [&] { return drillBooked(m_home.pupilPath()); },
+                      60000);
+            a.waitVisible(QStringLiteral("ResultsWindow"), 60000);
+            QThread::msleep(1000);
+            checkBookedOnce(m_home.pupilPath(), QStringLiteral(" after a refused logout"));
+        }
         checkNoForeignValues();
     }
 
@@ -776,7 +911,7 @@ private:
         const QStringList before = sortedWindows(a);
         qint64 tookUnused = 0;
         saveYourself(false, true);
-        check(m_manager->lastSaveSucceeded() || behindLock(m_state),
+        check(m_manager->lastSaveSucceeded() || behindLock(m_state) || lockedAnswer(m_state),
               QStringLiteral("SaveYourselfDone said the save failed; the manager heard: ") + m_manager->log());
         // What the save set going has settled; a drill's verdict and a copy go on by themselves
         // and change the windows when they are done, so those are looked at at once.
@@ -803,7 +938,7 @@ private:
         if (!answered(m_state))
             check(after == before, QStringLiteral("the windows changed at the checkpoint: before ") + before.join(u' ') +
                                        QStringLiteral("; after ") + after.join(u' '));
-        if (!behindLock(m_state) && m_state != State::NetworkCopy)
+        if (!behindLock(m_state) && !lockedAnswer(m_state) && m_state != State::NetworkCopy)
             check(m_home.pupilLine(6) == m_wordsIndex,
                   QStringLiteral("the checkpoint did not save Ann: words index ") + m_home.pupilLine(6));
         checkNoForeignValues();
@@ -813,7 +948,9 @@ private:
             note(m_name + QStringLiteral(": the drill goes on"));
         } else if (m_state == State::DrillOver || answered(m_state)) {
             if (answered(m_state)) {
-                check(!drillBooked(m_home.pupilPath()), QStringLiteral("the checkpoint booked the drill"));
+                // Behind a lock the verdict may have booked the drill while the checkpoint waited.
+                if (!lockedAnswer(m_state))
+                    check(!drillBooked(m_home.pupilPath()), QStringLiteral("the checkpoint booked the drill"));
                 if (m_state == State::RetryQuestion)
                     a.click(QStringLiteral("RetryModal/NoButton"));
                 else if (m_state == State::RetryOne) {
@@ -827,11 +964,35 @@ private:
             a.waitVisible(QStringLiteral("ResultsWindow"), 60000);
             QThread::msleep(1000);
             checkBookedOnce(m_home.pupilPath(), QStringLiteral(" after a checkpoint"));
+            if (answered(m_state))
+                logOffAfterTheResults();
         } else if (m_state == State::NetworkCopy) {
             a.waitFor(QStringLiteral("the network folder made"), [&] {
                 return a.text(QStringLiteral("CreateNetInfo/StaticText1")).startsWith(QStringLiteral("The "));
             }, 120000);
         }
+    }
+
+    // The last drill's score as History shows it, then an ordinary Log Off: the drill is still
+    // in Ann's file once, with its score, and the lock is gone.
+    void logOffAfterTheResults()
+    {
+        AgentClient &a = m_app->agent;
+        const QString score = QStringLiteral("Score for this drill: %1%").arg(expectedScore(m_state));
+        check(a.text(QStringLiteral("ResultsWindow/LTPercentLabel")) == score,
+              QStringLiteral("History shows \"%1\", not \"%2\"").arg(a.text(QStringLiteral("ResultsWindow/LTPercentLabel")), score));
+        a.trigger(QStringLiteral("CloseWindowMenu"));
+        a.waitVisible(kMain + QStringLiteral("/LogoffButton"));
+        a.waitFor(QStringLiteral("Log Off enabled"), [&] { return a.isEnabled(kMain + QStringLiteral("/LogoffButton")); });
+        a.click(kMain + QStringLiteral("/LogoffButton"));
+        a.waitFor(QStringLiteral("Ann logged off and saved"), [&] {
+            return a.text(kMain + QStringLiteral("/LoadPupilLabel")).isEmpty() && !QFileInfo::exists(lockPath()) &&
+                   !waitLineShown(a);
+        }, kSaveDoneLimitMs);
+        QThread::msleep(500);
+        checkBookedOnce(m_home.pupilPath(), QStringLiteral(" after a checkpoint and Log Off"));
+        check(filesUnder(m_home.classFolder()) == pupilFiles(),
+              QStringLiteral("the class folder after Log Off: ") + filesUnder(m_home.classFolder()).join(u' '));
     }
 
     void checkNoForeignValues()
@@ -863,29 +1024,21 @@ private:
         check(Home::pupilWhole(pupil), QStringLiteral("Ann's file is not whole") + when + QStringLiteral(":\n") +
                                            QString::fromUtf8(bytesOf(pupil).left(400)));
         const QStringList inClass = filesUnder(classFolder);
+        const QStringList locked = QStringList{QStringLiteral(".Ann.qvp.lock")} + pupilFiles();
         if (m_end == End::XLost) {
-            check(inClass == QStringList{QStringLiteral("Ann.qvp")} ||
-                      (behindLock(m_state) && inClass == QStringList{QStringLiteral(".Ann.qvp.lock"), QStringLiteral("Ann.qvp")}),
+            check(inClass == pupilFiles() || (behindLock(m_state) && inClass == locked),
                   QStringLiteral("the class folder") + when + QStringLiteral(": ") + inClass.join(u' '));
             return;
         }
-        const bool untouched = bytesOf(pupil) == m_pupilBefore &&
-                               inClass == QStringList({QStringLiteral(".Ann.qvp.lock"), QStringLiteral("Ann.qvp")});
-        const bool saved = Home::lineOf(pupil, 6) == m_wordsIndex && inClass == QStringList{QStringLiteral("Ann.qvp")};
-        if (behindLock(m_state)) {
-            // A signal or a lost manager gives the wait no more than its limit; the session
-            // manager's save may wait the lock out (it is taken over at 10 s) and save Ann.
-            const bool lenient = m_end == End::SmAny || m_end == End::SmNone;
-            check(untouched || (lenient && saved),
-                  QStringLiteral("Ann's file changed behind another computer's lock") + when +
-                      QStringLiteral(": words index ") + Home::lineOf(pupil, 6) + QStringLiteral("; class folder ") +
-                      inClass.join(u' '));
+        // Behind another computer's lock every end waits until it is taken over (10 s unchanged)
+        // and saves Ann then, as Quit would have.
+        const bool saved = Home::lineOf(pupil, 6) == m_wordsIndex && inClass == pupilFiles();
+        check(saved, QStringLiteral("Ann was not saved as Quit saves her") + when + QStringLiteral(": words index ") +
+                         Home::lineOf(pupil, 6) + QStringLiteral("; class folder ") + inClass.join(u' '));
+        if (behindLock(m_state))
             check(linesOf(m_home.preferencesPath()).size() >= 30,
                   QStringLiteral("the preferences are not whole") + when);
-        } else {
-            check(saved, QStringLiteral("Ann was not saved as Quit saves her") + when + QStringLiteral(": words index ") +
-                             Home::lineOf(pupil, 6) + QStringLiteral("; class folder ") + inClass.join(u' '));
-        }
+        checkClassSaved(when);
         if (m_state == State::DrillOver || answered(m_state)) {
             check(drillBooked(pupil), QStringLiteral("the drill that was answered is not in Ann's history") + when);
             checkBookedOnce(pupil, when);
@@ -923,6 +1076,7 @@ private:
     QByteArray m_prefsBefore;
     QString m_wordsIndex; // line index 6 of Ann's file once the end has saved her
     QTcpServer m_feed;
+    std::thread m_unlocker; // removes a live lock
 };
 
 QStringList statesOf(End end, bool answeredGroup)
@@ -941,6 +1095,11 @@ QStringList statesOf(End end, bool answeredGroup)
             continue;
         // The retry question is modal over the main window: its menus and close box wait for it.
         if (state == State::RetryQuestion && quits)
+            continue;
+        // Behind a lock: the logouts, a signal and Die, the manager gone (and a checkpoint).
+        if (lockedAnswer(state) && quits)
+            continue;
+        if (state == State::ClassEditorFree && end != End::Term && end != End::SmAny && end != End::SmNone)
             continue;
         out << name;
     }
