@@ -51,6 +51,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -519,6 +520,11 @@ void Class1::EndLimit(std::shared_ptr<bool> started, QElapsedTimer sinceEnd)
     if (!*started && !m_leaving && !WaitGuard::pupilFileWaiting()) {
         *started = true;
         Module1::EndingQuietly = true;
+        // Its save may wait for a lock in turn: the end's bound still holds.
+        QTimer::singleShot(std::max<qint64>(0, EndLockLimitMs - sinceEnd.elapsed()), this, [] {
+            Fibers::endAll();
+            Platform::leaveProcessFromEventLoop(0);
+        });
         SaveForTheEnd(EndWay::Signal);
     }
     // Work on a thread (Create Network's copy) is cut off at its next step, its own clean-up run,
@@ -554,9 +560,10 @@ void Class1::Event_SessionEnd(QSessionManager &manager)
             manager.requestPhase2();
             return;
         }
-        // Still waiting: a loaded pupil's save is not done, and the manager hears so (at a logout
-        // that lets the program ask, that keeps the session, as a Cancel would). What the work
-        // settled is written when it ends, and the pupil once more after.
+        // A save still waiting for another computer's lock (the loaded pupil's, or the class
+        // editor's, whatever pupil the main window shows) is not done, and the manager hears so
+        // (at a logout that lets the program ask, that keeps the session, as a Cancel would). What
+        // the work settled is written when it ends, and the pupil once more after.
         if (PupilFileFormat::SaveLock::anyWaiting())
             manager.cancel();
         WaitGuard::whenFree(QStringLiteral("SessionSave"), [] {

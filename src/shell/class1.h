@@ -47,7 +47,8 @@ public:
     // manager's Die, the session manager gone. Quit with no question and no goodbye: work under
     // way finishes first, every question and dialog closes as its cancel closes it, an editor's
     // changes are not written, a finished drill is booked and the pupil saved; the process is
-    // gone within a few seconds even while a save waits for another computer.
+    // gone within a few seconds, or, while a save of a pupil file waits for another computer's
+    // lock, once that save and the end's own are written (EndLockLimitMs at most).
     void Event_EndSignal();
     // The session manager's request to save (commitDataRequest), at a checkpoint as at the end of
     // the session: the loaded pupil is saved and, where the manager lets the program ask, the test
