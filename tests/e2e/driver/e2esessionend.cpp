@@ -5,10 +5,11 @@
 //      ends with Qt's exit status, no crash and no sanitizer report; Ann's file is whole;
 //   2. SIGTERM and SIGHUP at rest, in a drill, with the test editor holding an unsaved word, and
 //      while a save (Quit's own, or Log Off's already under way) waits for another computer's
-//      lock: the process ends by itself within a few seconds with status 0; Ann's file is saved
-//      as Quit saves it (the words-per-drill choice made before the signal is in it), or, behind
-//      the other computer's lock, left as it was; no test is written and no temporary is left
-//      behind; File > Quit at rest is held to the same checks;
+//      lock: the process ends by itself with status 0, within a few seconds, or behind a crashed
+//      computer's lock once that lock is taken over (10 s unchanged); Ann's file is saved as Quit
+//      saves it (the words-per-drill choice made before the signal is in it), the lock gone; no
+//      test is written and no temporary is left behind; File > Quit at rest is held to the same
+//      checks;
 //   3. the session manager's request to end (a private XSMP session manager here) with the test
 //      editor holding an unsaved word: the save question comes; Cancel cancels the session's end
 //      and the program goes on; asked again, Don't Save: the manager's Die ends it, Ann saved.
@@ -81,7 +82,6 @@ void endBySignal(const QString &program, const QString &name, int signal, State 
 {
     Home home;
     const QStringList testsBefore = filesUnder(home.data() + "/Tests");
-    const QByteArray before = bytesOf(home.pupilPath());
     Run app(home, program, name, qEnvironmentVariable("DISPLAY"), {"QV_SPEECH=silent"});
     AgentClient &a = app.agent;
     app.waitAnnGreeted();
@@ -124,23 +124,17 @@ void endBySignal(const QString &program, const QString &name, int signal, State 
     } else {
         note(name + QStringLiteral(": signal %1").arg(signal));
         check(::kill(pid_t(app.pid()), signal) == 0, "the signal could not be sent");
-        // The program gives a save waiting for a lock 3 s, then leaves; the test build then scans its
-        // heap for leaks before it is gone, which took 2 to 4 s more with every core busy (5 to 7 s in
-        // all, 3.3 s without the scan). A program that waited the lock out would have taken it over
-        // at 10 s and written Ann: the checks of her file below catch that, whatever the clock says.
+        // Behind a crashed computer's lock the program waits until it is taken over (10 s
+        // unchanged), saves Ann and leaves: 20 s at most from the signal. The test build then
+        // scans its heap for leaks before it is gone (2 to 4 s more with every core busy); the
+        // lock was put there before the signal, so the takeover comes earlier than 10 s after it.
         checkEnds(app, name, 20000, "after the signal", 0);
     }
     checkPupilWhole(home, "after the signal");
-    if (state == State::Lock || state == State::LogoffWaiting) {
-        check(bytesOf(home.pupilPath()) == before, "Ann's file changed behind another computer's lock");
-        check(filesUnder(home.classFolder()) == QStringList({".Ann.qvp.lock", "Ann.qvp"}),
-              "the class folder: " + filesUnder(home.classFolder()).join(", "));
-    } else {
-        check(home.pupilLine(6) == QLatin1String("4"),
-              "Ann was not saved as Quit saves her: words index " + home.pupilLine(6));
-        check(filesUnder(home.classFolder()) == QStringList{"Ann.qvp"},
-              "leftovers in the class folder: " + filesUnder(home.classFolder()).join(", "));
-    }
+    check(home.pupilLine(6) == QLatin1String("4"),
+          "Ann was not saved as Quit saves her: words index " + home.pupilLine(6));
+    check(filesUnder(home.classFolder()) == QStringList{"Ann.qvp"},
+          "leftovers in the class folder: " + filesUnder(home.classFolder()).join(", "));
     check(filesUnder(home.data() + "/Tests") == testsBefore,
           "the tests changed: " + filesUnder(home.data() + "/Tests").join(", "));
     check(filesUnder(home.tmp()).isEmpty(), "temporaries left: " + filesUnder(home.tmp()).join(", "));
