@@ -16,7 +16,12 @@
 // in this process). Each row starts the program in a fresh home (class Blue, Ann remembered), picks
 // 30 words per drill (a choice only a save writes down), brings the state about, ends the session
 // and checks what is left against what Quit would have written. With "--answered" in place of a
-// state, the run takes the moments between a drill's last answer and its verdict instead: whatever ends the program there books the drill exactly once, with the score it has.
+// state, the run takes the moments between a drill's last answer and its verdict instead: whatever ends the program there books the drill exactly once, with the score it has, in its Drill
+// Log row and in the last drill's own score line (a checkpoint's row reads History's score, then
+// logs Ann off). Behind another computer's lock on Ann's file (a drill's last answer, Log Off,
+// Preferences, the class editor's Save of Ann's and Ben's edits with or without Ann loaded) every
+// end waits until the lock is taken over or goes and keeps what was done; a logout during the class
+// editor's wait is refused.
 #include "launchkit.h"
 #include "pupilsteps.h"
 #include "sessionkit.h"
