@@ -64,8 +64,9 @@ QString capitalisedDefault()
 }
 
 // Opens a pupil file for reading, pausing up to a second after each failed attempt: 6
-// attempts in all, 31 in network mode. The lines are read at once and the file closed.
-bool readPupilLines(const QString &path, QStringList *lines)
+// attempts in all, 31 in network mode. The lines are read at once and the file closed; holds
+// says what the file holds.
+bool readPupilLines(const QString &path, QStringList *lines, Holds *holds)
 {
     const int limit = Module1::NetworkActive ? 30 : 5;
     int failures = 0;
@@ -79,6 +80,7 @@ bool readPupilLines(const QString &path, QStringList *lines)
             if (!TextFile::readCapped(file, &bytes))
                 return false;
             *lines = TextFile::splitLines(QString::fromUtf8(bytes));
+            *holds = holdsOf(bytes);
             return true;
         }
         if (!guard)
@@ -115,6 +117,13 @@ bool nameTaken(const QDir &folder, const QString &name)
     return false;
 }
 
+// What a log-on says of someone's own file in a pupil's place.
+QString someoneElsesFile(const QString &path)
+{
+    return QStringLiteral("Sorry. No pupil could be logged on. ") +
+           ClassRoster::leftAloneMessage({QFileInfo(path).fileName()});
+}
+
 bool isTestFile(const QString &path)
 {
     return QFileInfo(path).isFile() &&
@@ -134,13 +143,16 @@ bool MainWindow::PasswordCheck(const QString &file)
         return false;
 
     QStringList lines;
-    if (!readPupilLines(path, &lines)) {
+    Holds holds = Holds::Pupil;
+    if (!readPupilLines(path, &lines, &holds)) {
         Module1::Alert(QStringLiteral("Unable to open Pupil file"),
                        QStringLiteral("Please check that access permissions are read/write"), 0, true);
         return false;
     }
-    if (!isHeader(lines.value(0))) {
-        showMessage(QStringLiteral("That pupil file appears to be corrupted. Please create a new pupil."));
+    // An empty file is a pupil's whose record was lost: its password went with it, so only the
+    // teacher password opens it (or none, where pupils need none), and her next save mends it.
+    if (holds == Holds::SomethingElse) {
+        showMessage(someoneElsesFile(path));
         return false;
     }
     if (!Module1::RequirePupilPasswords) {
@@ -209,7 +221,8 @@ void MainWindow::LoadThePupil()
     }
 
     QStringList lines;
-    if (!readPupilLines(path, &lines)) {
+    Holds holds = Holds::Pupil;
+    if (!readPupilLines(path, &lines, &holds)) {
         Module1::Alert(QStringLiteral("Unable to open Pupil file"),
                        QStringLiteral("Please check that access permissions are read/write"), 0, true);
         return;
@@ -217,7 +230,13 @@ void MainWindow::LoadThePupil()
     PupilData data;
     const bool newPassword = jcp;
     jcp = false; // the password just chosen serves this load only
-    if (parse(lines, data) != ReadResult::Ok) {
+    if (holds == Holds::SomethingElse) {
+        showMessage(someoneElsesFile(path));
+        return;
+    }
+    if (holds == Holds::DamagedPupil) {
+        data = recordOfEmptyFile(); // written into the file at her next save
+    } else if (parse(lines, data) != ReadResult::Ok) {
         // A damaged file loads nothing: the records stay as they were.
         Module1::Alert(QStringLiteral("Ooops! A file was moved since I last looked."),
                        QStringLiteral("Please try again."), 1, true);
@@ -373,6 +392,12 @@ void MainWindow::SaveThePupil()
     if (somethingElse) {
         showMessage(message + QStringLiteral(" couldn't be saved. ") +
                     ClassRoster::leftAloneMessage({QFileInfo(path).fileName()}));
+        return;
+    }
+    // One that could not be read was never written: what stopped it is named, not the folder.
+    if (const QString cause = unreadable ? ClassRoster::saveFailureCause(path, error) : QString();
+        !cause.isEmpty()) {
+        showMessage(message + QStringLiteral(" couldn't be saved: ") + cause);
         return;
     }
     if (network)
