@@ -149,8 +149,9 @@ bool MainWindow::PasswordCheck(const QString &file)
                        QStringLiteral("Please check that access permissions are read/write"), 0, true);
         return false;
     }
-    // An empty file is a pupil's whose record was lost: its password went with it, so only the
-    // teacher password opens it (or none, where pupils need none), and her next save mends it.
+    // Someone's own file is no pupil's. An empty file is a pupil's whose record was lost: its
+    // password went with it, so only the teacher password opens it (or none, where pupils need
+    // none), and her next save mends it.
     if (holds == Holds::SomethingElse) {
         showMessage(someoneElsesFile(path));
         return false;
