@@ -83,9 +83,11 @@ private:
     bool m_ready = false;
 };
 
+// The items of folder named like a run's folder (libraries may put their own things there too).
 QSet<QString> entriesOf(const QString &folder)
 {
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList names =
+        QDir(folder).entryList({"Quorvel-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     return QSet<QString>(names.begin(), names.end());
 }
 
