@@ -4,6 +4,7 @@
 #include "platform/termsignals.h"
 #include "shell/benchprobe.h"
 #include "shell/class1.h"
+#include "shell/resourcefolder.h"
 
 #include <QTimer>
 
@@ -12,6 +13,8 @@ namespace
 int run(int argc, char *argv[])
 {
     Class1 app(argc, argv);
+    // The run's own folder is made at once, and what killed runs left in the temporary folder goes.
+    Resources::runFolder();
     // Qt ends the process with exit() when its X server goes away (a logout, the display
     // server's crash): that ends it at once, before the libraries' exit-time teardown.
     Platform::endAtOnceOnLibraryExit();

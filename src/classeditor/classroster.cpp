@@ -1,6 +1,7 @@
 #include "classeditor/classroster.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "mainwindow/pupilfile.h"
@@ -119,17 +120,24 @@ bool readEntry(const QString &path, ClassPupilEntry &entry, bool *notPupilFile)
 {
     if (notPupilFile)
         *notPupilFile = false;
-    bool ok = false;
-    const QStringList lines = TextFile::readLines(path, &ok);
-    if (!ok)
+    QFile file(path);
+    QByteArray bytes;
+    if (!TextFile::openForReading(file) || !TextFile::readCapped(file, &bytes))
         return false;
-    // Someone's own file with the extension: written over, it would be lost.
-    if (!isHeader(lines.value(0))) {
+    switch (holdsOf(bytes)) {
+    case Holds::SomethingElse:
+        // Someone's own file with the extension: written over, it would be lost.
         if (notPupilFile)
             *notPupilFile = true;
         return false;
+    case Holds::DamagedPupil:
+        // Its record was lost: Save writes a whole one into it, as a new pupil's without a password.
+        entry = newPupilEntry(path, QString());
+        return true;
+    case Holds::Pupil:
+        break;
     }
-    entry = entryFromLines(lines);
+    entry = entryFromLines(TextFile::splitLines(QString::fromUtf8(bytes)));
     entry.f = path;
     return true;
 }

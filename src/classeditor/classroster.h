@@ -62,8 +62,9 @@ QStringList pupilFilesOf(const QString &folder);
 
 // Takes a pupil file's lines apart; lines beyond the end read as empty text.
 ClassPupilEntry entryFromLines(const QStringList &lines);
-// Reads a pupil file. False when it cannot be opened, or when it is not a pupil file (its first
-// line lacks the pupil file's header: *notPupilFile is then set); the entry is then left alone.
+// Reads a pupil file. False when it cannot be read, or when it holds someone's own file
+// (PupilFileFormat::holdsOf: *notPupilFile is then set); the entry is then left alone. An empty
+// file (a damaged pupil file) reads as a new pupil's entry without a password.
 bool readEntry(const QString &path, ClassPupilEntry &entry, bool *notPupilFile = nullptr);
 // What the editor says of the files of names that it left as they are, not being pupil files.
 QString leftAloneMessage(const QStringList &names);

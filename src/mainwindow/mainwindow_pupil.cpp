@@ -66,8 +66,9 @@ QString capitalisedDefault()
 }
 
 // Opens a pupil file for reading, pausing up to a second after each failed attempt: 6
-// attempts in all, 31 in network mode. The lines are read at once and the file closed.
-bool readPupilLines(const QString &path, QStringList *lines)
+// attempts in all, 31 in network mode. The lines are read at once and the file closed; holds
+// says what the file holds.
+bool readPupilLines(const QString &path, QStringList *lines, Holds *holds)
 {
     const int limit = Module1::NetworkActive ? 30 : 5;
     int failures = 0;
@@ -81,6 +82,7 @@ bool readPupilLines(const QString &path, QStringList *lines)
             if (!TextFile::readCapped(file, &bytes))
                 return false;
             *lines = TextFile::splitLines(QString::fromUtf8(bytes));
+            *holds = holdsOf(bytes);
             return true;
         }
         if (!guard)
@@ -117,6 +119,13 @@ bool nameTaken(const QDir &folder, const QString &name)
     return false;
 }
 
+// What a log-on says of someone's own file in a pupil's place.
+QString someoneElsesFile(const QString &path)
+{
+    return QStringLiteral("Sorry. No pupil could be logged on. ") +
+           ClassRoster::leftAloneMessage({QFileInfo(path).fileName()});
+}
+
 bool isTestFile(const QString &path)
 {
     return QFileInfo(path).isFile() &&
@@ -136,13 +145,17 @@ bool MainWindow::PasswordCheck(const QString &file)
         return false;
 
     QStringList lines;
-    if (!readPupilLines(path, &lines)) {
+    Holds holds = Holds::Pupil;
+    if (!readPupilLines(path, &lines, &holds)) {
         Module1::Alert(QStringLiteral("Unable to open Pupil file"),
                        QStringLiteral("Please check that access permissions are read/write"), 0, true);
         return false;
     }
-    if (!isHeader(lines.value(0))) {
-        showMessage(QStringLiteral("That pupil file appears to be corrupted. Please create a new pupil."));
+    // Someone's own file is no pupil's. An empty file is a pupil's whose record was lost: its
+    // password went with it, so only the teacher password opens it (or none, where pupils need
+    // none), and her next save mends it.
+    if (holds == Holds::SomethingElse) {
+        showMessage(someoneElsesFile(path));
         return false;
     }
     if (!Module1::RequirePupilPasswords) {
@@ -211,7 +224,8 @@ void MainWindow::LoadThePupil()
     }
 
     QStringList lines;
-    if (!readPupilLines(path, &lines)) {
+    Holds holds = Holds::Pupil;
+    if (!readPupilLines(path, &lines, &holds)) {
         Module1::Alert(QStringLiteral("Unable to open Pupil file"),
                        QStringLiteral("Please check that access permissions are read/write"), 0, true);
         return;
@@ -219,7 +233,13 @@ void MainWindow::LoadThePupil()
     PupilData data;
     const bool newPassword = jcp;
     jcp = false; // the password just chosen serves this load only
-    if (parse(lines, data) != ReadResult::Ok) {
+    if (holds == Holds::SomethingElse) {
+        showMessage(someoneElsesFile(path));
+        return;
+    }
+    if (holds == Holds::DamagedPupil) {
+        data = recordOfEmptyFile(); // written into the file at her next save
+    } else if (parse(lines, data) != ReadResult::Ok) {
         // A damaged file loads nothing: the records stay as they were.
         Module1::Alert(QStringLiteral("Ooops! A file was moved since I last looked."),
                        QStringLiteral("Please try again."), 1, true);
@@ -400,6 +420,12 @@ bool MainWindow::saveThePupilOnce()
         showMessage(message + QStringLiteral(" couldn't be saved. ") +
                     ClassRoster::leftAloneMessage({QFileInfo(path).fileName()}));
         return false;
+    }
+    // One that could not be read was never written: what stopped it is named, not the folder.
+    if (const QString cause = unreadable ? ClassRoster::saveFailureCause(path, error) : QString();
+        !cause.isEmpty()) {
+        showMessage(message + QStringLiteral(" couldn't be saved: ") + cause);
+        return;
     }
     if (network)
         message += QStringLiteral(" couldn't be saved. Make sure Access Privileges are set correctly for the folder ") +

@@ -94,24 +94,42 @@ bool isHeader(const QString &line1)
     return line1.section(u'|', 0, 0).compare(Magic, Qt::CaseInsensitive) == 0;
 }
 
-bool holdsSomethingElse(const QString &path)
+Holds holdsOf(const QByteArray &head)
 {
-    // Only the head is read: a large file of someone's is as much theirs as a small one. Nothing
-    // but a regular file is opened, so a pipe in the pupil's place cannot hold the save.
-    QFile file(path);
-    if (!TextFile::openForReading(file))
-        return false;
-    QByteArray head = file.read(4096);
-    if (head.isEmpty())
-        return false;
-    if (head.startsWith("\xEF\xBB\xBF"))
-        head.remove(0, 3);
-    for (qsizetype i = 0; i < head.size(); ++i)
-        if (head.at(i) == '\r' || head.at(i) == '\n') {
-            head.truncate(i);
+    QByteArrayView first(head);
+    if (first.startsWith("\xEF\xBB\xBF"))
+        first = first.sliced(3);
+    if (first.isEmpty())
+        return Holds::DamagedPupil;
+    for (qsizetype i = 0; i < first.size(); ++i)
+        if (first.at(i) == '\r' || first.at(i) == '\n') {
+            first = first.first(i);
             break;
         }
-    return !isHeader(QString::fromUtf8(head));
+    return isHeader(QString::fromUtf8(first)) ? Holds::Pupil : Holds::SomethingElse;
+}
+
+std::optional<Holds> holdsOfFile(const QString &path)
+{
+    // Nothing but a regular file is opened, so a pipe in the pupil's place cannot hold the reader.
+    QFile file(path);
+    if (!TextFile::openForReading(file))
+        return std::nullopt;
+    // The header's field is far shorter than this: a longer first line is no header either way.
+    const QByteArray head = file.read(4096);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return holdsOf(head);
+}
+
+bool holdsSomethingElse(const QString &path)
+{
+    return holdsOfFile(path) == Holds::SomethingElse;
+}
+
+PupilData recordOfEmptyFile()
+{
+    return newPupil(QString());
 }
 
 QString pronunciationFromHeader(const QString &line1)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 namespace PupilFileFormat
 {
@@ -86,9 +87,22 @@ QString passwordLine(const QString &password);
 
 // True when line 1 starts with the magic (the text before its first "|", letter case ignored).
 bool isHeader(const QString &line1);
-// True when path holds something other than a pupil file: text that does not start with the
-// header. An empty file, a missing one or one that cannot be read is not counted.
+
+// What a ".qvp" file (or the account's history file) holds, told by its first line alone: the
+// header (after a byte-order mark, up to the first "|", letter case ignored) makes it a pupil's;
+// an empty file is a pupil's that was damaged; anything else is someone's own file, which is
+// never loaded, listed or written as a pupil's. Every reader and writer of pupil files asks this.
+enum class Holds { Pupil, DamagedPupil, SomethingElse };
+// From the file's first bytes (its head, or the whole file).
+Holds holdsOf(const QByteArray &head);
+// From the file at path, its head alone read (a large file of someone's is as much theirs as a
+// small one); nothing when it cannot be opened or is no regular file.
+std::optional<Holds> holdsOfFile(const QString &path);
+// True when path holds someone's own file. A missing file or one that cannot be read is not counted.
 bool holdsSomethingElse(const QString &path);
+// What an empty pupil file reads as: a new pupil's record without a password (it went with the
+// damage), so that only the teacher password opens it until one is set.
+PupilData recordOfEmptyFile();
 // The pronunciation in line 1: between its first and second "|".
 QString pronunciationFromHeader(const QString &line1);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilfile.h"
 #include "platform/textfile.h"
 #include "selection/subgroup.h"
 #include "shell/datafolders.h"
@@ -76,6 +77,9 @@ QStringList ChooserLists::fileRows(const QString &folder, FileKind kind)
         if (kind == FileKind::Tests && name.startsWith(u'.'))
             continue;
         if (entry.isSymLink() && !entry.exists()) // a link that leads nowhere
+            continue;
+        // Someone's own file with a pupil's extension is no pupil to choose.
+        if (kind == FileKind::Pupils && PupilFileFormat::holdsSomethingElse(entry.filePath()))
             continue;
         rows << withoutExtension(name, ext);
     }

@@ -6,9 +6,9 @@
 namespace ChooserLists
 {
 enum class FileKind {
-    Pupils,     // names ending in ".qvp"
-    Tests,      // names ending in ".txt", not beginning with "."
-    AllTests,   // names ending in ".txt"
+    Pupils,   // names ending in ".qvp", but for someone's own files (PupilFileFormat::holdsOf)
+    Tests,    // names ending in ".txt", not beginning with "."
+    AllTests, // names ending in ".txt"
 };
 
 // The "None" row (any letter case) stands for the root folder itself.

@@ -5,11 +5,17 @@
 #include "shell/resourcefolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <iterator>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
 static void registerBuiltInResources()
@@ -100,24 +106,14 @@ QString &folderPath()
 }
 
 // libsndfile reads real files only: sounds inside the built-in resources are copied out once
-// into a folder that lives for the run.
+// into the run's own folder.
 QString extractedPath(const QString &resourcePath)
 {
-    static QTemporaryDir *dir = nullptr;
-    if (!dir) {
-        dir = new QTemporaryDir;
-        if (dir->isValid())
-            Platform::removeOnAtOnceEnd(QFile::encodeName(dir->path()).constData());
-        qAddPostRoutine([] {
-            Platform::removeOnAtOnceEnd(nullptr);
-            delete dir;
-            dir = nullptr;
-        });
-    }
-    if (!dir->isValid())
+    const QString dir = runFolder();
+    if (dir.isEmpty())
         return {};
-    const QString target = dir->filePath(QString::number(qHash(resourcePath), 16) + QLatin1Char('-') +
-                                         QFileInfo(resourcePath).fileName());
+    const QString target = QDir(dir).filePath(QString::number(qHash(resourcePath), 16) + QLatin1Char('-') +
+                                              QFileInfo(resourcePath).fileName());
     if (!QFileInfo::exists(target) && !QFile::copy(resourcePath, target))
         return {};
     return target;
@@ -208,6 +204,76 @@ const bool builtInAtStart = (initBuiltIn(), true);
 QString folder()
 {
     return folderPath();
+}
+
+namespace
+{
+const QLatin1String kRunFolderPrefix("Quorvel-");
+// Written into a run's folder once the run holds the folder's lock: a folder with it whose lock is
+// free was left by a run that ended without its clean-up (killed).
+const QLatin1String kRunMark(".quorvel-run");
+
+int openFolder(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+} // namespace
+
+QString runFolder()
+{
+    static QTemporaryDir *dir = nullptr;
+    static int lockFd = -1;
+    if (!dir) {
+        // The others' left folders go first: this one is not marked yet, so it cannot be taken.
+        removeLeftRunFolders(QDir::tempPath());
+        dir = new QTemporaryDir(QDir(QDir::tempPath()).filePath(kRunFolderPrefix + QLatin1String("XXXXXX")));
+        if (dir->isValid()) {
+            // Held for the whole run (the system lets go when the process ends, however it ends); a
+            // start sweeping at this instant holds it a moment while it finds the folder unmarked.
+            lockFd = openFolder(dir->path());
+            if (lockFd >= 0 && ::flock(lockFd, LOCK_EX) == 0) {
+                QFile mark(QDir(dir->path()).filePath(kRunMark));
+                mark.open(QIODevice::WriteOnly);
+            }
+            Platform::removeOnAtOnceEnd(QFile::encodeName(dir->path()).constData());
+        }
+        qAddPostRoutine([] {
+            Platform::removeOnAtOnceEnd(nullptr);
+            delete dir;
+            dir = nullptr;
+            if (lockFd >= 0)
+                ::close(lockFd);
+            lockFd = -1;
+        });
+    }
+    return dir->isValid() ? dir->path() : QString();
+}
+
+int removeLeftRunFolders(const QString &tempFolder)
+{
+    int removed = 0;
+    const QStringList names = QDir(tempFolder)
+                                  .entryList({kRunFolderPrefix + QLatin1String("??????")},
+                                             QDir::Dirs | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString path = QDir(tempFolder).filePath(name);
+        // Only this user's own folders, never through a link.
+        struct stat st {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        const int fd = openFolder(path);
+        if (fd < 0)
+            continue;
+        // A run that still runs holds the lock; an unmarked folder is one being made now, or one
+        // of a version that held no lock (it may still run).
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && QFileInfo::exists(QDir(path).filePath(kRunMark)) &&
+            QDir(path).removeRecursively())
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 void setFolder(const QString &path)

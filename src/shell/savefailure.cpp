@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/textfile.h"
 #include "shell/module1.h"
 
 namespace
@@ -42,6 +43,11 @@ QString SaveFailure::cause(const QString &path, const QString &error)
         return QStringLiteral("a folder stands in its place.");
     if (info.isSymLink() && !info.exists())
         return QStringLiteral("a link to nothing stands in its place.");
+    // Nothing was written when the file could not be read first: the readers take no data file
+    // larger than this.
+    if (error.isEmpty() && info.isFile() && info.size() > TextFile::MaxDataFileBytes)
+        return QStringLiteral("it is too large to read (more than %1 MiB), so it was left as it is.")
+            .arg(TextFile::MaxDataFileBytes / (1024 * 1024));
     if (says(error, ENOSPC) || says(error, EDQUOT))
         return QStringLiteral("the disk is full.");
     if (says(error, EFBIG))

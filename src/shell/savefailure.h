@@ -8,7 +8,8 @@ namespace SaveFailure
 {
 // Why path could not be written (error: what the writer said, if it got that far), in words for
 // the user, beginning in lower case and ending in a full stop; empty when the file or its folder
-// may not be written (locked), which lockedSentence() names.
+// may not be written (locked), which lockedSentence() names. With no error, the writer never ran:
+// a file too large to read is then named as such.
 QString cause(const QString &path, const QString &error);
 // "Make sure the folder "F" is not locked." (for a file in the network folder: "Make sure Access
 // Privileges are set correctly for the folder "F".") with F the folder that holds path.

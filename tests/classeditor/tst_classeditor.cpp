@@ -27,6 +27,7 @@
 #include "platform/speechengine.h"
 #include "platform/textfile.h"
 #include "platform/ticks.h"
+#include "pupilfilekinds.h"
 #include "selection/subgroup.h"
 #include "shell/menubar1.h"
 #include "shell/messagedialog.h"
@@ -942,7 +943,7 @@ private Q_SLOTS:
     }
 
     // A file of the class folder with the pupil file's extension that is no pupil file (no pupil
-    // file's header: a person's own file, a picture, an empty file) is never written over, neither
+    // file's header: a person's own file, a picture) is never written over, neither
     // when it was there as the editor opened nor when it took a pupil's file's place meanwhile;
     // Save says which file it left as it is and why, and saves the others.
     void notAPupilFileIsLeftAlone_data()
@@ -955,7 +956,6 @@ private Q_SLOTS:
         picture += QByteArray(64, '\0');
         QTest::newRow("a person's notes") << "Notes.qvp" << notes << false;
         QTest::newRow("a picture") << "Class photo.qvp" << picture << false;
-        QTest::newRow("an empty file") << "Empty.qvp" << QByteArray() << false;
         QTest::newRow("a header of another program")
             << "Other.qvp" << QByteArray("Other Format 2|x\r1\r2\r") << false;
         QTest::newRow("notes put in a pupil's place meanwhile") << "Ann.qvp" << notes << true;
@@ -995,6 +995,42 @@ private Q_SLOTS:
         open(room);
         QCOMPARE(answeringMessages([] { PupilGroupsWindow::shared()->OKButton->click(); }).size(), 1);
         QCOMPARE(fileBytes(path), bytes);
+    }
+
+    // Each file that may stand in a pupil's place: a pupil's gets a row (an empty one too, a
+    // damaged pupil file) and Save writes the pupil into it whole; someone's own gets none, and
+    // Save names it and leaves it byte for byte.
+    void rowAndSaveByWhatTheFileHolds_data() { PupilFileKinds::addRows("Tiger7"); }
+    void rowAndSaveByWhatTheFileHolds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, pupil);
+        QFETCH(bool, empty);
+        const QString path = room + "/Tom.qvp";
+        QVERIFY(TextFile::writeAll(path, bytes));
+        PupilGroupsWindow *w = open(room);
+        QCOMPARE(rows(w->PupilListBox).contains("Tom.qvp"), pupil);
+        if (pupil) {
+            select(w, {rowOf(w, "Tom.qvp")});
+            QCOMPARE(w->PasswordEditField->text(), empty ? QString() : QString("Tiger7"));
+            w->SayField->setText("Tommy");
+        }
+        const QStringList messages = answeringMessages([w] { w->OKButton->click(); });
+        QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }));
+        if (!pupil) {
+            QCOMPARE(messages,
+                     QStringList{"The file \"Tom.qvp\" was left as it is: it is not a pupil file, so "
+                                 "none of its contents could be read."});
+            QCOMPARE(fileBytes(path), bytes);
+            return;
+        }
+        QCOMPARE(messages, QStringList());
+        PupilData saved;
+        QCOMPARE(readFile(path, saved), ReadResult::Ok);
+        QVERIFY(fileLines(path).value(0).startsWith(Magic + u'|'));
+        QCOMPARE(saved.namePronounce, QString("Tommy"));
+        QCOMPARE(saved.password, empty ? QString() : QString("Tiger7"));
+        QCOMPARE(saved.history.size(), empty ? 0 : 1);
     }
 
     // Several such files are named in one sentence.

@@ -4,6 +4,7 @@
 #include "platform/speechengine.h"
 #include "platform/textfile.h"
 #include "platform/ticks.h"
+#include "pupilfilekinds.h"
 #include "results/resultscontrols.h"
 #include "results/resultswindow.h"
 #include "selection/namedialog.h"
@@ -12,8 +13,8 @@
 #include "settings/passwordmodal.h"
 #include "shell/datafolders.h"
 #include "shell/module1.h"
-#include "speech/speechchannel.h"
 #include "smallvolume.h"
+#include "speech/speechchannel.h"
 #include "testenv.h"
 
 #include <QCheckBox>
@@ -44,6 +45,9 @@ using namespace PupilFileFormat;
 namespace
 {
 const QChar S17(17);
+// What a command says of someone's own file in a pupil's place.
+const QString LeftAlone = QStringLiteral(
+    "The file \"%1\" was left as it is: it is not a pupil file, so none of its contents could be read.");
 
 // Answers modal dialogs as they come, in order, and logs every one it sees (title and label
 // texts). A dialog nobody expected is logged and rejected, so a test never hangs on it.
@@ -500,16 +504,19 @@ private Q_SLOTS:
     void badFilesAreNotLoaded_data()
     {
         QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("message");
         const QByteArray good = samplePupil("pw").join('\r').toUtf8() + '\r';
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("not a pupil file") << QByteArray("Shopping list\rmilk\reggs\r");
-        QTest::newRow("truncated in the troublers") << good.left(good.indexOf("kat") + 20);
-        QTest::newRow("drill log without its end") << good.left(good.indexOf("EndHistory"));
-        QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe\x01\x02\r\x80", 7);
+        const QString moved = "Ooops! A file was moved since I last looked.";
+        const QString someoneElses = LeftAlone.arg("Tom.qvp");
+        QTest::newRow("not a pupil file") << QByteArray("Shopping list\rmilk\reggs\r") << someoneElses;
+        QTest::newRow("truncated in the troublers") << good.left(good.indexOf("kat") + 20) << moved;
+        QTest::newRow("drill log without its end") << good.left(good.indexOf("EndHistory")) << moved;
+        QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe\x01\x02\r\x80", 7) << someoneElses;
     }
     void badFilesAreNotLoaded()
     {
         QFETCH(QByteArray, contents);
+        QFETCH(QString, message);
         MainWindow *w = MainWindow::shared();
         const QString path = pupilsFolder() + "/Tom.qvp";
         QVERIFY(TextFile::writeAll(path, contents));
@@ -520,9 +527,7 @@ private Q_SLOTS:
         driver.thenOk();
         w->LoadThePupil();
         QCOMPARE(driver.seen.size(), 1);
-        QVERIFY2(driver.seen[0].contains("Ooops! A file was moved since I last looked.") &&
-                     driver.seen[0].contains("Please try again."),
-                 qPrintable(driver.seen[0]));
+        QVERIFY2(driver.seen[0].contains(message), qPrintable(driver.seen[0]));
         QCOMPARE(w->LoadPupilLabel->text(), QString());
         QVERIFY(!w->LogoffButton->isEnabled());
         QCOMPARE(Module1::PupilPassword, QString("kept"));
@@ -1077,7 +1082,6 @@ private Q_SLOTS:
     void passwordCheckRefusesOtherFiles_data()
     {
         QTest::addColumn<QByteArray>("contents");
-        QTest::newRow("empty file") << QByteArray();
         QTest::newRow("not a pupil file") << QByteArray("Quorvel 3.5 Test File|x\r");
         QTest::newRow("magic without bar but more text")
             << QByteArray("Quorvel 3.5 Pupil File Format2 and more\r");
@@ -1090,8 +1094,201 @@ private Q_SLOTS:
         driver.thenOk();
         QVERIFY(!MainWindow::shared()->PasswordCheck(pupilsFolder() + "/Tom"));
         QCOMPARE(driver.seen.size(), 1);
-        QVERIFY(
-            driver.seen[0].contains("That pupil file appears to be corrupted. Please create a new pupil."));
+        QVERIFY2(driver.seen[0].contains(LeftAlone.arg("Tom.qvp")), qPrintable(driver.seen[0]));
+    }
+
+    // ---- What a file in a pupil's place holds (the one table of every reader and writer) ----
+
+    // The log-on (the password check, then the load) of each file: a pupil's is loaded, an empty
+    // one as a pupil whose record was lost, which her next save writes whole; someone's own file
+    // is named and left byte for byte, and no pupil is loaded.
+    void logOnByWhatTheFileHolds_data() { PupilFileKinds::addRows("Tiger7"); }
+    void logOnByWhatTheFileHolds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, pupil);
+        QFETCH(bool, empty);
+        MainWindow *w = MainWindow::shared();
+        const QString folder = pupilsFolder() + "/Blue";
+        const QString path = folder + "/Tom.qvp";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(TextFile::writeAll(path, bytes));
+        Module1::PupilFolSel = folder;
+        ModalDriver driver;
+        if (!pupil)
+            driver.thenOk();
+        const bool accepted = w->PasswordCheck(folder + "/Tom");
+        QCOMPARE(accepted, pupil);
+        if (accepted) {
+            Module1::PupilFile = folder + "/Tom";
+            w->LoadThePupil();
+        }
+        QTest::qWait(20);
+        if (!pupil) {
+            QCOMPARE(driver.seen.size(), 1);
+            QVERIFY2(driver.seen[0].contains(LeftAlone.arg("Tom.qvp")), qPrintable(driver.seen[0]));
+            QCOMPARE(w->LoadPupilLabel->text(), QString());
+            QCOMPARE(fileBytes(path), bytes);
+            return;
+        }
+        QCOMPARE(driver.seen, QStringList());
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Tom"));
+        QCOMPARE(Module1::History(1, 1), empty ? QString() : QString("Spring"));
+        QCOMPARE(Module1::PupilPassword, empty ? QString() : QString("Tiger7"));
+        PupilRecords::bookDrill("Autumn", "10", "70", "2 Dec 2026", "10:00");
+        w->SaveThePupil();
+        QCOMPARE(driver.seen, QStringList());
+        PupilData saved;
+        QCOMPARE(readFile(path, saved), ReadResult::Ok);
+        QCOMPARE(fileLines(path).value(0),
+                 Magic + u'|' + (empty || bytes.contains("Format2\r") ? "" : "Annie"));
+        QCOMPARE(saved.history.size(), empty ? 1 : 2);
+        QCOMPARE(saved.history.last().test, QString("Autumn"));
+        QCOMPARE(saved.password, empty ? QString() : QString("Tiger7"));
+    }
+
+    // The password an empty file's record lost opens nothing: only the teacher's opens it.
+    void emptyPupilFileOpensWithTheTeacherPasswordOnly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("teacher password") << "Owl42" << true;
+        QTest::newRow("anything else") << "Tiger7" << false;
+    }
+    void emptyPupilFileOpensWithTheTeacherPasswordOnly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        Module1::RequirePupilPasswords = true;
+        QVERIFY(TextFile::writeAll(pupilsFolder() + "/Tom.qvp", QByteArray()));
+        ModalDriver driver;
+        driver.then([typed](QDialog *d) {
+            auto *prompt = qobject_cast<PasswordModal *>(d);
+            QVERIFY(prompt);
+            prompt->PasswordField->setText(typed);
+            prompt->OKButton_Action();
+        });
+        if (!accepted)
+            driver.thenOk();
+        QCOMPARE(MainWindow::shared()->PasswordCheck(pupilsFolder() + "/Tom"), accepted);
+        QTest::qWait(20);
+        QCOMPARE(driver.seen.size(), accepted ? 1 : 2);
+        QVERIFY2(driver.seen[0].startsWith("Please Enter Password For Tom"), qPrintable(driver.seen[0]));
+        if (!accepted)
+            QVERIFY(driver.seen[1].contains("Sorry, that's not the correct password."));
+    }
+
+    // The main window's save onto each file put in the loaded pupil's place: a pupil's (an empty
+    // one too) gets her record, merged; someone's own is left byte for byte and named.
+    void saveByWhatTheFileHolds_data() { PupilFileKinds::addRows("Tiger7"); }
+    void saveByWhatTheFileHolds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, pupil);
+        MainWindow *w = MainWindow::shared();
+        const QString folder = pupilsFolder() + "/Blue";
+        const QString path = folder + "/Ann.qvp";
+        writePupil(path, samplePupil(passwordLine("pw")));
+        Module1::PupilFolSel = folder;
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Ann"));
+        QVERIFY(TextFile::writeAll(path, bytes));
+        PupilRecords::bookDrill("Autumn", "10", "70", "2 Dec 2026", "10:00");
+        ModalDriver driver;
+        if (!pupil)
+            driver.thenOk();
+        w->SaveThePupil();
+        QTRY_COMPARE(driver.seen.size(), pupil ? 0 : 1);
+        if (!pupil) {
+            QVERIFY2(driver.seen[0].contains("Sorry. The file \"Ann\" couldn't be saved. " +
+                                             LeftAlone.arg("Ann.qvp")),
+                     qPrintable(driver.seen[0]));
+            QCOMPARE(fileBytes(path), bytes);
+            return;
+        }
+        PupilData saved;
+        QCOMPARE(readFile(path, saved), ReadResult::Ok);
+        QVERIFY(fileLines(path).value(0).startsWith(Magic + u'|'));
+        QCOMPARE(saved.history.last().test, QString("Autumn"));
+        // Nothing changed the password here: a pupil's file keeps its own, an empty one gets hers.
+        QCOMPARE(saved.password, bytes.isEmpty() ? QString("pw") : QString("Tiger7"));
+    }
+
+    // Account mode's history file is read and written by the same rule: someone's own file in its
+    // place is named at the load and at the save, and left byte for byte.
+    void accountHistoryByWhatTheFileHolds_data() { PupilFileKinds::addRows("Tiger7"); }
+    void accountHistoryByWhatTheFileHolds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, pupil);
+        QFETCH(bool, empty);
+        MainWindow *w = MainWindow::shared();
+        Module1::IndividualAccountMode = true;
+        const auto back = qScopeGuard([w] {
+            Module1::IndividualAccountMode = false;
+            w->NewPupilButton->setEnabled(true);
+            w->LoadPupilLabel->clear(); // nothing more to save
+        });
+        const QString history = Module1::QVPrefsFolder() + "/Quorvel History";
+        QVERIFY(TextFile::writeAll(history, bytes));
+        w->LoadPupilLabel->setText("alice");
+        Module1::PupilFile = history;
+        ModalDriver driver;
+        if (!pupil) {
+            driver.thenOk();
+            driver.thenOk();
+        }
+        w->LoadThePupil();
+        QTest::qWait(20);
+        QCOMPARE(Module1::History(1, 1), pupil && !empty ? QString("Spring") : QString());
+        PupilRecords::bookDrill("Autumn", "10", "70", "2 Dec 2026", "10:00");
+        w->SaveThePupil();
+        QTRY_COMPARE(driver.seen.size(), pupil ? 0 : 2);
+        if (!pupil) {
+            QVERIFY2(driver.seen[0].contains(LeftAlone.arg("Quorvel History")), qPrintable(driver.seen[0]));
+            QVERIFY2(driver.seen[1].contains(LeftAlone.arg("Quorvel History")), qPrintable(driver.seen[1]));
+            QCOMPARE(fileBytes(history), bytes);
+            return;
+        }
+        PupilData saved;
+        QCOMPARE(readFile(history, saved), ReadResult::Ok);
+        QCOMPARE(saved.history.size(), empty ? 1 : 2);
+        QCOMPARE(saved.history.last().test, QString("Autumn"));
+    }
+
+    // A pupil file grown past what any reader takes (600 MB, the header first) is left as it is,
+    // and the message says why, not that the folder may be locked.
+    void oversizedPupilFileIsNamedAsSuch()
+    {
+        MainWindow *w = MainWindow::shared();
+        const QString folder = pupilsFolder() + "/Blue";
+        const QString path = folder + "/Ann.qvp";
+        writePupil(path, samplePupil(passwordLine("pw")));
+        Module1::PupilFolSel = folder;
+        Module1::PupilFile = path;
+        w->LoadThePupil();
+        QCOMPARE(w->LoadPupilLabel->text(), QString("Ann"));
+        const qint64 size = qint64(600) * 1000 * 1000;
+        {
+            QFile file(path); // sparse: the disk holds only its first block
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(size));
+        }
+        PupilRecords::bookDrill("Autumn", "10", "70", "2 Dec 2026", "10:00");
+        ModalDriver driver;
+        driver.thenOk();
+        w->SaveThePupil();
+        QTRY_COMPARE(driver.seen.size(), 1);
+        QCOMPARE(driver.seen[0],
+                 QString("Message | Sorry. The file \"Ann\" couldn't be saved: it is too large to "
+                         "read (more than 8 MiB), so it was left as it is."));
+        QCOMPARE(QFileInfo(path).size(), size);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(31), QByteArray("Quorvel 3.5 Pupil File Format2|"));
+        file.close();
+        QFile::remove(path);
     }
 
     void passwordCheckHeaderForms()

@@ -2,6 +2,7 @@
 #include "platform/cipher.h"
 #include "platform/textfile.h"
 #include "platform/ticks.h"
+#include "pupilfilekinds.h"
 #include "shell/module1_pupil.h"
 #include "testeditor/testfile.h"
 #include "testenv.h"
@@ -286,6 +287,27 @@ private Q_SLOTS:
         QCOMPARE(passwordFromLine(QString::fromUtf8(writtenLines[4])), QString("Tiger7"));
         writtenLines[4] = goldenLines[4] = "sealed";
         QCOMPARE(writtenLines.join('\r'), goldenLines.join('\r'));
+    }
+
+    // The one test of what a file holds, from its bytes and from the file itself (its head alone:
+    // a first line longer than the head is no header either way).
+    void holdsByTheFirstLine_data() { PupilFileKinds::addRows("Tiger7"); }
+    void holdsByTheFirstLine()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, pupil);
+        QFETCH(bool, empty);
+        const Holds expected = !pupil ? Holds::SomethingElse : empty ? Holds::DamagedPupil : Holds::Pupil;
+        QCOMPARE(holdsOf(bytes), expected);
+        const QString path = TestEnv::home() + "/Tom.qvp";
+        QVERIFY(TextFile::writeAll(path, bytes));
+        QCOMPARE(holdsOfFile(path), std::optional<Holds>(expected));
+        QCOMPARE(holdsSomethingElse(path), !pupil);
+        QVERIFY(TextFile::writeAll(path, bytes + QByteArray(8192, 'x')));
+        QCOMPARE(holdsOfFile(path), std::optional<Holds>(empty ? Holds::SomethingElse : expected));
+        QFile::remove(path);
+        QVERIFY(!holdsOfFile(path).has_value());
+        QVERIFY(!holdsSomethingElse(path));
     }
 
     void goldenFileReadsBackToTheRecord()

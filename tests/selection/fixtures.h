@@ -34,6 +34,12 @@ inline void file(const QString &path, const QByteArray &content = "x\r")
     if (f.open(QIODevice::WriteOnly))
         f.write(content);
 }
+// A pupil's file: its first line is the pupil header (the rest of its record does not matter to
+// a list).
+inline void pupilFile(const QString &path)
+{
+    file(path, "Quorvel 3.5 Pupil File Format2|\r");
+}
 inline void folder(const QString &path)
 {
     QDir().mkpath(path);

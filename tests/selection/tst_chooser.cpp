@@ -58,8 +58,8 @@ private Q_SLOTS:
         const QString p = Fixtures::pupils();
         Fixtures::folder(p + "/Blue");
         Fixtures::folder(p + "/Red");
-        Fixtures::file(p + "/Blue/Zed.qvp");
-        Fixtures::file(p + "/Ann.qvp");
+        Fixtures::pupilFile(p + "/Blue/Zed.qvp");
+        Fixtures::pupilFile(p + "/Ann.qvp");
         const QString t = Fixtures::tests();
         Fixtures::file(t + "/Grade 2/Week 3.txt");
         Fixtures::file(t + "/Loose.txt");

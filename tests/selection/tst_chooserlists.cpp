@@ -7,6 +7,7 @@
 
 #include "fixtures.h"
 #include "mainwindow/mainwindow.h"
+#include "pupilfilekinds.h"
 #include "selection/chooserlists.h"
 #include "selection/subgroup.h"
 #include "shell/module1.h"
@@ -46,19 +47,19 @@ class TestChooserLists : public QObject
         Fixtures::folder(p + "/Secret");
         Fixtures::file(p + "/.hidden", "Secret\n");
         Fixtures::folder(outside.path() + "/Elsewhere");
-        Fixtures::file(outside.path() + "/Elsewhere/Lou.qvp");
+        Fixtures::pupilFile(outside.path() + "/Elsewhere/Lou.qvp");
         QFile::link(outside.path() + "/Elsewhere", p + "/Linked");
-        Fixtures::file(p + "/Ann.qvp");
-        Fixtures::file(p + "/bob.QVP");
+        Fixtures::pupilFile(p + "/Ann.qvp");
+        Fixtures::pupilFile(p + "/bob.QVP");
         Fixtures::file(p + "/Carl");          // no extension: not a pupil file
-        Fixtures::file(p + "/Dan.qvp.qvp");   // only the last extension goes
-        Fixtures::file(p + "/.dot.qvp");      // listed: pupils are not tested for a leading "."
+        Fixtures::pupilFile(p + "/Dan.qvp.qvp"); // only the last extension goes
+        Fixtures::pupilFile(p + "/.dot.qvp");    // listed: pupils are not tested for a leading "."
         Fixtures::file(p + "/notes.txt");
-        Fixtures::file(outside.path() + "/eve.qvp");
+        Fixtures::pupilFile(outside.path() + "/eve.qvp");
         QFile::link(outside.path() + "/eve.qvp", p + "/Eve.qvp");
         QFile::link(outside.path() + "/gone.qvp", p + "/Ghost.qvp"); // leads nowhere
-        Fixtures::file(p + "/Blue/Zed.qvp");
-        Fixtures::file(p + "/Blue/amy.qvp");
+        Fixtures::pupilFile(p + "/Blue/Zed.qvp");
+        Fixtures::pupilFile(p + "/Blue/amy.qvp");
         Fixtures::folder(p + "/Blue/Old.qvp"); // a folder named like a pupil file
     }
 
@@ -114,6 +115,24 @@ private Q_SLOTS:
         QFETCH(QString, ext);
         QFETCH(QString, row);
         QCOMPARE(ChooserLists::withoutExtension(name, ext), row);
+    }
+
+    // A class's pupils are the files that hold a pupil (an empty one is a damaged pupil file);
+    // someone's own file with a pupil's extension is not listed, in the list or in the chooser.
+    void pupilRowsByWhatTheFileHolds_data() { PupilFileKinds::addRows("Tiger7"); }
+    void pupilRowsByWhatTheFileHolds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, pupil);
+        const QString blue = Fixtures::pupils() + "/Blue";
+        Fixtures::pupilFile(blue + "/Ann.qvp");
+        Fixtures::file(blue + "/Tom.qvp", bytes);
+        const QStringList expected = pupil ? QStringList{"Ann", "Tom"} : QStringList{"Ann"};
+        QCOMPARE(ChooserLists::fileRows(blue, ChooserLists::FileKind::Pupils), expected);
+        SubGroup *c = open(1);
+        QCOMPARE(rows(c->ClassListBox), (QStringList{"None", "Blue"}));
+        c->ClassListBox->setCurrentRow(1);
+        QCOMPARE(rows(c->ClassListBoxTwo), expected);
     }
 
     void sortIgnoresCase()
@@ -200,7 +219,7 @@ private Q_SLOTS:
     {
         makePupils();
         Fixtures::folder(Fixtures::pupils() + "/none");
-        Fixtures::file(Fixtures::pupils() + "/none/Inside.qvp");
+        Fixtures::pupilFile(Fixtures::pupils() + "/none/Inside.qvp");
         SubGroup *c = open(1);
         const int row = rows(c->ClassListBox).indexOf("none");
         QVERIFY(row > 0);
@@ -288,7 +307,7 @@ private Q_SLOTS:
         makePupils();
         SubGroup *c = open(1);
         c->ClassListBox->setCurrentRow(1);
-        Fixtures::file(Fixtures::pupils() + "/Blue/Bea.qvp");
+        Fixtures::pupilFile(Fixtures::pupils() + "/Blue/Bea.qvp");
         c->ClassListBox->setCurrentRow(0);
         c->ClassListBox->setCurrentRow(1);
         QCOMPARE(rows(c->ClassListBoxTwo), (QStringList{"amy", "Bea", "Old", "Zed"}));

@@ -81,9 +81,9 @@ private Q_SLOTS:
         Fixtures::folder(p + "/Blue");
         Fixtures::folder(p + "/Red");
         Fixtures::folder(p + "/.attic");
-        Fixtures::file(p + "/Blue/Ann.qvp");
+        Fixtures::pupilFile(p + "/Blue/Ann.qvp");
         Fixtures::file(p + "/Red/Ann");
-        Fixtures::file(p + "/loose.qvp");
+        Fixtures::pupilFile(p + "/loose.qvp");
         Module1::PupilFolSel = p;
         Module1::TempPassword.clear();
         Module1::NamePronounce = QStringLiteral("before");

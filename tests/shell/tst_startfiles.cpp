@@ -1,14 +1,15 @@
 // The settings files and the remembered pupil across starts of the program: each start runs in
 // a process of its own on a home written by hand, and the files are read back afterwards.
+#include "childhome.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pupilfile.h"
 #include "platform/textfile.h"
+#include "pupilfilekinds.h"
+#include "settings/passwordmodal.h"
 #include "shell/class1.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/teacherpassword.h"
-#include "settings/passwordmodal.h"
-#include "childhome.h"
 #include "startupanswers.h"
 #include "testenv.h"
 
@@ -222,6 +223,33 @@ private Q_SLOTS:
         // The options name her and her class for the next start.
         QCOMPARE(TextFile::readLines(data + "/Quorvel User Options").mid(0, 2),
                  (QStringList{"Room 4", "Mrs. O'Neil.qvp"}));
+    }
+
+    // The pupil remembered at launch, by what her file holds: a pupil's is logged on (an empty one
+    // too, a damaged pupil file); someone's own file is named, left byte for byte, and no pupil is
+    // logged on.
+    void rememberedPupilByWhatTheFileHolds_data() { PupilFileKinds::addRows("Secret"); }
+    void rememberedPupilByWhatTheFileHolds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, pupil);
+        QTemporaryDir home(QDir::tempPath() + "/quorvel-startfiles-XXXXXX");
+        QVERIFY(home.isValid());
+        const QString data = support(home);
+        rememberedInRoom4(data, "Tom.qvp");
+        const QString path = data + "/Pupils/Room 4/Tom.qvp";
+        writeFile(path, bytes);
+        const QMap<QString, QString> seen = launch(home.path());
+        QVERIFY(seen.contains("pupil"));
+        QCOMPARE(seen.value("pupil"), pupil ? QStringLiteral("Tom") : QString());
+        if (pupil) {
+            QCOMPARE(seen.value("messages"), QString());
+        } else {
+            QVERIFY2(seen.value("messages")
+                         .contains("The file \"Tom.qvp\" was left as it is: it is not a pupil file"),
+                     qPrintable(seen.value("messages")));
+            QCOMPARE(bytesOf(path), bytes);
+        }
     }
 
     // A write of the user-options file that was killed left its marked temporary: the next
