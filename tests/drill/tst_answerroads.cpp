@@ -71,6 +71,7 @@ private Q_SLOTS:
         QVERIFY(TestEnv::waitExposed(main));
         m_source = new QLineEdit;
         m_source->setWindowTitle(QStringLiteral("Source"));
+        m_source->setDragEnabled(true);
         m_source->setGeometry(200, 850, 400, 40);
         m_source->show();
         QVERIFY(TestEnv::waitExposed(m_source));
@@ -147,7 +148,15 @@ private Q_SLOTS:
         } else if (road == QLatin1String("drag")) {
             m_source->setText(text);
             m_source->selectAll();
-            const QPoint from = XView::centreOnScreen(m_source);
+            // Pressed on the selected text itself (its first letter), where a drag begins.
+            qsizetype letter = 0;
+            while (!text.at(letter).isLetter())
+                ++letter;
+            const QFontMetrics metrics = m_source->fontMetrics();
+            const QPoint from = XView::contentOrigin(m_source) +
+                                QPoint(6 + metrics.horizontalAdvance(text.left(letter)) +
+                                           metrics.horizontalAdvance(text.at(letter)) / 2,
+                                       m_source->height() / 2);
             // One run of the pointer, pressed on the selection and let go over the answer field,
             // started without waiting: the drag runs in the program's own loop meanwhile.
             QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),

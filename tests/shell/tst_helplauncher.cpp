@@ -8,6 +8,7 @@
 #include "shell/helppage.h"
 #include "shell/menubar1.h"
 #include "shell/messagedialog.h"
+#include "shell/windowmodel.h"
 #include "testenv.h"
 #include "xview.h"
 
@@ -108,22 +109,23 @@ private Q_SLOTS:
             [&](MessageDialog1 *box) {
                 said << box->StaticText1->text();
                 modal = QApplication::activeModalWidget() == box && box->isModal();
-                over = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+                over = WindowModel::ownerOf(box);
                 // A person's click on OK, where the X server shows it.
                 TestEnv::waitExposed(box);
                 clicked = XView::clickAt(XView::centreOnScreen(box->PushButton1));
                 TestEnv::waitFor([box] { return !box->isVisible(); }, 10000);
                 answered = !MessageDialog1::exists();
             },
-            &timedOut, QString(), 20000);
+            &timedOut, QString(), opens ? 8000 : 20000);
         QVERIFY(MenuBar1::shared()->dispatch("InfoMenu"));
         QVERIFY(QFile::exists(page));
 
         if (opens) {
             // The browser was given the page and the launcher has ended well: no box, ever.
             const QString opened = browserPath + QStringLiteral(".opened");
-            QVERIFY(TestEnv::waitFor([&] { return QFile::exists(opened); }, 20000));
-            QTest::qWait(3000);
+            QVERIFY(TestEnv::waitFor([&] { return QFile::exists(opened); }, 8000));
+            // The watch for a box ends by itself.
+            QVERIFY(TestEnv::waitFor([&] { return timedOut || !said.isEmpty(); }, 20000));
             QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
             QFile note(opened);
             QVERIFY(note.open(QIODevice::ReadOnly));
