@@ -167,6 +167,8 @@ void SpellField::edited(const QString &now)
 {
     const QString before = m_shown;
     m_shown = now;
+    if (m_userDepth == 0)
+        return; // the program's own edit
     // What came in lies between the part the edit kept at the front and the part kept at the end.
     qsizetype front = 0;
     const qsizetype shorter = std::min(before.size(), now.size());
@@ -187,7 +189,14 @@ void SpellField::edited(const QString &now)
         m_taken << inserted.mid(i, n);
         i += n - 1;
     }
-    if (m_eventDepth == 0)
+}
+
+void SpellField::paste()
+{
+    ++m_userDepth;
+    QLineEdit::paste();
+    --m_userDepth;
+    if (m_userDepth == 0 && !m_taken.isEmpty())
         handOver();
 }
 
@@ -209,11 +218,11 @@ bool SpellField::event(QEvent *event)
             return true;
         }
     }
-    // The echo comes once the field is done with the event, as after any key.
-    ++m_eventDepth;
+    // What the user put in is echoed once the field is done with the event, as after any key.
+    ++m_userDepth;
     const bool result = QLineEdit::event(event);
-    --m_eventDepth;
-    if (m_eventDepth == 0 && !m_taken.isEmpty())
+    --m_userDepth;
+    if (m_userDepth == 0 && !m_taken.isEmpty())
         handOver();
     return result;
 }

@@ -74,9 +74,10 @@ private:
 };
 
 // The typing field: hands every key to KeyDown before the field applies it; KeyDown
-// returning true swallows the key. Each letter the field then takes, by whatever road (a key, an
-// input method's composed letter, a paste, the middle-click selection, a drop), is handed to Typed
-// once, as is a Backspace key that removed something. The field holds only what its keys let in
+// returning true swallows the key. Each letter the field then takes from the user, by whatever
+// road (a key, an input method's composed letter, a paste, the middle-click selection, a drop), is
+// handed to Typed once, as is a Backspace key that removed something; what the program itself
+// puts in (setText, insert) is not. The field holds only what its keys let in
 // (allows): the characters the data files join their fields with never get in.
 // A key that an enabled item of its window's menus shows as its shortcut is the menu's: the
 // field's own editing keys (Ctrl+E, Ctrl+K, Ctrl+U on Linux) give way.
@@ -94,6 +95,10 @@ public:
     // text without what the field does not take.
     static QString admitted(const QString &text);
 
+public Q_SLOTS:
+    // Paste (the Edit menu's, by name): the user's road, as a key is.
+    void paste();
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -104,6 +109,6 @@ private:
 
     QString m_shown;         // the text before the edit under way
     QStringList m_taken;     // letters taken, handed to Typed once the event is done
-    int m_eventDepth = 0;    // inside event(): Typed waits until the event is done
+    int m_userDepth = 0;     // inside event() or paste(): the user's edit, handed over once done
     bool m_backspaceKey = false;
 };

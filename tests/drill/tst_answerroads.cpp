@@ -101,6 +101,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        SpeakLetters = false;
         DpiServer::end(m_owner);
         QVERIFY(benchCleanup());
         MainWindow::shared()->UnloadMethod();
@@ -126,6 +127,10 @@ private Q_SLOTS:
         MainWindow *main = MainWindow::shared();
         SpellField *field = main->SpellAttempt;
         const QPoint fieldAt = XView::centreOnScreen(field);
+        // Speak Letters on: each letter the field takes is said once, whatever road it came by.
+        SpeakLetters = true;
+        SpellingOut = false;
+        engine()->clearTranscript();
         if (road == QLatin1String("clipboard") || road == QLatin1String("primary")) {
             // Another program holds the text, as a page or a document copied from would.
             const QClipboard::Mode mode = road == QLatin1String("primary") ? QClipboard::Selection : QClipboard::Clipboard;
@@ -182,6 +187,9 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY2(field->text() == QStringLiteral("cat"), qPrintable(QStringLiteral("the field holds \"%1\" after %2")
                                                                          .arg(shown(field->text()), road)));
+        QVERIFY(TestEnv::waitFor([] { return engine()->transcript().size() >= 3; }, 5000));
+        QCOMPARE(engine()->transcript(), (QStringList{"c", "eh", "t"}));
+        SpeakLetters = false;
 
         // Submitted, by a person's click: a wrong answer, booked as a troubler and saved.
         QVERIFY(XView::clickAt(XView::centreOnScreen(main->SubmitButton)));
