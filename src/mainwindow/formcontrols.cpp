@@ -5,6 +5,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QValidator>
+
+#include <algorithm>
+#include <utility>
 
 RoundRectangle::RoundRectangle(QWidget *parent) : QWidget(parent) {}
 
@@ -113,7 +117,96 @@ void CanvasControl::resizeEvent(QResizeEvent *event)
     surface();
 }
 
-SpellField::SpellField(QWidget *parent) : QLineEdit(parent) {}
+namespace
+{
+// Every road text takes into the field passes here: keys, input methods, paste, drops.
+class AnswerFilter : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        QString kept;
+        kept.reserve(input.size());
+        int newPos = pos;
+        for (int i = 0; i < input.size(); ++i) {
+            if (SpellField::allows(input.at(i)))
+                kept += input.at(i);
+            else if (i < pos)
+                --newPos;
+        }
+        input = kept;
+        pos = newPos;
+        return Acceptable;
+    }
+};
+} // namespace
+
+SpellField::SpellField(QWidget *parent) : QLineEdit(parent)
+{
+    setValidator(new AnswerFilter(this));
+    connect(this, &QLineEdit::textEdited, this, &SpellField::edited);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &now) { m_shown = now; });
+}
+
+bool SpellField::allows(QChar c)
+{
+    return c.isPrint() && c != u'\\';
+}
+
+QString SpellField::admitted(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (allows(c))
+            out += c;
+    return out;
+}
+
+void SpellField::edited(const QString &now)
+{
+    const QString before = m_shown;
+    m_shown = now;
+    if (m_userDepth == 0)
+        return; // the program's own edit
+    // What came in lies between the part the edit kept at the front and the part kept at the end.
+    qsizetype front = 0;
+    const qsizetype shorter = std::min(before.size(), now.size());
+    while (front < shorter && before.at(front) == now.at(front))
+        ++front;
+    qsizetype back = 0;
+    while (back < shorter - front && before.at(before.size() - 1 - back) == now.at(now.size() - 1 - back))
+        ++back;
+    const QString inserted = now.mid(front, now.size() - front - back);
+    if (inserted.isEmpty()) {
+        if (m_backspaceKey && now.size() < before.size())
+            m_taken << QString(QChar(8));
+    }
+    for (qsizetype i = 0; i < inserted.size(); ++i) {
+        qsizetype n = 1;
+        if (inserted.at(i).isHighSurrogate() && i + 1 < inserted.size() && inserted.at(i + 1).isLowSurrogate())
+            n = 2;
+        m_taken << inserted.mid(i, n);
+        i += n - 1;
+    }
+}
+
+void SpellField::paste()
+{
+    ++m_userDepth;
+    QLineEdit::paste();
+    --m_userDepth;
+    if (m_userDepth == 0 && !m_taken.isEmpty())
+        handOver();
+}
+
+void SpellField::handOver()
+{
+    const QStringList taken = std::exchange(m_taken, {});
+    if (Typed)
+        for (const QString &letter : taken)
+            Typed(letter);
+}
 
 bool SpellField::event(QEvent *event)
 {
@@ -125,7 +218,13 @@ bool SpellField::event(QEvent *event)
             return true;
         }
     }
-    return QLineEdit::event(event);
+    // What the user put in is echoed once the field is done with the event, as after any key.
+    ++m_userDepth;
+    const bool result = QLineEdit::event(event);
+    --m_userDepth;
+    if (m_userDepth == 0 && !m_taken.isEmpty())
+        handOver();
+    return result;
 }
 
 void SpellField::keyPressEvent(QKeyEvent *event)
@@ -148,10 +247,9 @@ void SpellField::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const QString before = text();
+    m_backspaceKey = event->key() == Qt::Key_Backspace;
     QLineEdit::keyPressEvent(event);
-    if (!key.isEmpty() && Typed && text() != before)
-        Typed(key);
+    m_backspaceKey = false;
 }
 
 #include "moc_formcontrols.cpp"

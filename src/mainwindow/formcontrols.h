@@ -74,7 +74,11 @@ private:
 };
 
 // The typing field: hands every key to KeyDown before the field applies it; KeyDown
-// returning true swallows the key. A key that changed the field's text is then handed to Typed.
+// returning true swallows the key. Each letter the field then takes from the user, by whatever
+// road (a key, an input method's composed letter, a paste, the middle-click selection, a drop), is
+// handed to Typed once, as is a Backspace key that removed something; what the program itself
+// puts in (setText, insert) is not. The field holds only what its keys let in
+// (allows): the characters the data files join their fields with never get in.
 // A key that an enabled item of its window's menus shows as its shortcut is the menu's: the
 // field's own editing keys (Ctrl+E, Ctrl+K, Ctrl+U on Linux) give way.
 class SpellField : public QLineEdit
@@ -85,7 +89,26 @@ public:
     std::function<bool(const QString &key)> KeyDown;
     std::function<void(const QString &key)> Typed;
 
+    // Whether the field takes c: what a key can type, but for the backslash (control characters,
+    // line ends and character 17 are no typed letters).
+    static bool allows(QChar c);
+    // text without what the field does not take.
+    static QString admitted(const QString &text);
+
+public Q_SLOTS:
+    // Paste (the Edit menu's, by name): the user's road, as a key is.
+    void paste();
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void edited(const QString &now);
+    void handOver();
+
+    QString m_shown;         // the text before the edit under way
+    QStringList m_taken;     // letters taken, handed to Typed once the event is done
+    int m_userDepth = 0;     // inside event() or paste(): the user's edit, handed over once done
+    bool m_backspaceKey = false;
 };

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -105,13 +106,18 @@ private Q_SLOTS:
         QVERIFY(MenuBar1::shared()->item("FileQuit")->isEnabled());
     }
 
-    // Help opens the help page from the support folder in the browser.
+    // Help opens the help page from the support folder in the browser. No desktop launcher on the
+    // PATH: Qt's own way to a browser is taken (the launcher's way is tst_helplauncher's).
     void helpOpensPage()
     {
         QList<QUrl> opened;
         UrlCatcher catcher(&opened);
         QDesktopServices::setUrlHandler("file", &catcher, "open");
+        const QByteArray path = qgetenv("PATH");
+        QTemporaryDir noLauncher;
+        qputenv("PATH", QFile::encodeName(noLauncher.path()));
         QVERIFY(MenuBar1::shared()->dispatch("InfoMenu"));
+        qputenv("PATH", path);
         QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(opened.size(), 1);
         QVERIFY(opened.first().toLocalFile().endsWith("/index.htm"));

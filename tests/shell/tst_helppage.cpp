@@ -60,13 +60,15 @@ private Q_SLOTS:
         const QString page = Resources::helpPageTarget();
         PageCatcher browser;
         QTemporaryDir emptyPath;
+        // No desktop launcher on the PATH: Qt's own way to a browser is taken (the launcher's
+        // way is tst_helplauncher's).
+        qputenv("PATH", QFile::encodeName(emptyPath.path()));
         if (machine == "browser") {
             QDesktopServices::setUrlHandler("file", &browser, "open");
         } else {
             // Nothing on the PATH can open a page: no launcher, no browser.
             qunsetenv("BROWSER");
             qunsetenv("DEFAULT_BROWSER");
-            qputenv("PATH", QFile::encodeName(emptyPath.path()));
         }
         if (machine == "unwritable") {
             QDir(QFileInfo(page).path()).removeRecursively();

@@ -1,0 +1,148 @@
+// Speak Letters with a keyboard layout that has dead keys (us intl: ' then e gives é, ' then space
+// gives '): every letter the answer field takes is said once, whether it came as a key or composed
+// through the input method, and heard from the sound server; a Backspace in an empty field is not
+// heard at all. The layout is set on an X server of the test's own, where the test runs itself
+// again: the shared display's layout is every other test's too.
+#include "drillfixture.h"
+#include "ownxdisplay.h"
+#include "shell/resourcefolder.h"
+#include "sinkcapture.h"
+#include "xview.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace SinkCapture;
+
+namespace
+{
+const char *ChildVar = "QV_REALDEADKEYS_CHILD";
+// What the recording must reach to count as heard, and the pause inside one spoken name.
+constexpr int Loud = 1200;
+constexpr qsizetype MergeGap = 22050 * 3 / 10;
+} // namespace
+
+// The child, on its own X server with the us intl layout.
+class DeadKeyEcho : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QV_NEED_SOUND(!QMediaDevices::defaultAudioOutput().isNull(), "no sound server reachable");
+        qputenv("QV_SPEECH", "espeak");
+        SpeechEngine::setInstance(nullptr);
+        QVERIFY2(SpeechEngine::instance()->isAvailable(), "espeak-ng is needed");
+        Resources::initBuiltIn();
+        Module1::sc = new SpeechChannel;
+        MainWindow *mw = MainWindow::shared();
+        mw->Timer1->stop();
+        mw->move(0, 0);
+        mw->show();
+        QVERIFY(TestEnv::waitExposed(mw));
+        mw->activateWindow();
+        QVERIFY2(TestEnv::waitFor([mw] { return XView::hasKeyboard(mw); }),
+                 qPrintable("the keyboard is with " + XView::keyboardOwner()));
+    }
+    void cleanup() { Module1::test = false; }
+
+    void everyLetterSaidOnce_data()
+    {
+        QTest::addColumn<QStringList>("keys"); // each item one letter's keys (xdotool key names)
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<int>("heard");
+        QTest::newRow("' then e") << QStringList{"dead_acute e"} << "é" << QStringList{"é"} << 1;
+        QTest::newRow("' then space") << QStringList{"dead_acute space"} << "'" << QStringList{"apostrophe"} << 1;
+        QTest::newRow("\" then u") << QStringList{"dead_diaeresis u"} << "ü" << QStringList{"ü"} << 1;
+        QTest::newRow("a plain key, then a composed letter")
+            << QStringList{"c", "dead_acute e"} << "cé" << QStringList{"c", "é"} << 2;
+        QTest::newRow("Backspace in an empty field") << QStringList{"BackSpace"} << "" << QStringList{} << 0;
+        QTest::newRow("Backspace after a composed letter")
+            << QStringList{"dead_acute a", "BackSpace"} << "" << QStringList{"á"} << 2;
+    }
+    void everyLetterSaidOnce()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, field);
+        QFETCH(QStringList, said);
+        QFETCH(int, heard);
+        MainWindow *mw = MainWindow::shared();
+        // A drill awaits an answer; the teacher's Speak Letters is on.
+        Module1::test = true;
+        Module1::SpellingOut = false;
+        Module1::SpeakLetters = true;
+        mw->SpellAttempt->setReadOnly(false);
+        mw->SpellAttempt->clear();
+        mw->SpellAttempt->setFocus();
+        QVERIFY(TestEnv::waitFor([mw] { return XView::hasKeyboard(mw) && mw->SpellAttempt->hasFocus(); }));
+        SpeechEngine::instance()->clearTranscript();
+
+        Recorder rec;
+        QV_NEED_SOUND(rec.start(), "the sink cannot be recorded");
+        QTest::qWait(300);
+        for (const QString &letter : keys) {
+            QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120")};
+            args += letter.split(u' ');
+            QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+            // One name at a time: the next key comes once this one has been said.
+            QTest::qWait(300);
+            QVERIFY(TestEnv::waitFor([] { return Module1::sc->NumSpeaking() == 0; }, 10000));
+            QTest::qWait(700);
+        }
+        QVERIFY(rec.waitQuiet(600, Loud, 10000));
+        const QVector<Burst> sounds = bursts(rec.stop(), Loud, MergeGap);
+
+        QCOMPARE(mw->SpellAttempt->text(), field);
+        QCOMPARE(SpeechEngine::instance()->transcript(), said);
+        QStringList at;
+        for (const Burst &b : sounds)
+            at << QStringLiteral("%1 ms long").arg(b.length() * 1000 / 22050);
+        QVERIFY2(sounds.size() == heard, qPrintable(QStringLiteral("%1 sounds heard, %2 wanted (%3)")
+                                                        .arg(sounds.size())
+                                                        .arg(heard)
+                                                        .arg(at.join(QStringLiteral(", ")))));
+    }
+};
+
+// The parent: the child run on an X server of its own with the us intl layout.
+class TestRealDeadKeys : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void onALayoutWithDeadKeys()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty(), "setxkbmap is needed");
+        const QString failed = OwnXDisplay::runChild(ChildVar, {}, [](const QString &display) {
+            return OwnXDisplay::runOn(display, QStringLiteral("setxkbmap"),
+                                      {QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"),
+                                       QStringLiteral("intl")});
+        });
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TestEnv::prepare();
+    const bool child = OwnXDisplay::isChild(ChildVar);
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        if (child) {
+            DeadKeyEcho tc;
+            QTEST_SET_MAIN_SOURCE_PATH
+            status = QTest::qExec(&tc, argc, argv);
+        } else {
+            TestRealDeadKeys tc;
+            QTEST_SET_MAIN_SOURCE_PATH
+            status = QTest::qExec(&tc, argc, argv);
+        }
+    }
+    TestEnv::finish(status);
+}
+#include "tst_realdeadkeys.moc"
