@@ -175,9 +175,9 @@ QList<Step> script(const QString &answer, bool lateFocus, const QString &blue)
                       if (std::abs(content.center().x() - owner.center().x()) > 8)
                           return QStringLiteral("the question at %1 is not centred over %2")
                               .arg(XView::describe(content), XView::describe(owner));
-                      if (!TestEnv::waitFor([&] { return XView::above(q, w); }, 5000))
+                      if (!XView::staysAbove(q, w, 5000))
                           return QStringLiteral("the question is behind the class editor");
-                      if (!TestEnv::waitFor([&] { return XView::hasKeyboard(q); }, 5000))
+                      if (!XView::keepsKeyboard(q, 5000))
                           return QStringLiteral("the question has not the keyboard; %1 has")
                               .arg(XView::keyboardOwner());
                       if (!lateFocus)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <xcb/xcb.h>
@@ -73,20 +74,6 @@ inline QRect contentRect(const QWidget *window)
     return QRect(contentOrigin(window), size);
 }
 
-// The content's rectangle once the window manager has put the window somewhere and left it there.
-inline QRect settledContent(const QWidget *window)
-{
-    QRect last;
-    TestEnv::waitFor([&] {
-        const QRect now = contentRect(window);
-        const bool still = now == last && now.left() > -10000;
-        last = now;
-        QTest::qWait(100);
-        return still;
-    });
-    return last;
-}
-
 namespace detail
 {
 inline QList<uint32_t> cardinals(xcb_window_t window, const char *name)
@@ -135,14 +122,6 @@ inline std::optional<QMargins> frameExtents(const QWidget *window)
     if (e.size() < 4)
         return std::nullopt;
     return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
-}
-
-// The window with its frame on the root window, once the window manager has framed it.
-inline QRect framedRect(const QWidget *window)
-{
-    std::optional<QMargins> frame;
-    TestEnv::waitFor([&] { return (frame = frameExtents(window)).has_value(); });
-    return settledContent(window).marginsAdded(frame.value_or(QMargins()));
 }
 
 // A rectangle for messages: "left,top widthxheight".
@@ -217,22 +196,109 @@ inline int mapState(const QWidget *window)
     return attributes ? attributes->map_state : -1;
 }
 
-// The content's rectangle once a person can see the window where it stays: the server shows it,
-// the window manager lists it, and it has not moved for a moment. A window manager may show a new
-// window at the corner of the screen and move it to its place a moment later (kwin_x11 on a busy
-// machine): a click aimed before then misses.
+// How long what a test reads of the window manager's work must stay as it is before the test takes
+// it: a window manager grants a program's requests one at a time, and on a busy machine (two cores
+// shared by several tests, each with a window manager and the sanitizers) the next may come a few
+// hundred milliseconds after the last.
+constexpr int HoldMs = 500;
+
+// Waits until cond is true and has stayed true for HoldMs: the keyboard or the stacking as the
+// window manager leaves them, not as they pass by.
+inline bool holds(const std::function<bool()> &cond, int timeoutMs = 10000)
+{
+    QElapsedTimer since;
+    return TestEnv::waitFor(
+        [&] {
+            if (!cond()) {
+                since.invalidate();
+                return false;
+            }
+            if (!since.isValid())
+                since.start();
+            return since.elapsed() >= HoldMs;
+        },
+        timeoutMs);
+}
+
+// A window as the window manager shows it once it is done with it: the content's rectangle on
+// the root window and the frame around it.
+struct Settled {
+    QRect content;
+    QMargins frame;
+    bool held = false; // false: it never came to rest in time (content and frame as last read)
+    QRect framed() const { return content.marginsAdded(frame); }
+};
+
+// The one wait every window test makes before it reads a window's place, size or frame, as a person
+// waits to see where a window stays: the server shows the window (viewable), the window manager
+// lists it and has framed it (_NET_FRAME_EXTENTS), and its rectangle and frame have held for
+// HoldMs. Before that the server's answer is only a step of the window manager's work: kwin_x11
+// reparents a new window into a frame at 0,0 and places it after; xfwm4 grants a program's
+// resizes of a window being shown one by one, the window not yet mapped meanwhile.
+inline Settled settle(const QWidget *window, int timeoutMs = 15000)
+{
+    const QPointer<const QWidget> w(window);
+    Settled s;
+    QElapsedTimer still;
+    bool gone = false;
+    TestEnv::waitFor(
+        [&] {
+            if (!w || !w->isVisible()) // closed or hidden meanwhile: nothing to wait for
+                return gone = true;
+            const QRect now = contentRect(w);
+            const std::optional<QMargins> frame = frameExtents(w);
+            const bool shown = now.left() > -10000 && mapState(w) == 2 && stackIndex(w) >= 0 && frame.has_value();
+            if (!shown || !still.isValid() || now != s.content || frame != std::optional<QMargins>(s.frame)) {
+                s.content = now;
+                s.frame = frame.value_or(QMargins());
+                if (shown)
+                    still.start();
+                else
+                    still.invalidate();
+                QTest::qWait(50);
+                return false;
+            }
+            if (still.elapsed() < HoldMs) {
+                QTest::qWait(50);
+                return false;
+            }
+            return s.held = true;
+        },
+        timeoutMs);
+    if (!s.held && !gone)
+        qWarning("%s did not settle in %d ms: last seen at %d,%d %dx%d, map state %d, stacking index %lld",
+                 qPrintable(w ? w->objectName() : QStringLiteral("a closed window")), timeoutMs,
+                 s.content.x(), s.content.y(), s.content.width(), s.content.height(), w ? mapState(w) : -1,
+                 qint64(w ? stackIndex(w) : -1));
+    return s;
+}
+
+// The content's rectangle once settled (see settle()).
+inline QRect settledContent(const QWidget *window)
+{
+    return settle(window).content;
+}
+
+// The same, for a click: a person clicks a window once it stands where it stays.
 inline QRect inPlace(const QWidget *window)
 {
-    QRect last;
-    TestEnv::waitFor([&] {
-        const QRect now = contentRect(window);
-        const bool still = now == last && mapState(window) == 2 && stackIndex(window) >= 0;
-        last = now;
-        if (!still)
-            QTest::qWait(100);
-        return still;
-    });
-    return last;
+    return settle(window).content;
+}
+
+// The window with its frame on the root window, once settled.
+inline QRect framedRect(const QWidget *window)
+{
+    return settle(window).framed();
+}
+
+// Whether window has the keyboard as the server says, and keeps it (see holds()).
+inline bool keepsKeyboard(const QWidget *window, int timeoutMs = 10000);
+
+// Whether a stays stacked above b (see holds()).
+inline bool staysAbove(const QWidget *a, const QWidget *b, int timeoutMs = 10000)
+{
+    const QPointer<const QWidget> pa(a), pb(b);
+    return holds([&] { return pa && pb && above(pa, pb); }, timeoutMs);
 }
 
 // The window that has the keyboard, as the server says.
@@ -249,6 +315,12 @@ inline xcb_window_t inputFocus()
 inline bool hasKeyboard(const QWidget *window)
 {
     return window->internalWinId() && inputFocus() == xcb_window_t(window->internalWinId());
+}
+
+inline bool keepsKeyboard(const QWidget *window, int timeoutMs)
+{
+    const QPointer<const QWidget> w(window);
+    return holds([&] { return w && w->isVisible() && hasKeyboard(w); }, timeoutMs);
 }
 
 // A point of the main window where a click hits no control (left of the donation line at the
@@ -279,18 +351,12 @@ inline bool takesKeys(const QWidget *window)
            && window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle();
 }
 
-// Waits as a person waits before typing: until window takes keys, and still does a moment later.
+// Waits as a person waits before typing: until window takes keys, and still does a moment later
+// (see holds()).
 inline bool waitTakesKeys(const QWidget *window, int timeoutMs = 5000)
 {
     const QPointer<const QWidget> w(window);
-    return TestEnv::waitFor(
-        [&w] {
-            if (!takesKeys(w))
-                return false;
-            QTest::qWait(100);
-            return takesKeys(w);
-        },
-        timeoutMs);
+    return holds([&w] { return takesKeys(w); }, timeoutMs);
 }
 
 // Where the keyboard is for the server and for the program, for messages.
@@ -330,12 +396,17 @@ inline QString keyboardAndStacking()
     return QStringLiteral(" (keyboard at ") + keyboardOwner() + QStringLiteral("; stacking ") + stackingText() + u')';
 }
 
-// A person's click on the screen at p (through the server, so the window manager sees it).
-inline bool clickAt(const QPoint &p)
+// A person's click on the screen at p (through the server, so the window manager sees it), with
+// the key withKey held down (an xdotool key name, e.g. "ctrl"; empty: none).
+inline bool clickAt(const QPoint &p, const QString &withKey = QString())
 {
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()),
-                                                         QString::number(p.y()), QStringLiteral("click"),
-                                                         QStringLiteral("1")}) == 0;
+    QStringList args{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+    if (!withKey.isEmpty())
+        args << QStringLiteral("keydown") << withKey;
+    args << QStringLiteral("click") << QStringLiteral("1");
+    if (!withKey.isEmpty())
+        args << QStringLiteral("keyup") << withKey;
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
 // The program's window whose frame is the top window of the screen at p, as the server stacks
@@ -367,22 +438,25 @@ inline QString windowAt(const QPoint &p)
     return QStringLiteral("the desktop or another program");
 }
 
-// A person's click on control, once its window is what the screen shows there: another window
+// A person's click on control (withKey held, as clickAt), once its window has settled (see settle())
+// and is what the screen shows there: another window
 // may still stand over it (a window manager can keep the focused window over a new one), and it
 // would take the click. The button's place is read anew each time: the window may still be moved
 // (a window manager placing it late on a busy machine). False when the window never came to front
 // there (where says what was there, and where the window stood) or xdotool failed.
-inline bool clickSeen(const QWidget *control, QString *where = nullptr, int timeoutMs = 10000)
+inline bool clickSeen(const QWidget *control, QString *where = nullptr, int timeoutMs = 10000,
+                      const QString &withKey = QString())
 {
     if (!control)
         return false;
     // Held weakly: a box may be closed by the program while the click waits for it.
     const QPointer<const QWidget> button(control);
     const QPointer<const QWidget> own(control->window());
-    QPoint p = centreOnScreen(control);
-    const QPoint firstPoint = p;
     const QString window = own->objectName();
     const QString name = control->objectName();
+    settle(own, timeoutMs);
+    QPoint p = button ? centreOnScreen(button) : QPoint();
+    const QPoint firstPoint = p;
     const QString first = windowAt(p);
     QElapsedTimer waited;
     waited.start();
@@ -408,7 +482,7 @@ inline bool clickSeen(const QWidget *control, QString *where = nullptr, int time
         qWarning("click on %s waited %lld ms for %s to come to front there (%s was at %d,%d; clicked at %d,%d)",
                  qPrintable(name), qint64(waited.elapsed()), qPrintable(window), qPrintable(first),
                  firstPoint.x(), firstPoint.y(), p.x(), p.y());
-    return clickAt(p);
+    return clickAt(p, withKey);
 }
 
 // The first of candidates that none of cover holds, or (-1, -1).

@@ -51,9 +51,9 @@ private Q_SLOTS:
         benchInitTestCase();
         MainWindow *main = MainWindow::shared();
         QVERIFY(TestEnv::waitExposed(main));
-        if (!TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000))
+        if (!XView::keepsKeyboard(main, 5000))
             QVERIFY(XView::clickAt(XView::blankOfMainWindow(XView::settledContent(main))));
-        QVERIFY2(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }),
+        QVERIFY2(XView::keepsKeyboard(main),
                  qPrintable("the keyboard is with " + XView::keyboardOwner()));
     }
     void init()

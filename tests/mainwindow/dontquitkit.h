@@ -55,7 +55,7 @@ inline SilentSpeechEngine *startDrillOnAnn(WaitFixture::Blue &blue)
                    !Module1::Threader->isRunning() && !Module1::StillSpeaking();
         },
         30000);
-    if (!asked || !TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 10000))
+    if (!asked || !XView::keepsKeyboard(main, 10000))
         return nullptr;
     main->SpellAttempt->setFocus();
     return engine;
@@ -126,7 +126,10 @@ inline QString dontQuitThen(SilentSpeechEngine *engine, int scale, const std::fu
                 return;
             engine->setTimeScale(1);
             step = Acting;
-            const QString actFault = act();
+            // As a person waits to see the main window take the keyboard before typing on.
+            const QString actFault = XView::waitTakesKeys(main) ? act()
+                                                                : QStringLiteral("the main window did not take keys: it is ")
+                                                                      + XView::keyboardBothWays();
             const int sentenceMs =
                 SilentSpeechEngine::durationMs(QStringLiteral("I'm glad you reconsidered."), engine->lastSettings().rate) *
                 scale;

@@ -128,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(d->NewPupilClassListBox->selectedItems().size(), selectedRows);
         d->show();
         QVERIFY(TestEnv::waitExposed(d));
-        QVERIFY2(TestEnv::waitFor([d] { return XView::hasKeyboard(d); }),
+        QVERIFY2(XView::keepsKeyboard(d),
                  qPrintable("the keyboard is with " + XView::keyboardOwner()));
         QVERIFY(type(QStringLiteral("Eve Ray")));
         QVERIFY(TestEnv::waitFor([d] { return d->NameEditField->text().size() >= 3; }, 3000));

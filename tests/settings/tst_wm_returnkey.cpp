@@ -123,7 +123,7 @@ private Q_SLOTS:
         settings->findChild<QTabWidget *>(QStringLiteral("TabPanel1"))->setCurrentIndex(tab);
         auto *extra = settings->findChild<QPushButton *>(button);
         QVERIFY(extra && extra->isVisible() && extra->isEnabled());
-        QVERIFY(TestEnv::waitFor([&] { return XView::hasKeyboard(settings); }));
+        QVERIFY(XView::keepsKeyboard(settings));
 
         // The button's own dialog, answered with OK through Return.
         m_answered = 0;
@@ -202,7 +202,7 @@ private Q_SLOTS:
         settings->findChild<QTabWidget *>(QStringLiteral("TabPanel1"))->setCurrentIndex(0);
         auto *colorButton = settings->findChild<QPushButton *>(QStringLiteral("ColorButton"));
         QVERIFY(colorButton && colorButton->isVisible() && colorButton->isEnabled());
-        QVERIFY(TestEnv::waitFor([&] { return XView::hasKeyboard(settings); }));
+        QVERIFY(XView::keepsKeyboard(settings));
 
         m_answered = 0;
         m_timedOut = false;
@@ -215,7 +215,7 @@ private Q_SLOTS:
                     if (b->text().remove(u'&').startsWith(QLatin1String("Add to Custom Colors")))
                         add = b;
                 }
-                if (!add || !TestEnv::waitFor([d] { return XView::hasKeyboard(d); })) {
+                if (!add || !XView::keepsKeyboard(d)) {
                     problem = add ? "the picker never had the keyboard: " + XView::keyboardOwner()
                                   : QStringLiteral("no Add to Custom Colors button");
                     d->reject();

@@ -226,7 +226,7 @@ private Q_SLOTS:
 
         QPointer<QDialog> settings = openSettings(window);
         XView::inPlace(settings);
-        QVERIFY2(TestEnv::waitFor([&] { return XView::hasKeyboard(settings); }),
+        QVERIFY2(XView::keepsKeyboard(settings),
                  qPrintable("the keyboard is with " + XView::keyboardOwner()));
         settings->findChild<QCheckBox *>(QStringLiteral("TalkativeCheck"))->click();
 
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY2(m_problems.isEmpty(), qPrintable(m_problems.join(QStringLiteral("\n"))));
         // The failed save keeps its window open, with the keyboard back.
         QVERIFY2(settings && settings->isVisible(), "the settings window whose save failed closed");
-        QVERIFY2(TestEnv::waitFor([&] { return XView::hasKeyboard(settings); }),
+        QVERIFY2(XView::keepsKeyboard(settings),
                  qPrintable("the keyboard is with " + XView::keyboardOwner()));
         settings->reject();
     }

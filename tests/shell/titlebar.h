@@ -284,7 +284,7 @@ inline QString drawnCut(QWidget *window)
     if (title.isEmpty())
         return QString();
     window->activateWindow();
-    if (!TestEnv::waitFor([window] { return XView::hasKeyboard(window); }, 5000))
+    if (!XView::keepsKeyboard(window, 5000))
         return QStringLiteral("%1 did not take the keyboard").arg(window->objectName());
     QTest::qWait(300); // drawn as the active window
     const int label = TitleBar::label(window).width();

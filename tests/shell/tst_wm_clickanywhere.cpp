@@ -117,7 +117,7 @@ bool activateAndHold(QWidget *w)
     for (int attempt = 0; attempt < 5; ++attempt) {
         w->raise();
         w->activateWindow();
-        if (TestEnv::waitFor([w] { return XView::hasKeyboard(w); }, 2000))
+        if (XView::keepsKeyboard(w, 2000))
             return true;
     }
     return false;
@@ -288,7 +288,7 @@ struct Steps {
             && !TestEnv::waitFor([keyboard] { return keyboard->isVisible() && XView::hasKeyboard(keyboard); }, 5000))
             return fail(step + QStringLiteral(": the keyboard is not at ") + keyboard->objectName() + state());
         for (const auto &[front, back] : inFront) {
-            if (!TestEnv::waitFor([front = front, back = back] { return XView::above(front, back); }, 5000))
+            if (!XView::staysAbove(front, back, 5000))
                 return fail(step + QStringLiteral(": ") + front->objectName() + QStringLiteral(" is not in front of ")
                             + back->objectName() + state());
         }
@@ -584,7 +584,9 @@ private Q_SLOTS:
         QWidget *within = main->isVisible() ? static_cast<QWidget *>(main) : TestEditor::shared();
         within->raise();
         within->activateWindow();
-        QVERIFY(TestEnv::waitFor([within] { return XView::hasKeyboard(within); }, 5000));
+        QVERIFY2(XView::keepsKeyboard(within, 5000),
+                 qPrintable(within->objectName() + QStringLiteral(" did not get the keyboard: it is ")
+                            + XView::keyboardBothWays() + XView::keyboardAndStacking() + QStringLiteral(" focus 0x") + QString::number(XView::inputFocus(), 16)));
 
         Seen seen;
         const QString key = modal == QLatin1String("stop") || modal == QLatin1String("quit")
@@ -690,7 +692,9 @@ private Q_SLOTS:
         });
         main->raise();
         main->activateWindow();
-        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+        QVERIFY2(XView::keepsKeyboard(main, 5000),
+                 qPrintable(QStringLiteral("the main window did not get the keyboard: it is ") + XView::keyboardBothWays()
+                            + XView::keyboardAndStacking() + QStringLiteral(" focus 0x") + QString::number(XView::inputFocus(), 16)));
         if (scenario.startsWith(QLatin1String("backdrop"))) {
             back = BackWindow::shared();
             back->show();

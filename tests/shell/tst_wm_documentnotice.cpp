@@ -50,11 +50,11 @@ private Q_SLOTS:
         QVERIFY(TestEnv::waitExposed(main));
         QVERIFY(TestEnv::waitExposed(box));
         QTest::qWait(300); // the main window's own activation, if any, has come
-        QVERIFY2(TestEnv::waitFor([&] { return XView::above(box, main); }, 5000), "the notice opened behind the main window");
-        QVERIFY2(TestEnv::waitFor([&] { return XView::hasKeyboard(box); }, 5000), "the notice has not the keyboard");
+        QVERIFY2(XView::staysAbove(box, main, 5000), "the notice opened behind the main window");
+        QVERIFY2(XView::keepsKeyboard(box, 5000), "the notice has not the keyboard");
 
         QVERIFY(XView::clickAt(XView::blankOfMainWindow(XView::contentRect(main))));
-        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+        QVERIFY(XView::keepsKeyboard(main, 5000));
         QTest::qWait(300);
         QVERIFY2(XView::above(box, main), "a click on the main window sent the notice behind it");
         box->close();

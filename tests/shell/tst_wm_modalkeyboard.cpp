@@ -123,9 +123,9 @@ private Q_SLOTS:
         MainWindow *main = MainWindow::shared();
         main->raise();
         main->activateWindow();
-        if (!TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 3000))
+        if (!XView::keepsKeyboard(main, 3000))
             QVERIFY(XView::clickAt(XView::blankOfMainWindow(XView::contentRect(main))));
-        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+        QVERIFY(XView::keepsKeyboard(main, 5000));
     }
 
     void keyboardBackToQuestion_data()
@@ -278,7 +278,7 @@ private Q_SLOTS:
             QVERIFY2(TestEnv::waitFor([&] { return (!window || !window->isVisible()) && (!dialog || !dialog->isVisible()); },
                                       5000),
                      qPrintable(at + QStringLiteral("the dialog and its owner did not close")));
-            bool back = TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000);
+            bool back = XView::keepsKeyboard(main, 5000);
             QTest::qWait(500); // a person's pause before the next key; whatever the program does meanwhile, it has done
             back = back && XView::hasKeyboard(main);
             const QString seen = keyboardAtServer() + QStringLiteral(" as the X server says, at ")
@@ -315,7 +315,7 @@ private:
                 question->close();
             return seen;
         };
-        if (!TestEnv::waitExposed(asked) || !TestEnv::waitFor([&] { return XView::hasKeyboard(asked); }, 5000))
+        if (!TestEnv::waitExposed(asked) || !XView::keepsKeyboard(asked, 5000))
             return fail(QStringLiteral("the question did not get the keyboard when it opened"));
 
         if (over.contains(QLatin1String("notice"))) {
@@ -323,13 +323,13 @@ private:
             Class1::App()->Event_OpenDocument(QString());
             MessageDialog1 *box = MessageDialog1::exists() ? MessageDialog1::shared() : nullptr;
             if (!box || !TestEnv::waitExposed(box)
-                || !TestEnv::waitFor([box] { return XView::hasKeyboard(box); }, 5000))
+                || !XView::keepsKeyboard(box, 5000))
                 return fail(QStringLiteral("the notice did not open with the keyboard"));
         }
         if (over.contains(QLatin1String("chooser"))) {
             Module1::Selector = 1;
             QPointer<SubGroup> chooser = SubGroup::shared();
-            if (!TestEnv::waitExposed(chooser) || !TestEnv::waitFor([&] { return XView::hasKeyboard(chooser); }, 5000))
+            if (!TestEnv::waitExposed(chooser) || !XView::keepsKeyboard(chooser, 5000))
                 return fail(QStringLiteral("the chooser did not open with the keyboard"));
             if (!clickButton(chooser->CancelButton) || !TestEnv::waitFor([&] { return !chooser || !chooser->isVisible(); }, 5000))
                 return fail(QStringLiteral("the chooser did not close"));
@@ -337,7 +337,7 @@ private:
         if (over.contains(QLatin1String("about"))) {
             Class1::App()->_AboutQuorvelMenu_Action();
             about = AboutBox::shared();
-            if (!TestEnv::waitExposed(about) || !TestEnv::waitFor([&] { return XView::hasKeyboard(about); }, 5000))
+            if (!TestEnv::waitExposed(about) || !XView::keepsKeyboard(about, 5000))
                 return fail(QStringLiteral("the About window did not open with the keyboard"));
         }
         if (over.contains(QLatin1String("click main"))) {
@@ -360,7 +360,7 @@ private:
             DialogDriver::whenShown<QMessageBox>(
                 [&](QMessageBox *alert) {
                     alertHadKeyboard = TestEnv::waitExposed(alert)
-                                       && TestEnv::waitFor([alert] { return XView::hasKeyboard(alert); }, 5000);
+                                       && XView::keepsKeyboard(alert, 5000);
                     const QString where = QStringLiteral("alert at ") + XView::describe(XView::contentRect(alert))
                                           + QStringLiteral(" as the X server says, ")
                                           + XView::describe(QRect(alert->mapToGlobal(QPoint(0, 0)), alert->size()))
@@ -383,7 +383,7 @@ private:
                 // Still in front of the question: the notice has the keyboard, not the question.
                 MessageDialog1 *box = MessageDialog1::shared();
                 QTest::qWait(500); // whatever the program does when a window closes, it has done
-                if (!TestEnv::waitFor([box] { return XView::hasKeyboard(box); }, 5000))
+                if (!XView::keepsKeyboard(box, 5000))
                     return fail(QStringLiteral("the notice in front lost the keyboard when the alert closed"));
             }
         }

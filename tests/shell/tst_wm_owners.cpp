@@ -138,7 +138,7 @@ struct Steps {
         if (!ok())
             return false;
         for (const auto &[front, back] : inFront) {
-            if (!TestEnv::waitFor([front = front, back = back] { return XView::above(front, back); }, 5000))
+            if (!XView::staysAbove(front, back, 5000))
                 return fail(step + QStringLiteral(": ") + front->objectName() + QStringLiteral(" is not in front of ")
                             + back->objectName() + state());
         }
@@ -403,7 +403,7 @@ private Q_SLOTS:
             if (!XView::hasKeyboard(editor))
                 QVERIFY(XView::clickSeen(editor->WordListBox));
         }
-        QVERIFY2(TestEnv::waitFor([owner] { return XView::hasKeyboard(owner); }, 5000), qPrintable(state()));
+        QVERIFY2(XView::keepsKeyboard(owner, 5000), qPrintable(state()));
 
         // The chooser waits modally inside the click's handler: it is looked at from there.
         QString wrong = QStringLiteral("never looked at");

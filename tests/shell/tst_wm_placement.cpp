@@ -318,7 +318,7 @@ private Q_SLOTS:
         const QRect mainRect = XView::settledContent(main);
         if (!XView::hasKeyboard(main))
             QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
-        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+        QVERIFY(XView::keepsKeyboard(main, 5000));
 
         QWidget *w = layout.open();
         if (QTest::currentTestFailed())
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QVERIFY2(moved, qPrintable(QStringLiteral("the main window stayed at ") + XView::describe(mainRect)));
         if (!XView::hasKeyboard(main))
             QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
-        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+        QVERIFY(XView::keepsKeyboard(main, 5000));
 
         if (command.startsWith(QLatin1String("ctrl+")))
             QVERIFY(XView::pressKey(command));
@@ -512,7 +512,7 @@ private Q_SLOTS:
             TestEnv::waitFor([&] { return (mainRect = XView::settledContent(main)).left() < 200; }, 5000));
         if (!XView::hasKeyboard(main))
             QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
-        QVERIFY(TestEnv::waitFor([main] { return XView::hasKeyboard(main); }, 5000));
+        QVERIFY(XView::keepsKeyboard(main, 5000));
 
         // A chooser waits modally inside its command: each window is looked at from a timer.
         QString fault = QStringLiteral("never looked at");

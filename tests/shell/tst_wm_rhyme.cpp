@@ -8,7 +8,6 @@
 #include "xview.h"
 
 #include <QLabel>
-#include <QProcess>
 
 class TestRhyme : public QObject
 {
@@ -43,14 +42,10 @@ private Q_SLOTS:
                                 .arg(XView::stackIndex(about))));
         const QRect content = XView::settledContent(about);
         m_engine->clearTranscript();
-        const QPoint at = content.topLeft() + about->StaticText3->mapTo(about, about->StaticText3->rect().center());
-        QStringList args = {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
-        if (!key.isEmpty())
-            args << QStringLiteral("keydown") << key;
-        args << QStringLiteral("click") << QStringLiteral("1");
-        if (!key.isEmpty())
-            args << QStringLiteral("keyup") << key;
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+        // Clicked as a person clicks: once About stands where it stays, in front there.
+        QString where;
+        QVERIFY2(XView::clickSeen(about->StaticText3, &where, 10000, key),
+                 qPrintable(QStringLiteral("the credit was not clickable: at its place is ") + where));
         if (spoken) {
             QVERIFY(TestEnv::waitFor([this] { return !m_engine->transcript().isEmpty(); }));
             QVERIFY(m_engine->transcript().first().startsWith(QLatin1String("my master is tobb")));
@@ -58,7 +53,7 @@ private Q_SLOTS:
             QTest::qWait(500); // the click has arrived
             QCOMPARE(m_engine->transcript(), QStringList());
         }
-        QCOMPARE(XView::contentRect(about).topLeft(), content.topLeft()); // the window stayed put
+        QCOMPARE(XView::settledContent(about).topLeft(), content.topLeft()); // the window stayed put
         about->close();
         QVERIFY(TestEnv::waitFor([] { return !AboutBox::exists(); }));
     }

@@ -109,7 +109,7 @@ private Q_SLOTS:
         QVERIFY2(XView::waitTakesKeys(notice), qPrintable("the keyboard is " + XView::keyboardBothWays()));
         QVERIFY(XView::pressKey(QStringLiteral("Return")));
         QVERIFY(TestEnv::waitFor([&gone] { return !gone || !gone->isVisible(); }, 5000));
-        QVERIFY(TestEnv::waitFor([editor] { return XView::hasKeyboard(editor); }, 5000));
+        QVERIFY(XView::keepsKeyboard(editor, 5000));
 
         // The dialog waits modally inside the click's handler: it is looked at from there.
         QString wrong = QStringLiteral("never looked at");
