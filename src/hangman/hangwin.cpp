@@ -414,7 +414,7 @@ bool HangWin::_ClearScores_Action()
     QApplication::beep();
     question->label1->setText(QStringLiteral("Are you sure you want to clear your HangMan scores?"));
     QPointer<HangWin> self(this);
-    question->showModal();
+    question->showModal(this); // over hangman, wherever it was moved
     if (!self)
         return true;
     if (Module1::Sure) {

@@ -3,7 +3,10 @@
 #include <QLabel>
 #include <QUrl>
 
+#include "mainwindow/historyrefusal.h"
 #include "mainwindow/mainwindow.h"
+#include "shell/messagedialog.h"
+#include <QApplication>
 #include "platform/updater.h"
 #include "shell/module1.h"
 #include "speech/speechchannel.h"
@@ -17,7 +20,23 @@ void MainWindow::ShowResultsButton_Action()
         sc->Stop();
     while (ubound(SayQueue) > 0)
         SayQueue.removeAt(1);
+    if (HistoryRefusal::refused(this))
+        return;
     ShowResultsMethod();
+}
+
+// The History command refused: told modal over the main window. (The end of a drill shows
+// the same words without waiting: no command of the user's failed there.)
+bool HistoryRefusal::refused(MainWindow *main)
+{
+    if (!main->LoadPupilLabel->text().isEmpty())
+        return false;
+    QApplication::beep();
+    MessageDialog1 *box = MessageDialog1::toWaitOn(main);
+    box->StaticText1->setText(
+        QStringLiteral("Cannot show History without a Pupil. Please Load or create a New Pupil."));
+    box->showModal();
+    return true;
 }
 
 void MainWindow::DonateLink_MouseEnter()

@@ -1,5 +1,6 @@
 // The main window's menu items: which are usable when, what each does, and the teacher gate
 // in front of the teacher's commands.
+#include "mainwindow/historyrefusal.h"
 #include "mainwindow/mainwindow.h"
 #include "shell/teachergate.h"
 
@@ -102,7 +103,8 @@ bool MainWindow::_TestResultsMenu_Action()
         if (sc)
             sc->Stop();
         KillSpeechQueue();
-        ShowResultsMethod();
+        if (!HistoryRefusal::refused(this))
+            ShowResultsMethod();
     }
     return false;
 }

@@ -99,12 +99,15 @@ void MainWindow::ParseLoadTest()
     case TestFileFormat::ReadResult::Empty:
         LoadTestLabel->clear();
         return;
-    case TestFileFormat::ReadResult::CannotRead:
+    case TestFileFormat::ReadResult::CannotRead: {
         // The labels and the words keep showing the test that was loaded, so that they agree.
+        // A failed load: told modal over the main window.
         QApplication::beep();
-        MessageDialog1::shared()->StaticText1->setText(
-            QStringLiteral("Ooops! A file was moved since I last looked. Please try again."));
+        MessageDialog1 *box = MessageDialog1::toWaitOn(this);
+        box->StaticText1->setText(QStringLiteral("Ooops! A file was moved since I last looked. Please try again."));
+        box->showModal();
         return;
+    }
     case TestFileFormat::ReadResult::Ok:
         break;
     }

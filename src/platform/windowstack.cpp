@@ -331,6 +331,17 @@ bool keyboardIsOurs(xcb_connection_t *c, xcb_window_t root)
         return true;
     if (programWindow(focus->focus))
         return true;
+    // A window manager that names no window active holds the keyboard for nobody (kwin_x11 parks
+    // it on a window of its own after a click on the bare desktop).
+    static const xcb_atom_t activeAtom = atom(c, "_NET_ACTIVE_WINDOW");
+    if (activeAtom != XCB_ATOM_NONE) {
+        XcbReply<xcb_get_property_reply_t> active(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr),
+            &std::free);
+        if (active && active->format == 32 && xcb_get_property_value_length(active.get()) >= 4
+            && *static_cast<const xcb_window_t *>(xcb_get_property_value(active.get())) == XCB_NONE)
+            return true;
+    }
     // A window manager that gives the keyboard to nobody may park it on its own check window (xfwm4).
     static const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
     if (check != XCB_ATOM_NONE) {

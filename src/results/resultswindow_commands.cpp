@@ -88,9 +88,11 @@ void ResultsWindow::SaveTestLogButton_Action()
 void ResultsWindow::SaveAsTestButton_Action()
 {
     if (ubound(Module1::TWord) < 1 || Module1::TWord.at(1).isEmpty()) {
+        // A refused command: told modal over the results window.
         QApplication::beep();
-        MessageDialog1::shared()->StaticText1->setText(
-            QStringLiteral("You need at least 1 troubler in order to make a test."));
+        MessageDialog1 *box = MessageDialog1::toWaitOn(this);
+        box->StaticText1->setText(QStringLiteral("You need at least 1 troubler in order to make a test."));
+        box->showModal();
         return;
     }
     ResultsExport::SaveRequest request;

@@ -308,6 +308,7 @@ void SubGroup::CloseThisBox()
 
     QPointer<SubGroup> self(this);
     MainWindow *main = MainWindow::shared();
+    bool moved = false;
     try {
         switch (mode) {
         case 1: {
@@ -377,8 +378,14 @@ void SubGroup::CloseThisBox()
             break;
         }
     } catch (const std::exception &) {
+        moved = true;
+    }
+    if (moved) {
+        // The failed OK is told modal over the chooser; it closes once the notice is answered.
         QApplication::beep();
-        MessageDialog1::shared()->StaticText1->setText(MovedMessage);
+        MessageDialog1 *box = MessageDialog1::toWaitOn(self ? static_cast<QWidget *>(self) : nullptr);
+        box->StaticText1->setText(MovedMessage);
+        box->showModal();
         if (self)
             done(QDialog::Rejected);
     }

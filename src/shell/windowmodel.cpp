@@ -660,8 +660,18 @@ void WindowModel::watch(QObject *application)
     Platform::showAgainToNewWindowManager(watch);
     // Qt itself may make a blocked window its focus window (seen after a click on another window).
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, watch, [](QWindow *focus) {
-        if (!focus)
+        if (!focus) {
+            // A click on the bare desktop takes the keyboard from what must be answered first,
+            // and gives it to nobody (kwin_x11): it goes back, unless it went to another program.
+            if (QApplication::activeModalWidget())
+                QTimer::singleShot(250, qApp, [] {
+                    QWidget *front = WindowModel::waitingWindow();
+                    if (front && front->isVisible() && !QGuiApplication::focusWindow()
+                        && QApplication::activeModalWidget())
+                        bringToFront(front);
+                });
             return;
+        }
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->windowHandle() == focus)
                 touched(w, false);

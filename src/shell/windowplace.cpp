@@ -1,6 +1,7 @@
 #include "shell/windowplace.h"
 
 #include "platform/titlebarfont.h"
+#include "shell/windowmodel.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -31,6 +32,20 @@ bool placed(const QWidget *owner)
 {
     return owner && owner->isWindow() &&
            (owner->isVisible() || owner->testAttribute(Qt::WA_WState_ExplicitShowHide) || owner->testAttribute(Qt::WA_Moved));
+}
+
+// The window that stands for over when window is placed: the main window while it is hidden is
+// no guide, as a window that took its place (hangman, an editor, the history) is where the user
+// is and owns what opens now. A window that itself takes the main window's place is placed where
+// the main window was (see inPlaceOf).
+QWidget *standIn(QWidget *over, const QWidget *window)
+{
+    if (!over || over != WindowPlace::mainWindow() || over->isVisible() || window->property("qvInPlaceOf").toBool())
+        return over;
+    QWidget *front = WindowModel::mainOwner();
+    if (!front || front == window || !front->isVisible() || WindowModel::owns(window, front))
+        return over;
+    return front;
 }
 
 // The frame around a shown window as Qt has it, when that can be right. Qt measures it from the
@@ -312,8 +327,9 @@ void WindowPlace::place(QWidget *window, std::function<QPoint(const QSize &)> wh
 void WindowPlace::atTop(QWidget *window, int top, QWidget *owner)
 {
     QPointer<QWidget> over(owner);
-    place(window, [over, top](const QSize &size) {
-        const QRect across = placed(over) ? over->geometry() : mainScreen();
+    place(window, [over, top, window](const QSize &size) {
+        const QWidget *guide = standIn(over, window);
+        const QRect across = placed(guide) ? guide->geometry() : mainScreen();
         return QPoint(across.left() + (across.width() - size.width()) / 2, top);
     });
 }
@@ -326,8 +342,9 @@ void WindowPlace::centredOnScreen(QWidget *window, int top)
 void WindowPlace::besideOwner(QWidget *window, QWidget *owner, QPoint offset)
 {
     QPointer<QWidget> from(owner);
-    place(window, [from, offset](const QSize &) {
-        const QRect base = placed(from) ? from->geometry() : mainScreen();
+    place(window, [from, offset, window](const QSize &) {
+        const QWidget *guide = standIn(from, window);
+        const QRect base = placed(guide) ? guide->geometry() : mainScreen();
         return base.topLeft() + offset;
     });
 }
@@ -335,8 +352,9 @@ void WindowPlace::besideOwner(QWidget *window, QWidget *owner, QPoint offset)
 void WindowPlace::belowOwnerTop(QWidget *window, QWidget *owner, int dy)
 {
     QPointer<QWidget> over(owner);
-    place(window, [over, dy](const QSize &size) {
-        const QRect across = placed(over) ? over->geometry() : mainScreen();
+    place(window, [over, dy, window](const QSize &size) {
+        const QWidget *guide = standIn(over, window);
+        const QRect across = placed(guide) ? guide->geometry() : mainScreen();
         return QPoint(across.left() + (across.width() - size.width()) / 2, across.top() + dy);
     });
 }
@@ -344,10 +362,19 @@ void WindowPlace::belowOwnerTop(QWidget *window, QWidget *owner, int dy)
 void WindowPlace::centredOver(QWidget *window, QWidget *owner)
 {
     QPointer<QWidget> over(owner);
-    place(window, [over](const QSize &size) {
-        const QRect across = placed(over) ? over->geometry() : mainScreen();
+    place(window, [over, window](const QSize &size) {
+        const QWidget *guide = standIn(over, window);
+        const QRect across = placed(guide) ? guide->geometry() : mainScreen();
         return across.topLeft() + QPoint((across.width() - size.width()) / 2, (across.height() - size.height()) / 2);
     });
+}
+
+void WindowPlace::inPlaceOf(QWidget *window, QWidget *replaced)
+{
+    if (!window)
+        return;
+    window->setProperty("qvInPlaceOf", true);
+    centredOver(window, replaced);
 }
 
 namespace

@@ -29,6 +29,11 @@ void besideOwner(QWidget *window, QWidget *owner, QPoint offset);
 // place is left to the window system.
 void centredOver(QWidget *window, QWidget *owner);
 
+// Centred both ways over replaced, also once replaced is hidden: for a window that takes its
+// place (the test editor the main window's). Every other window asked to stand over the main
+// window while it is hidden stands over the window shown in its place (WindowModel::mainOwner).
+void inPlaceOf(QWidget *window, QWidget *replaced);
+
 // As centredOver, and kept there while it is shown: wherever owner moves (the window manager may
 // still move a window it has just shown to its place), window moves with it, as a sheet does.
 void sheetOver(QWidget *window, QWidget *owner);

@@ -1,5 +1,6 @@
 #include "testeditor/autofillwindow.h"
 #include "shell/formfont.h"
+#include "shell/windowplace.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -36,6 +37,9 @@ AutoFillWindow::AutoFillWindow(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Auto-Fill Sayings"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(389, 187);
+    // Centred over the editor: Qt would leave the frame out and stand it a title bar too high.
+    if (parent)
+        WindowPlace::centredOver(this, parent);
     FormFont::setFormFont(this, 12);
     const auto label = [this](const char *name, const QRect &r, const QString &text,
                               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {

@@ -390,7 +390,7 @@ void TestEditor::Event_Open()
     TestEditorOpen = true;
     // The editor takes the main window's place: centred over it, placed while the main window
     // still has its place (the window manager would put the editor anywhere it likes).
-    WindowPlace::centredOver(this, WindowPlace::mainWindow());
+    WindowPlace::inPlaceOf(this, WindowPlace::mainWindow());
     EditorMainWindow::hide();
     if (!TestFile.isEmpty() && QFileInfo(TestFile).isFile())
         TemporaryTestFile = TestFile;

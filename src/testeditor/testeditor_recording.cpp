@@ -88,10 +88,10 @@ bool TestEditor::settlePendingTake()
     if (!self)
         return false;
     if (Module1::Sure)
-        SaveSoundMethod();
+        SaveSoundMethod(); // a failure waits for its notice
     else
         DontSaveSoundMethod();
-    return !recordingPending();
+    return self && !recordingPending();
 }
 
 // ---- States of the panel. ----
@@ -208,12 +208,14 @@ void TestEditor::SaveSoundMethod()
         return;
     QString error;
     if (!TempMovie->flattenInto(DestinationFile, &error)) {
-        // The take stays, so that nothing is lost; the teacher may try again.
+        // The take stays, so that nothing is lost; the teacher may try again. Told modal over the
+        // editor: a click on its word list must not ask about the take behind the notice.
         QApplication::beep();
-        MessageDialog1 *box = MessageDialog1::shared();
+        MessageDialog1 *box = MessageDialog1::toWaitOn(this);
         box->StaticText1->setText(QStringLiteral("The recording could not be saved as \"") +
                                   QFileInfo(DestinationFile).fileName() + QStringLiteral("\". ") +
                                   SaveFailure::reason(DestinationFile, error));
+        box->showModal();
         return;
     }
     TempMovie.reset();

@@ -13,6 +13,7 @@
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/savefailure.h"
+#include "shell/windowplace.h"
 #include "testeditor/testfile.h"
 
 using namespace Module1;
@@ -33,6 +34,8 @@ QString chooseSaveFile(QWidget *parent, const QString &folder, const QString &na
     dialog->setNameFilter(QStringLiteral("QuorvelTest (*.txt)"));
     dialog->setDirectory(folder);
     dialog->selectFile(name);
+    // Qt would centre it with the frame left out, a title bar too high.
+    WindowPlace::centredOver(dialog, parent);
     QString chosen;
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [&chosen](const QString &file) { chosen = file; });

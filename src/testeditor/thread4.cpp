@@ -24,11 +24,13 @@ using namespace Module1;
 
 namespace
 {
-// Shown without waiting: the run ends at once.
+// A failed run: told modal over the editor whose Auto-Fill it was; the run ends once it is answered.
 void tell(const QString &message)
 {
     QApplication::beep();
-    MessageDialog1::shared()->StaticText1->setText(message);
+    MessageDialog1 *box = MessageDialog1::toWaitOn(TestEditor::exists() ? TestEditor::shared() : nullptr);
+    box->StaticText1->setText(message);
+    box->showModal();
 }
 
 void yieldNow()

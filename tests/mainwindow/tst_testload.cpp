@@ -188,11 +188,20 @@ void TestLoadTest::unreadableFileKeepsLoadedTest()
         QDir().mkpath(tests + "/Unit 3/" + name);
     }
     TestFile = tests + "/Unit 3/" + name;
+    // The failed load waits modally over the main window: read and answered from inside its wait.
+    QString said;
+    bool modal = false, timedOut = false;
+    DrillKit::whenShown<MessageDialog1>(
+        [&](MessageDialog1 *box) {
+            said = box->StaticText1->text();
+            modal = box->windowModality() != Qt::NonModal;
+            box->PushButton1->click();
+        },
+        &timedOut);
     w->ParseLoadTest();
-    QVERIFY(MessageDialog1::exists()); // shown without waiting
-    QCOMPARE(MessageDialog1::shared()->StaticText1->text(),
-             QStringLiteral("Ooops! A file was moved since I last looked. Please try again."));
-    MessageDialog1::shared()->PushButton1->click();
+    QVERIFY(!timedOut);
+    QCOMPARE(said, QStringLiteral("Ooops! A file was moved since I last looked. Please try again."));
+    QVERIFY2(modal, "the failed load's notice did not wait to be answered");
     QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
     // Labels and words still agree on the test that was loaded.
     QCOMPARE(w->LoadTestLabel->text(), QStringLiteral("Held"));

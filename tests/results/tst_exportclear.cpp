@@ -217,11 +217,21 @@ private Q_SLOTS:
         clearRecords();
         ResultsWindow *w = openWindow();
         QVERIFY(w->SaveAsTestButton->isEnabled());
-        w->SaveAsTestButton_Action(); // returns without waiting for the message
+        // The refusal waits modally over the results window: read and answered from inside its wait.
+        QString told;
+        bool modal = false, timedOut = false;
+        DialogDriver::whenShown<MessageDialog1>(
+            [&](MessageDialog1 *m) {
+                told = m->StaticText1->text();
+                modal = m->windowModality() != Qt::NonModal;
+                m->PushButton1_Action();
+            },
+            &timedOut);
+        w->SaveAsTestButton_Action();
+        QVERIFY(!timedOut);
         QVERIFY(requests.isEmpty());
-        QVERIFY(MessageDialog1::exists());
-        QCOMPARE(MessageDialog1::shared()->StaticText1->text(),
-                 QStringLiteral("You need at least 1 troubler in order to make a test."));
+        QCOMPARE(told, QStringLiteral("You need at least 1 troubler in order to make a test."));
+        QVERIFY2(modal, "the refusal did not wait to be answered");
     }
 
     void failedWrites_data()
@@ -483,9 +493,13 @@ private Q_SLOTS:
         QVERIFY(!asked2);
 
         // And the troublers can no longer be saved as a test.
+        told.clear();
+        DialogDriver::whenShown<MessageDialog1>([&told](MessageDialog1 *m) {
+            told = m->StaticText1->text();
+            m->PushButton1_Action();
+        });
         w->SaveAsTestButton_Action();
-        QCOMPARE(MessageDialog1::shared()->StaticText1->text(),
-                 QStringLiteral("You need at least 1 troubler in order to make a test."));
+        QCOMPARE(told, QStringLiteral("You need at least 1 troubler in order to make a test."));
         QVERIFY(requests.isEmpty());
     }
 };

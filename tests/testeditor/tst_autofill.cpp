@@ -27,19 +27,31 @@ class AutoFillTest : public QObject
     }
     static QString localTests() { return DataFolders::supportFolderPath() + "/Tests"; }
 
+    QString m_said; // the failure notice the run waited on
+    // Runs Auto-Fill to its end; a failure notice it waits on is read and answered on the way.
     bool runToEnd()
     {
+        m_said.clear();
         e->AutoFillButton->click();
-        return TestEnv::waitFor([this] { return !e->Threadet->isRunning(); });
+        return TestEnv::waitFor([this] {
+            if (MessageDialog1::exists() && MessageDialog1::shared()->isVisible()) {
+                MessageDialog1 *box = MessageDialog1::shared();
+                m_said = box->StaticText1->text();
+                if (box->windowModality() == Qt::NonModal)
+                    m_said.prepend(QStringLiteral("(shown without waiting) "));
+                box->PushButton1->click();
+            }
+            return !e->Threadet->isRunning();
+        });
     }
     QString closeMessage()
     {
-        if (!MessageDialog1::exists())
-            return QString();
-        const QString text = MessageDialog1::shared()->StaticText1->text();
-        MessageDialog1::shared()->PushButton1->click();
-        TestEnv::waitFor([] { return !MessageDialog1::exists(); });
-        return text;
+        if (MessageDialog1::exists()) { // left on screen: the run did not wait on it
+            m_said = QStringLiteral("(shown without waiting) ") + MessageDialog1::shared()->StaticText1->text();
+            MessageDialog1::shared()->PushButton1->click();
+            TestEnv::waitFor([] { return !MessageDialog1::exists(); });
+        }
+        return m_said;
     }
 
 private Q_SLOTS:

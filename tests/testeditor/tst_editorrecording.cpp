@@ -44,6 +44,18 @@ class EditorRecordingTest : public QObject
             },
             timedOut);
     }
+    // The failure notice waits modally: it is read and answered from inside its wait.
+    void answerNotice(QString *text, bool *timedOut)
+    {
+        DrillKit::whenShown<MessageDialog1>(
+            [=](MessageDialog1 *box) {
+                *text = box->StaticText1->text();
+                if (box->windowModality() == Qt::NonModal)
+                    *text = QStringLiteral("(shown without waiting) ") + *text;
+                box->PushButton1->click();
+            },
+            timedOut);
+    }
 
 private Q_SLOTS:
     void init() { QDir().mkpath(QVPrefsFolder()); }
@@ -230,11 +242,12 @@ private Q_SLOTS:
         e->TrimButton->click();
         QVERIFY(e->recordingPending());
         QVERIFY(full ? volume.fill() : volume.setReadOnly(true));
-        e->SaveButton->click();
-        QVERIFY(TestEnv::waitFor([] { return MessageDialog1::exists() && MessageDialog1::shared()->isVisible(); }));
-        const QString said = MessageDialog1::shared()->StaticText1->text();
-        MessageDialog1::shared()->PushButton1->click();
+        QString said;
+        bool noticeTimedOut = false;
+        answerNotice(&said, &noticeTimedOut);
+        e->SaveButton->click(); // returns once the notice is answered
         QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
+        QVERIFY(!noticeTimedOut);
         QCOMPARE(said, message);
         QVERIFY(e->recordingPending());
         QCOMPARE(EditorKit::fileBytes(grey), greyBefore);
@@ -260,11 +273,11 @@ private Q_SLOTS:
         const auto clickRow = [list](int row) {
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
         };
-        const auto dismissMessage = [](QString *said) {
-            QVERIFY(TestEnv::waitFor([] { return MessageDialog1::exists() && MessageDialog1::shared()->isVisible(); }));
-            *said = MessageDialog1::shared()->StaticText1->text();
-            MessageDialog1::shared()->PushButton1->click();
+        bool noticeTimedOut = false;
+        const auto dismissMessage = [&noticeTimedOut](QString *said) {
             QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
+            QVERIFY(!noticeTimedOut);
+            QVERIFY2(!said->isEmpty(), "no notice came");
         };
         clickRow(1);
         QCOMPARE(e->Word1Field->text(), QStringLiteral("grey"));
@@ -275,7 +288,8 @@ private Q_SLOTS:
         {
             FileSizeLimit full(64); // the recording cannot be written, also for root
             QString said;
-            e->SaveButton->click();
+            answerNotice(&said, &noticeTimedOut);
+            e->SaveButton->click(); // returns once the notice is answered
             dismissMessage(&said);
             QVERIFY2(said.startsWith("The recording could not be saved as \"grey.wav\". "), qPrintable(said));
             QVERIFY2(said.endsWith(u'.'), qPrintable(said));
@@ -285,6 +299,9 @@ private Q_SLOTS:
             QString question;
             bool timedOut = false;
             answerQuestion(true, &question, &timedOut);
+            said.clear();
+            // The notice comes once Yes has been answered (the driver looks for a visible one).
+            QTimer::singleShot(0, [&] { answerNotice(&said, &noticeTimedOut); });
             clickRow(0);
             QVERIFY(!timedOut);
             QCOMPARE(question, QStringLiteral("Do you want to save the sound for the word \"grey\"?"));

@@ -1,0 +1,250 @@
+// Windows opened from a window that took the main window's place (hangman, the test editor) belong
+// to that window and open over it, not over the hidden main window: under a real window manager,
+// with the main window moved to the screen's left edge before it hid and the window it gave way to
+// moved to the lower right, each window that can be opened there stands centred across over it
+// (both ways where its layout leaves the place to the window system: Save As Test, Sound
+// Settings, Auto-Fill), in front of it, owned by it in the program and, for a dialog, for the window manager
+// (WM_TRANSIENT_FOR). Places are read from the X server once the window manager has framed the
+// window and the place holds.
+#include "../mainwindow/drilltestkit.h"
+#include "hangman/hangwin.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/audioinput.h"
+#include "shell/aboutwindow.h"
+#include "shell/class1.h"
+#include "shell/datafolders.h"
+#include "shell/messagedialog.h"
+#include "shell/module1.h"
+#include "shell/windowmodel.h"
+#include "testeditor/testeditor.h"
+#include "testenv.h"
+#include "ownerview.h"
+#include "xview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+
+namespace
+{
+struct Opening {
+    std::function<void(QWidget *from)> open; // may wait inside until the window is closed
+    std::function<QWidget *()> find;
+    bool both = false;      // centred both ways, else across only (the top edge is its layout's)
+    bool transient = true;  // a dialog: the window manager is told its owner
+};
+
+// Closes a window opened by a row as its user would: Cancel, No, or its close.
+void dismiss(QWidget *w)
+{
+    for (QPushButton *b : w->findChildren<QPushButton *>()) {
+        const QString name = b->objectName().toLower();
+        if (name == QLatin1String("cancelbutton") || name == QLatin1String("nobutton")
+            || ((qobject_cast<MessageDialog1 *>(w) || w->objectName() == QLatin1String("AutoFillWindow"))
+                && name == QLatin1String("pushbutton1"))) {
+            b->click();
+            return;
+        }
+    }
+    if (auto *d = qobject_cast<QDialog *>(w))
+        d->reject();
+    else
+        w->close();
+}
+
+const QMap<QString, Opening> &openings()
+{
+    using OwnerView::shown;
+    static const QMap<QString, Opening> table = {
+        {"Preferences", {[](QWidget *) {
+                             Module1::TeacherMode = true;
+                             Class1::App()->OpenPreferences();
+                         },
+                         [] { return shown(QStringLiteral("Preferences")); }}},
+        {"teacher password prompt", {[](QWidget *) {
+                                         Module1::TeacherMode = false;
+                                         Module1::TeacherPassword.set(QStringLiteral("owl77"));
+                                         Class1::App()->OpenPreferences();
+                                     },
+                                     [] { return shown(QStringLiteral("PasswordModal")); }}},
+        {"Pupil Options", {[](QWidget *) { Class1::App()->OpenPupilOptions(); },
+                           [] { return shown(QStringLiteral("UserOptions")); }}},
+        {"About", {[](QWidget *) { Class1::App()->_AboutQuorvelMenu_Action(); },
+                   [] { return shown(QStringLiteral("AboutBox")); }, false, false}},
+        {"quit question", {[](QWidget *) { Class1::App()->_FileQuit_Action(); },
+                           [] { return shown(QStringLiteral("ReallyQuit")); }}},
+        {"notice", {[](QWidget *) { Class1::App()->Event_OpenDocument(QStringLiteral("/tmp/x.qvp")); },
+                    [] { return shown(QStringLiteral("MessageDialog1")); }}},
+        {"Clear Scores question", {[](QWidget *from) { static_cast<HangWin *>(from)->_ClearScores_Action(); },
+                                   [] { return shown(QStringLiteral("SureModal")); }}},
+        {"Save As Test", {[](QWidget *from) { static_cast<TestEditor *>(from)->SaveTestAsMethod(); },
+                          [] { return shown<QFileDialog>(); }, true}},
+        {"Auto-Fill", {[](QWidget *from) {
+                           const QString tests = DataFolders::supportFolderPath() + QStringLiteral("/Tests");
+                           QDir().mkpath(tests);
+                           QFile master(tests + QStringLiteral("/Everything"));
+                           if (master.open(QIODevice::WriteOnly))
+                               master.write("cat\x11" "A cat.\r");
+                           master.close();
+                           static_cast<TestEditor *>(from)->AutoFillButton->click();
+                       },
+                       [] { return shown(QStringLiteral("AutoFillWindow")); }, true}},
+        {"Sound Settings", {[](QWidget *from) { static_cast<TestEditor *>(from)->OptionsButton_Action(); },
+                            [] { return shown(QStringLiteral("AudioSettings")); }, true}},
+    };
+    return table;
+}
+
+// Moves window so that its content stands at the lower right of the screen, and waits until the
+// window manager has put it there.
+bool moveToLowerRight(QWidget *window)
+{
+    const QRect before = XView::inPlace(window);
+    const QRect area = XView::workArea();
+    const QPoint to(area.right() - before.width() - 40, area.bottom() - before.height() - 60);
+    window->move(window->pos() + (to - before.topLeft()));
+    return TestEnv::waitFor([&] {
+        const QRect now = XView::inPlace(window);
+        return qAbs(now.left() - to.x()) <= 30 && qAbs(now.top() - to.y()) <= 40;
+    });
+}
+
+// The "No device found." notice of an editor opened without a sound input, answered.
+void answerNoDevice()
+{
+    if (AudioInput::hasDevice())
+        return;
+    QPointer<QWidget> notice;
+    TestEnv::waitFor([&] { return (notice = OwnerView::shown<QMessageBox>(QStringLiteral("NoDeviceMessage"))) != nullptr; },
+                     5000);
+    if (!notice)
+        return;
+    TestEnv::waitFor([&] { return notice && XView::hasKeyboard(notice); }, 5000);
+    XView::pressKey(QStringLiteral("Return"));
+    TestEnv::waitFor([&] { return !notice || !notice->isVisible(); }, 5000);
+}
+} // namespace
+
+class TestWmOpenedFrom : public QObject
+{
+    Q_OBJECT
+    QPointer<QWidget> m_from;
+
+    // The main window at the screen's left edge, a pupil and a test loaded.
+    static void mainAtLeftEdge()
+    {
+        MainWindow *main = DrillKit::program();
+        main->show();
+        QVERIFY(TestEnv::waitExposed(main));
+        const QRect before = XView::inPlace(main);
+        main->move(main->pos() - QPoint(before.left() - XView::workArea().left() - 8, 0));
+        QVERIFY2(TestEnv::waitFor([main] { return XView::inPlace(main).left() < 60; }),
+                 qPrintable(XView::describe(XView::inPlace(main))));
+        Module1::TestFile = DrillKit::writeTest(QString(), QStringLiteral("Animals"), {"cat", "dog", "horse"});
+        main->ParseLoadTest();
+        main->LoadPupilLabel->setText(QStringLiteral("Ann"));
+        Module1::DUserPrefs = false;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Module1::Talkative = false;
+        QDir().mkpath(Module1::QVPrefsFolder());
+    }
+
+    void cleanup()
+    {
+        while (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        if (MessageDialog1::exists())
+            MessageDialog1::shared()->close();
+        for (const char *name : {"AboutBox", "UserOptions"})
+            if (QWidget *w = OwnerView::shown(QString::fromLatin1(name)))
+                w->close();
+        Module1::TeacherMode = true;
+        if (TestEditor::exists()) {
+            Module1::changed = false;
+            Module1::QuitWindowClose = true;
+            Module1::quitwindow = false;
+            TestEditor::shared()->close();
+            QVERIFY(TestEnv::waitFor([] { return !TestEditor::exists(); }, 5000));
+        }
+        if (HangWin::exists()) {
+            Module1::QuitWindowClose = true;
+            Module1::quitwindow = false;
+            HangWin::shared()->close();
+            QVERIFY(TestEnv::waitFor([] { return !HangWin::exists(); }, 5000));
+        }
+        Module1::TeacherMode = false;
+        QFile::remove(DataFolders::supportFolderPath() + QStringLiteral("/Tests/Everything"));
+    }
+
+    void opensOverItsWindow_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("window");
+        for (const char *w : {"Preferences", "teacher password prompt", "Pupil Options", "About", "quit question",
+                              "notice", "Clear Scores question"})
+            QTest::newRow(qPrintable(QStringLiteral("hangman: %1").arg(QLatin1String(w))))
+                << "hangman" << QString::fromLatin1(w);
+        for (const char *w : {"Preferences", "teacher password prompt", "About", "quit question", "notice",
+                              "Save As Test", "Sound Settings", "Auto-Fill"})
+            QTest::newRow(qPrintable(QStringLiteral("test editor: %1").arg(QLatin1String(w))))
+                << "test editor" << QString::fromLatin1(w);
+    }
+    void opensOverItsWindow()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, window);
+        mainAtLeftEdge();
+        MainWindow *main = MainWindow::shared();
+        QWidget *over = nullptr;
+        if (from == QLatin1String("hangman")) {
+            main->PlayHangManMethod();
+            QVERIFY(HangWin::exists());
+            over = HangWin::shared();
+        } else {
+            Module1::TeacherMode = true;
+            main->EditTestMethod();
+            QVERIFY(TestEditor::exists());
+            over = TestEditor::shared();
+            QVERIFY(TestEnv::waitExposed(over));
+            answerNoDevice();
+        }
+        QVERIFY(TestEnv::waitExposed(over));
+        QVERIFY(TestEnv::waitFor([main] { return !main->isVisible(); }));
+        QVERIFY2(moveToLowerRight(over), qPrintable(XView::describe(XView::inPlace(over))));
+        over->activateWindow();
+        QVERIFY2(TestEnv::waitFor([over] { return XView::hasKeyboard(over); }), qPrintable(XView::keyboardAndStacking()));
+
+        const Opening &row = openings()[window];
+        QString fault = QStringLiteral("never looked at");
+        bool timedOut = false, looked = false;
+        QString owner;
+        OwnerView::whenFound(
+            row.find,
+            [&](QWidget *w) {
+                fault = OwnerView::centredOver(w, over, row.both, row.transient);
+                QWidget *o = WindowModel::ownerOf(w);
+                owner = o ? o->objectName() : QStringLiteral("none");
+                dismiss(w);
+                looked = true;
+            },
+            &timedOut);
+        row.open(over);
+        QVERIFY2(TestEnv::waitFor([&] { return looked || timedOut; }, 30000) && !timedOut,
+                 qPrintable(window + QStringLiteral(" did not open")));
+        QVERIFY2(fault.isEmpty(), qPrintable(window + QStringLiteral(": ") + fault));
+        QCOMPARE(owner, over->objectName());
+    }
+};
+
+QV_TEST_MAIN_WITH(Class1, TestWmOpenedFrom, true)
+#include "tst_wm_openedfrom.moc"
