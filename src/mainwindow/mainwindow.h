@@ -174,6 +174,8 @@ public:
     void LoadThePupil();
     void ShowResultsMethod();
     void SaveThePupil();
+    // Whether the last SaveThePupil wrote the pupil's file (false when it failed or found none).
+    bool lastSaveWritten() const { return m_lastSaveWritten; }
     // The loaded pupil as a save would write it: the shared records and this window's controls.
     PupilFileFormat::PupilData heldPupilRecord() const;
     void EditTestMethod();
@@ -216,6 +218,7 @@ private:
     MainWindow();
     ~MainWindow() override;
     void CreateControls();
+    bool m_lastSaveWritten = false;
     bool m_submitPending = false; // a Submit press is waiting for the drill step
     bool m_repeatPending = false; // a Repeat press is waiting for the repeat thread
 };

@@ -295,6 +295,7 @@ PupilData MainWindow::heldPupilRecord() const
 
 void MainWindow::SaveThePupil()
 {
+    m_lastSaveWritten = false;
     const QString label = LoadPupilLabel->text();
     if (label.isEmpty())
         return;
@@ -361,6 +362,7 @@ void MainWindow::SaveThePupil()
         written = !unreadable && !somethingElse && writeFile(path, data, &error);
     }
     if (written) {
+        m_lastSaveWritten = true;
         PupilRecords::setBase(path, ours);
         // The pupil is saved: a failure now is the options file's, and the message names that one.
         QString optionsError;

@@ -64,6 +64,11 @@ private:
     void SaveForTheEnd(EndWay way);
     bool CloseForTheEnd(EndWay way);
     void LeaveForTheEnd();
+    // The end's first step: what waits for an answer at the screen stops waiting.
+    void DismissForTheEnd();
+    // The session's request once no pupil file's own save waits (see Event_SessionEnd).
+    void CommitForSession(QSessionManager &manager);
+    bool GiveUpWaitsWithoutSave();
 
     bool m_leaving = false; // the program's own quit() is under way
 };
