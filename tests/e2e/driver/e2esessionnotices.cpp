@@ -409,6 +409,11 @@ int runAllRows(const QString &self, const QString &program, const QString &wm, c
     for (const RowSpec &spec : allRows()) {
         if (!filter.isEmpty() && !spec.name.contains(QRegularExpression(filter)))
             continue;
+        // The drill's booking is the longest state and no window manager's own: under the second
+        // one only its logout row runs.
+        if (filter.isEmpty() && wm != QLatin1String("openbox") && spec.name.startsWith(QStringLiteral("notice-booking-")) &&
+            spec.end != End::SmNone)
+            continue;
         const QString name = wm + u'-' + spec.name;
         QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/quorvel-sessionnotices-XXXXXX"));
         QProcess row;
