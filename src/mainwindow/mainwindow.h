@@ -177,6 +177,8 @@ public:
     // One save of the loaded pupil's file: true when it was written. Its wait for the lock is
     // the only one of hers; a save asked meanwhile is made after it (SaveThePupil).
     bool saveThePupilOnce();
+    // Whether the last SaveThePupil wrote the pupil's file (false when it failed or found none).
+    bool lastSaveWritten() const { return m_lastSaveWritten; }
     // The loaded pupil as a save would write it: the shared records and this window's controls.
     PupilFileFormat::PupilData heldPupilRecord() const;
     void EditTestMethod();
@@ -219,6 +221,7 @@ private:
     MainWindow();
     ~MainWindow() override;
     void CreateControls();
+    bool m_lastSaveWritten = false;
     bool m_submitPending = false; // a Submit press is waiting for the drill step
     bool m_repeatPending = false; // a Repeat press is waiting for the repeat thread
 };

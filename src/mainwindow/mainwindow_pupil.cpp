@@ -333,8 +333,11 @@ void MainWindow::SaveThePupil()
     }
     g_pupilSaveAsked = false;
     // A save that failed has said so; the next one asked writes what is held then.
-    while (saveThePupilOnce() && std::exchange(g_pupilSaveAsked, false)) {
-    }
+    bool written = false;
+    do {
+        written = saveThePupilOnce();
+    } while (written && std::exchange(g_pupilSaveAsked, false));
+    m_lastSaveWritten = written;
 }
 
 bool MainWindow::saveThePupilOnce()
@@ -425,7 +428,7 @@ bool MainWindow::saveThePupilOnce()
     if (const QString cause = unreadable ? ClassRoster::saveFailureCause(path, error) : QString();
         !cause.isEmpty()) {
         showMessage(message + QStringLiteral(" couldn't be saved: ") + cause);
-        return;
+        return false;
     }
     if (network)
         message += QStringLiteral(" couldn't be saved. Make sure Access Privileges are set correctly for the folder ") +

@@ -73,6 +73,15 @@ Updater::Updater(const QUrl &feed, QObject *parent) : QObject(parent), m_feed(fe
 {
 }
 
+void Updater::giveUp()
+{
+    if (!m_checking)
+        return;
+    m_givenUp = true;
+    if (m_reply)
+        m_reply->abort();
+}
+
 int Updater::compareVersions(const QString &a, const QString &b)
 {
     // "1.0" and "1.0.0" are the same version.
@@ -104,6 +113,8 @@ Updater::Result Updater::checkForUpdates(int timeoutMs)
     QNetworkRequest request(m_feed);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = manager.get(request);
+    m_reply = reply;
+    m_givenUp = false;
     QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
@@ -117,6 +128,11 @@ Updater::Result Updater::checkForUpdates(int timeoutMs)
     if (!reply->isFinished())
         loop.exec();
     const QByteArray body = reply->readAll();
+    if (self && self->m_givenUp) {
+        result.givenUp = true;
+        reply->deleteLater();
+        return result;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         // Our own time limit aborts the reply, which Qt words as a cancel nobody made.
         result.error = timedOut ? timedOutText() : reply->errorString();

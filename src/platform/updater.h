@@ -5,7 +5,9 @@
 // whether a newer version's download page exists. Without an address the framework counts as
 // not loadable. The same file names the program's web pages ([web] site=… and donate=…); a page
 // without an address is not offered anywhere.
+#include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -20,6 +22,7 @@ public:
         QUrl downloadPage;       // where the newer version can be fetched by the user
         QString error;           // why the check failed
         bool refused = false;    // another check of this updater was still under way
+        bool givenUp = false;    // giveUp() ended the check: nothing is to be said
     };
 
     // Null when no feed address is set: the framework is not loadable.
@@ -43,6 +46,8 @@ public:
     // A feed that does not answer in time fails with timedOutText().
     Result checkForUpdates(int timeoutMs = 10000);
     bool checking() const { return m_checking; }
+    // Ends the check under way at once, as if it had not been asked: its result says givenUp.
+    void giveUp();
 
     static QString timedOutText();
 
@@ -52,4 +57,6 @@ public:
 private:
     QUrl m_feed;
     bool m_checking = false;
+    bool m_givenUp = false;
+    QPointer<QNetworkReply> m_reply; // the fetch under way
 };

@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 Class1::Class1(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -290,6 +291,12 @@ void Class1::OpenPupilOptions()
     UserOptions::shared()->show();
 }
 
+namespace
+{
+std::optional<WaitGuard> *g_fetchWait = nullptr; // Check for Update's wait, while its fetch runs
+bool g_sessionAsking = false;                    // the session's request waits for an editor's answer
+} // namespace
+
 void Class1::CheckForUpdate()
 {
     // Asked again while the feed is still being read: the first check answers.
@@ -297,10 +304,13 @@ void Class1::CheckForUpdate()
         return;
     Updater::Result result;
     {
-        WaitGuard busy(QStringLiteral("Checking for a newer version of Quorvel…"));
+        // The session's request may give this wait up (GiveUpWaitsWithoutSave): the guard goes then.
+        std::optional<WaitGuard> busy(std::in_place, QStringLiteral("Checking for a newer version of Quorvel…"));
+        g_fetchWait = &busy;
+        const auto over = qScopeGuard([] { g_fetchWait = nullptr; });
         result = supdater->checkForUpdates();
     }
-    if (result.refused)
+    if (result.refused || result.givenUp)
         return;
     // The boxes belong to the main window: centred over it, and above it.
     const auto ask = [](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
@@ -486,6 +496,7 @@ void Class1::Event_EndSignal()
     if (ending)
         return;
     ending = true;
+    DismissForTheEnd();
     const auto started = std::make_shared<bool>(false); // the end's own steps have begun
     QElapsedTimer sinceEnd;
     sinceEnd.start();
@@ -549,8 +560,7 @@ bool Class1::EndWaitsForSave(qint64 sinceEndMs, bool stepsBegun)
 
 void Class1::Event_SessionEnd(QSessionManager &manager)
 {
-    static bool asking = false;
-    if (asking)
+    if (g_sessionAsking)
         return; // a second request while the first one's question is up
     if (WaitGuard::pupilFileWaiting()) {
         // A save of the pupil (or of the class editor's pupils) waits for another computer's lock,
@@ -572,23 +582,80 @@ void Class1::Event_SessionEnd(QSessionManager &manager)
         });
         return;
     }
+    CommitForSession(manager);
+}
+
+// Nobody answers at the screen from now on: a notice asked from here on does not wait for its
+// OK, and the questions and notices a wait asked, which hold that wait, are closed as their OK
+// or cancel would: the work under way goes on to its end, and the end follows it.
+void Class1::DismissForTheEnd()
+{
+    Module1::EndingQuietly = true;
+    WaitGuard::closeQuestions();
+}
+
+// Gives up work that waits and holds no save (Check for Update's fetch), so that the session's
+// request may ask its question; false when there is none.
+bool Class1::GiveUpWaitsWithoutSave()
+{
+    if (!g_fetchWait || !*g_fetchWait)
+        return false;
+    if (supdater)
+        supdater->giveUp();
+    g_fetchWait->reset();
+    return true;
+}
+
+// The session's request where no pupil file's own save waits: the pupil is saved now and the
+// manager hears "done" only when she was written; then the test editor's question.
+void Class1::CommitForSession(QSessionManager &manager)
+{
     // Any other wait (a goodbye, a sentence, a check for an update) holds no save: the pupil is
     // saved now, as at rest; Quit's own save has written her already, and this writes the same.
-    if (MainWindow::exists())
-        MainWindow::shared()->SaveThePupil();
-    // The editor's question, unless it is already up; only where the manager lets the program ask,
-    // and never during a wait, where no modal window opens: phase 2 gives the wait time to end.
-    const bool questionUp = SaveChangesDialog::exists() && SaveChangesDialog::shared()->isVisible();
-    if (!TestEditor::exists() || !Module1::changed || questionUp || !manager.allowsInteraction())
+    // A failed save's notice stays up for whoever comes; the manager is not kept waiting on it.
+    bool saved = true;
+    if (MainWindow::exists()) {
+        MessageDialog1::Unattended nobodyWaits;
+        MainWindow *main = MainWindow::shared();
+        const bool loaded = !main->LoadPupilLabel->text().isEmpty();
+        main->SaveThePupil();
+        saved = !loaded || main->lastSaveWritten();
+    }
+    if (!saved)
+        manager.cancel(); // the save is not done: the manager hears so (a shutdown is cancelled)
+    if (!TestEditor::exists() || !Module1::changed)
         return;
-    if (WaitGuard::busy()) {
-        if (!manager.isPhase2())
-            manager.requestPhase2();
-        // Still busy in phase 2: the words stay in the editor, unasked, as a checkpoint leaves them.
+    const bool questionUp = SaveChangesDialog::exists() && SaveChangesDialog::shared()->isVisible();
+    if (questionUp) {
+        // Close or Quit asked already: its answer is the session's. Where nobody may be asked,
+        // the words stay unwritten, as at every end without questions.
+        if (!manager.allowsInteraction())
+            return;
+        g_sessionAsking = true;
+        const auto done = qScopeGuard([] { g_sessionAsking = false; });
+        if (!SaveChangesDialog::awaitAnswer())
+            manager.cancel();
+        manager.release();
         return;
     }
-    asking = true;
-    const auto done = qScopeGuard([] { asking = false; });
+    // The editor's question, only where the manager lets the program ask, and never during a
+    // wait, where no modal window opens: phase 2 gives the wait time to end, and a wait that
+    // holds no save is given up then.
+    if (!manager.allowsInteraction())
+        return;
+    if (WaitGuard::busy()) {
+        if (!manager.isPhase2()) {
+            manager.requestPhase2();
+            return;
+        }
+        GiveUpWaitsWithoutSave();
+        // Still busy (Quit's goodbye, a sentence): the words stay in the editor, unasked, as a
+        // checkpoint leaves them.
+        if (WaitGuard::busy())
+            return;
+    }
+    g_sessionAsking = true;
+    const auto done = qScopeGuard([] { g_sessionAsking = false; });
     if (!SaveChangesDialog::askForSession())
         manager.cancel();
     manager.release();

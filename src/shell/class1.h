@@ -76,6 +76,11 @@ private:
     // another computer's lock, and the end's own steps are about to follow it).
     static bool EndWaitsForSave(qint64 sinceEndMs, bool stepsBegun);
     void EndLimit(std::shared_ptr<bool> started, QElapsedTimer sinceEnd);
+    // The end's first step: what waits for an answer at the screen stops waiting.
+    void DismissForTheEnd();
+    // The session's request once no pupil file's own save waits (see Event_SessionEnd).
+    void CommitForSession(QSessionManager &manager);
+    bool GiveUpWaitsWithoutSave();
 
     bool m_leaving = false; // the program's own quit() is under way
 };

@@ -1,6 +1,7 @@
 #include "shell/messagedialog.h"
 #include "shell/waitguard.h"
 #include "shell/formfont.h"
+#include "shell/module1_flags.h"
 #include "shell/windowmodel.h"
 #include "shell/windowplace.h"
 
@@ -24,6 +25,7 @@
 namespace
 {
 QPointer<MessageDialog1> sharedBox;
+int unattended = 0; // Unattended scopes held
 
 const int BoxWidth = 376;
 const int BoxHeight = 142;
@@ -180,11 +182,33 @@ void MessageDialog1::markClosed()
         deleteLater();
 }
 
+MessageDialog1::Unattended::Unattended()
+{
+    ++unattended;
+}
+
+MessageDialog1::Unattended::~Unattended()
+{
+    --unattended;
+}
+
 int MessageDialog1::showModal()
 {
     QPointer<MessageDialog1> self(this);
     if (m_closed)
         return QDialog::Accepted;
+    if (Module1::EndingQuietly) {
+        // Nobody is there to press OK: whoever waits on this box goes on.
+        close();
+        return QDialog::Accepted;
+    }
+    if (unattended > 0) {
+        if (!isVisible()) {
+            show();
+            raise();
+        }
+        return QDialog::Accepted;
+    }
     if (m_waiting) {
         // Someone already waits on this box: wait for the same OK.
         Fibers::waitUntil([&] { return !self || self->m_closed; });

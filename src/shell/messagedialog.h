@@ -28,8 +28,21 @@ public:
     QPushButton *PushButton1 = nullptr;
 
     // Shows the box modally and returns when OK has closed it. Works on the main stack and
-    // on a cooperative thread. The box is gone afterwards.
+    // on a cooperative thread. The box is gone afterwards. Nobody answers at the end of the run
+    // (Module1::EndingQuietly): the box is closed as OK closes it and the call returns at once.
+    // While an Unattended is held the box is shown without waiting and the call returns.
     int showModal();
+
+    // Held while the session manager waits for the program's answer: a failed save's notice
+    // stays on screen for whoever comes, but nothing waits for its OK.
+    class Unattended
+    {
+    public:
+        Unattended();
+        ~Unattended();
+        Unattended(const Unattended &) = delete;
+        Unattended &operator=(const Unattended &) = delete;
+    };
 
     void PushButton1_Action();
 

@@ -408,6 +408,15 @@ bool WaitGuard::usersTurn()
     return false;
 }
 
+void WaitGuard::closeQuestions()
+{
+    const QList<QPointer<QWidget>> turns = g_turns;
+    for (const QPointer<QWidget> &turn : turns) {
+        if (turn && turn->isVisible())
+            turn->close(); // a notice's close is its OK, a question's its cancel
+    }
+}
+
 QString WaitGuard::shownLine()
 {
     return WaitLine::shownText();

@@ -82,6 +82,10 @@ public:
     };
     // True while a modal window the wait itself opened waits for the user.
     static bool usersTurn();
+    // The end of the run, which nobody answers at the screen: every question or notice the wait
+    // asked and that is up is closed as its OK or cancel closes it, so that the work goes on to
+    // its end instead of waiting for an answer that never comes.
+    static void closeQuestions();
 
     // The line shown now (empty when none), and its label: for tests.
     static QString shownLine();

@@ -3,6 +3,7 @@
 #include "shell/windowplace.h"
 #include "shell/formfont.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -15,9 +16,22 @@
 #include "speech/speechchannel.h"
 #include "testeditor/testeditor.h"
 
+#include <optional>
+
 namespace
 {
 QPointer<SaveChangesDialog> g_shared;
+// Someone waits for the question's answer (awaitAnswer), and what was answered.
+QPointer<QEventLoop> g_answerLoop;
+std::optional<bool> g_answer;
+
+// The answer is given and done: whoever waits for it hears it.
+void answered(bool goOn)
+{
+    g_answer = goOn;
+    if (g_answerLoop)
+        g_answerLoop->quit();
+}
 
 void stopSpeaking()
 {
@@ -104,6 +118,7 @@ void SaveChangesDialog::SaveButton_Action()
         if (Module1::changed)
             Module1::TestWindowClose = false;
     }
+    answered(!Module1::changed);
 }
 
 void SaveChangesDialog::CancelButton_Action()
@@ -112,6 +127,7 @@ void SaveChangesDialog::CancelButton_Action()
     Module1::TestWindowClose = false;
     stopSpeaking();
     done(QDialog::Rejected);
+    answered(false);
 }
 
 void SaveChangesDialog::DontSaveButton_Action()
@@ -122,6 +138,7 @@ void SaveChangesDialog::DontSaveButton_Action()
         EditorMainWindow::reloadTest();
     stopSpeaking();
     done(QDialog::Accepted);
+    answered(true);
 }
 
 bool SaveChangesDialog::askForSession()
@@ -134,6 +151,21 @@ bool SaveChangesDialog::askForSession()
     const bool goOn = Module1::TestWindowClose;
     Module1::TestWindowClose = keptWindowClose;
     return goOn;
+}
+
+bool SaveChangesDialog::awaitAnswer()
+{
+    QPointer<SaveChangesDialog> sheet = g_shared;
+    if (!sheet || !sheet->isVisible() || g_answerLoop)
+        return false;
+    g_answer.reset();
+    QEventLoop loop;
+    g_answerLoop = &loop;
+    // Gone without an answer (the end of the run closed the editor under it).
+    QObject::connect(sheet, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+    g_answerLoop = nullptr;
+    return g_answer.value_or(false);
 }
 
 void SaveChangesDialog::reject()

@@ -17,6 +17,11 @@ public:
     // and Cancel leave the editor's words as they are (the session's end drops them). False when
     // the teacher cancelled, or the save did not complete. The editor stays open either way.
     static bool askForSession();
+    // The question already on screen (asked by Close or Quit) answers the session's request:
+    // waits until the teacher has answered it and what the answer does is done (Save has saved).
+    // True for Save that completed and for Don't Save; false for Cancel, a save that did not
+    // complete, or a question closed unanswered.
+    static bool awaitAnswer();
 
     QLabel *QueryText = nullptr;
     QPushButton *SaveButton = nullptr;

@@ -565,7 +565,8 @@ private:
     }
 
     // The session manager's save, with the editor's question answered as the row says when it
-    // comes (Cancel for editor-cancel, else Don't Save); a question that was up before is left.
+    // comes (Cancel for editor-cancel, else Don't Save); a question that was up before is
+    // answered Don't Save where the request lets the program ask, else left.
     // The drill up to the moment of the state, after its first pass's last answer.
     void answerToTheEnd()
     {
@@ -725,6 +726,9 @@ private:
     {
         AgentClient &a = m_app->agent;
         const bool questionBefore = a.isVisible(QStringLiteral("SaveChangesDialog"));
+        // A question up before a request that lets the program ask is that request's question:
+        // the program waits for its answer (Don't Save here).
+        const bool answerBefore = questionBefore && interact;
         m_manager->saveYourself(shutdown, interact);
         QElapsedTimer clock;
         clock.start();
@@ -734,14 +738,16 @@ private:
                m_app->running()) {
             bool came = false;
             try {
-                came = !agentGone && !answered && !questionBefore && a.isVisible(QStringLiteral("SaveChangesDialog"));
+                came = !agentGone && !answered && (!questionBefore || answerBefore) &&
+                       a.isVisible(QStringLiteral("SaveChangesDialog"));
             } catch (const E2EFailure &) {
                 // The agent went (the program is ending): what the manager hears tells the rest.
                 agentGone = true;
             }
             if (came) {
                 note(m_name + QStringLiteral(": the save question came"));
-                checkQuestionInFront();
+                if (!questionBefore)
+                    checkQuestionInFront();
                 a.click(m_state == State::EditorCancel ? QStringLiteral("SaveChangesDialog/CancelButton")
                                                        : QStringLiteral("SaveChangesDialog/DontSaveButton"));
                 answered = true;
@@ -754,7 +760,7 @@ private:
                                 m_manager->log());
             return;
         }
-        if (interact && editorHolds(m_state) && !questionBefore)
+        if (interact && editorHolds(m_state))
             check(answered, QStringLiteral("the save question did not come during SaveYourself; the manager heard: ") +
                                 m_manager->log());
         check(m_manager->saveDone() > 0,
@@ -939,8 +945,12 @@ private:
                 throw E2EFailure(ended().toStdString());
             throw;
         }
-        // A drill after its last answer goes on to its verdict and results meanwhile.
-        if (!answered(m_state))
+        // A drill after its last answer goes on to its verdict and results meanwhile; the editor's
+        // question that was up is answered Don't Save, and the editor closes as Close asked.
+        if (m_state == State::EditorQuestion)
+            check(!after.contains(QStringLiteral("TestEditor")) && !after.contains(QStringLiteral("SaveChangesDialog")),
+                  QStringLiteral("the editor stayed after Don't Save at the checkpoint: ") + after.join(u' '));
+        else if (!answered(m_state))
             check(after == before, QStringLiteral("the windows changed at the checkpoint: before ") + before.join(u' ') +
                                        QStringLiteral("; after ") + after.join(u' '));
         if (!behindLock(m_state) && !lockedAnswer(m_state) && m_state != State::NetworkCopy)

@@ -112,7 +112,7 @@ bool Home::pupilWhole(const QString &path)
 
 // ---- PrivateX ----
 
-PrivateX::PrivateX(bool windowManager)
+PrivateX::PrivateX(bool windowManager, const QString &which)
 {
     // Started beside other tests' servers, one now and then names a display that no client can
     // open: it is started again then.
@@ -146,8 +146,14 @@ PrivateX::PrivateX(bool windowManager)
     m_wm.setProcessEnvironment(env);
     m_wm.setStandardOutputFile(QProcess::nullDevice());
     m_wm.setStandardErrorFile(QProcess::nullDevice());
-    m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    check(m_wm.waitForStarted(10000), QStringLiteral("openbox did not start"));
+    // Event sounds (metacity's X bell) go nowhere.
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/quorvel-no-server"));
+    m_wm.setProcessEnvironment(env);
+    if (which == QLatin1String("metacity"))
+        m_wm.start(QStringLiteral("metacity"), {QStringLiteral("--no-composite")});
+    else
+        m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    check(m_wm.waitForStarted(10000), which + QStringLiteral(" did not start"));
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -159,7 +165,7 @@ PrivateX::PrivateX(bool windowManager)
         if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
             break;
         check(clock.elapsed() < 30000 && m_wm.state() != QProcess::NotRunning,
-              QStringLiteral("openbox did not take the display ") + m_display);
+              which + QStringLiteral(" did not take the display ") + m_display);
         QThread::msleep(100);
     }
 }
@@ -337,6 +343,7 @@ struct SessionManager::Impl {
     std::thread thread;
     std::atomic<bool> stop{false};
     std::atomic<bool> vanish{false};
+    std::atomic<bool> dieNow{false};
     std::mutex requestMutex;
     bool requestPending = false;
     bool requestShutdown = false;
@@ -474,6 +481,11 @@ void SessionManager::Impl::serve()
                 ::shutdown(IceGetListenConnectionNumber(l), SHUT_RDWR);
             listens.clear();
         }
+        if (client && dieNow.exchange(false)) {
+            q->m_dieSent = true;
+            SmsDie(client);
+            q->say(QStringLiteral("-> Die"));
+        }
         {
             std::lock_guard<std::mutex> lock(requestMutex);
             if (requestPending && client) {
@@ -566,6 +578,11 @@ void SessionManager::saveYourself(bool shutdown, bool interact)
 void SessionManager::vanish()
 {
     d->vanish = true;
+}
+
+void SessionManager::die()
+{
+    d->dieNow = true;
 }
 
 void SessionManager::say(const QString &line)

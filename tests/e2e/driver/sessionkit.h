@@ -56,11 +56,11 @@ private:
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/quorvel-sessionend-XXXXXX")};
 };
 
-// A private X server, with openbox on it when asked.
+// A private X server, with openbox (or the window manager named: "metacity") on it when asked.
 class PrivateX
 {
 public:
-    explicit PrivateX(bool windowManager);
+    explicit PrivateX(bool windowManager, const QString &which = QStringLiteral("openbox"));
     ~PrivateX();
     QString display() const { return m_display; }
     void kill();
@@ -119,6 +119,8 @@ public:
     void saveYourself(bool shutdown, bool interact);
     // The manager goes away as a killed one does: its sockets close, no message.
     void vanish();
+    // Die with no SaveYourself before it, as a manager that ends the session at once.
+    void die();
 
     bool registered() const { return m_registered; }
     int saveDone() const { return m_saveDone; }
