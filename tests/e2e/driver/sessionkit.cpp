@@ -11,9 +11,14 @@
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -140,28 +145,105 @@ PrivateX::PrivateX(bool windowManager)
     check(!m_display.isEmpty(), QStringLiteral("no Xvfb answered on the display it named"));
     if (!windowManager)
         return;
+    // The window manager a school's desktop runs, started as its session starts it: QV_E2E_WM
+    // names it (openbox when unset).
+    m_wmName = qEnvironmentVariable("QV_E2E_WM", QStringLiteral("openbox"));
+    QString command;
+    QStringList arguments;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (m_wmName == QLatin1String("openbox")) {
+        command = QStringLiteral("openbox");
+        arguments = {QStringLiteral("--sm-disable")};
+    } else if (m_wmName == QLatin1String("metacity")) {
+        command = QStringLiteral("metacity");
+        arguments = {QStringLiteral("--no-composite")};
+    } else if (m_wmName == QLatin1String("xfwm4")) {
+        command = QStringLiteral("dbus-run-session");
+        arguments = {QStringLiteral("--"), QStringLiteral("xfwm4"), QStringLiteral("--compositor=off")};
+    } else if (m_wmName == QLatin1String("kwin_x11")) {
+        command = QStringLiteral("dbus-run-session");
+        arguments = {QStringLiteral("--"), QStringLiteral("kwin_x11")};
+        env.insert(QStringLiteral("KWIN_COMPOSE"), QStringLiteral("N"));
+    } else {
+        check(false, QStringLiteral("QV_E2E_WM names no window manager known here: ") + m_wmName);
+    }
+    // A home of its own: its settings are the defaults, and it writes none into another's.
+    check(m_wmHome.isValid(), QStringLiteral("no temporary folder for the window manager"));
+    for (const char *sub : {"/.config", "/.local/share", "/.cache"})
+        QDir().mkpath(m_wmHome.path() + QLatin1String(sub));
+    env.insert(QStringLiteral("HOME"), m_wmHome.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_wmHome.path() + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_wmHome.path() + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_wmHome.path() + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("DISPLAY"), m_display);
     env.remove(QStringLiteral("SESSION_MANAGER"));
+    // Its event sounds (the X bell among them) stay off the tests' sound server.
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/quorvel-no-server"));
     m_wm.setProcessEnvironment(env);
     m_wm.setStandardOutputFile(QProcess::nullDevice());
-    m_wm.setStandardErrorFile(QProcess::nullDevice());
-    m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    check(m_wm.waitForStarted(10000), QStringLiteral("openbox did not start"));
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
+    // What it says is kept beside the rows' output (it is the first witness when it dies).
+    const QString out = qEnvironmentVariable("QV_E2E_OUT");
+    if (out.isEmpty())
+        m_wm.setStandardErrorFile(QProcess::nullDevice());
+    else
+        m_wm.setStandardErrorFile(out + QStringLiteral("/wm-") + m_wmName + QStringLiteral(".txt"), QIODevice::Append);
+    // A group of its own, ended as a whole: dbus-run-session starts a bus and the manager under it.
+    m_wm.setChildProcessModifier([] { ::setsid(); });
+    m_wm.start(command, arguments);
+    check(m_wm.waitForStarted(10000), m_wmName + QStringLiteral(" did not start"));
+    m_wmGroup = pid_t(m_wm.processId());
+    try {
+        waitManaging(env);
+    } catch (...) {
+        kill(); // no server or manager outlives a row that could not start
+        throw;
+    }
+}
+
+void PrivateX::waitManaging(const QProcessEnvironment &env)
+{
+    auto answers = [&env](const QStringList &args, QByteArray *output) {
         QProcess probe;
         probe.setProcessEnvironment(env);
-        probe.setStandardOutputFile(QProcess::nullDevice());
         probe.setStandardErrorFile(QProcess::nullDevice());
-        probe.start(QStringLiteral("wmctrl"), {QStringLiteral("-m")});
-        if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            break;
+        probe.start(QStringLiteral("wmctrl"), args);
+        const bool ok =
+            probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+        if (output)
+            *output = probe.readAllStandardOutput();
+        return ok;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!answers({QStringLiteral("-m")}, nullptr)) {
         check(clock.elapsed() < 30000 && m_wm.state() != QProcess::NotRunning,
-              QStringLiteral("openbox did not take the display ") + m_display);
+              m_wmName + QStringLiteral(" did not take the display ") + m_display);
         QThread::msleep(100);
     }
+    // Answering is not yet managing: a window mapped on the display must show in its client list
+    // (metacity and kwin_x11 answer a moment before they frame anything). A probe that ended
+    // without showing is started again.
+    const QString title = QStringLiteral("quorvel-wm-probe-%1").arg(QCoreApplication::applicationPid());
+    QProcess window;
+    window.setProcessEnvironment(env);
+    window.setStandardOutputFile(QProcess::nullDevice());
+    window.setStandardErrorFile(QProcess::nullDevice());
+    bool managed = false;
+    while (!managed) {
+        if (window.state() == QProcess::NotRunning) {
+            window.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, title});
+            check(window.waitForStarted(10000), QStringLiteral("xmessage did not start"));
+        }
+        QByteArray list;
+        managed = answers({QStringLiteral("-l")}, &list) && list.contains(title.toLatin1());
+        if (!managed) {
+            check(clock.elapsed() < 60000 && m_wm.state() != QProcess::NotRunning,
+                  m_wmName + QStringLiteral(" manages no window on ") + m_display);
+            QThread::msleep(100);
+        }
+    }
+    window.kill();
+    window.waitForFinished(10000);
 }
 
 PrivateX::~PrivateX()
@@ -176,11 +258,16 @@ void PrivateX::kill()
         m_server.waitForFinished(10000);
     }
     if (m_wm.state() != QProcess::NotRunning) {
-        // It goes with its display; a moment, then it is made to.
+        // It goes with its display; a moment, then it is made to, with all it started.
         if (!m_wm.waitForFinished(5000)) {
-            m_wm.kill();
+            ::kill(-m_wmGroup, SIGKILL);
             m_wm.waitForFinished(10000);
         }
+    }
+    // What the group's leader leaves behind (a session bus) goes too.
+    if (m_wmGroup > 0) {
+        ::kill(-m_wmGroup, SIGKILL);
+        m_wmGroup = 0;
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -56,7 +58,8 @@ private:
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/quorvel-sessionend-XXXXXX")};
 };
 
-// A private X server, with openbox on it when asked.
+// A private X server, with a window manager on it when asked: the one QV_E2E_WM names (openbox,
+// metacity, xfwm4 or kwin_x11; openbox when unset), waited for until it manages windows.
 class PrivateX
 {
 public:
@@ -66,8 +69,13 @@ public:
     void kill();
 
 private:
+    void waitManaging(const QProcessEnvironment &env);
+
     QProcess m_server;
     QProcess m_wm;
+    QTemporaryDir m_wmHome{QDir::tempPath() + QStringLiteral("/quorvel-wmhome-XXXXXX")};
+    QString m_wmName;
+    pid_t m_wmGroup = 0;
     QString m_display;
 };
 
