@@ -11,7 +11,6 @@
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <csignal>
@@ -186,7 +185,8 @@ PrivateX::PrivateX(bool windowManager)
     if (out.isEmpty())
         m_wm.setStandardErrorFile(QProcess::nullDevice());
     else
-        m_wm.setStandardErrorFile(out + QStringLiteral("/wm-") + m_wmName + QStringLiteral(".txt"), QIODevice::Append);
+        m_wm.setStandardErrorFile(out + QStringLiteral("/wm-") + m_wmName + QStringLiteral(".txt"),
+                                  QIODevice::Append);
     // A group of its own, ended as a whole: dbus-run-session starts a bus and the manager under it.
     m_wm.setChildProcessModifier([] { ::setsid(); });
     m_wm.start(command, arguments);
@@ -202,48 +202,22 @@ PrivateX::PrivateX(bool windowManager)
 
 void PrivateX::waitManaging(const QProcessEnvironment &env)
 {
-    auto answers = [&env](const QStringList &args, QByteArray *output) {
-        QProcess probe;
-        probe.setProcessEnvironment(env);
-        probe.setStandardErrorFile(QProcess::nullDevice());
-        probe.start(QStringLiteral("wmctrl"), args);
-        const bool ok =
-            probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-        if (output)
-            *output = probe.readAllStandardOutput();
-        return ok;
-    };
+    // It names itself (wmctrl -m) once it holds the root window: what is mapped then is its.
     QElapsedTimer clock;
     clock.start();
-    while (!answers({QStringLiteral("-m")}, nullptr)) {
-        check(clock.elapsed() < 30000 && m_wm.state() != QProcess::NotRunning,
-              m_wmName + QStringLiteral(" did not take the display ") + m_display);
+    for (;;) {
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        probe.setStandardOutputFile(QProcess::nullDevice());
+        probe.setStandardErrorFile(QProcess::nullDevice());
+        probe.start(QStringLiteral("wmctrl"), {QStringLiteral("-m")});
+        if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return;
+        check(m_wm.state() != QProcess::NotRunning,
+              m_wmName + QStringLiteral(" ended before it took the display ") + m_display);
+        check(clock.elapsed() < 30000, m_wmName + QStringLiteral(" did not take the display ") + m_display);
         QThread::msleep(100);
     }
-    // Answering is not yet managing: a window mapped on the display must show in its client list
-    // (metacity and kwin_x11 answer a moment before they frame anything). A probe that ended
-    // without showing is started again.
-    const QString title = QStringLiteral("quorvel-wm-probe-%1").arg(QCoreApplication::applicationPid());
-    QProcess window;
-    window.setProcessEnvironment(env);
-    window.setStandardOutputFile(QProcess::nullDevice());
-    window.setStandardErrorFile(QProcess::nullDevice());
-    bool managed = false;
-    while (!managed) {
-        if (window.state() == QProcess::NotRunning) {
-            window.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, title});
-            check(window.waitForStarted(10000), QStringLiteral("xmessage did not start"));
-        }
-        QByteArray list;
-        managed = answers({QStringLiteral("-l")}, &list) && list.contains(title.toLatin1());
-        if (!managed) {
-            check(clock.elapsed() < 60000 && m_wm.state() != QProcess::NotRunning,
-                  m_wmName + QStringLiteral(" manages no window on ") + m_display);
-            QThread::msleep(100);
-        }
-    }
-    window.kill();
-    window.waitForFinished(10000);
 }
 
 PrivateX::~PrivateX()

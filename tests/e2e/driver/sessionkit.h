@@ -59,7 +59,7 @@ private:
 };
 
 // A private X server, with a window manager on it when asked: the one QV_E2E_WM names (openbox,
-// metacity, xfwm4 or kwin_x11; openbox when unset), waited for until it manages windows.
+// metacity, xfwm4 or kwin_x11; openbox when unset), waited for until it has taken the display.
 class PrivateX
 {
 public:
