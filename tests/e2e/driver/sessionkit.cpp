@@ -11,9 +11,13 @@
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 
+#include <QElapsedTimer>
+
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -140,20 +144,65 @@ PrivateX::PrivateX(bool windowManager, const QString &which)
     check(!m_display.isEmpty(), QStringLiteral("no Xvfb answered on the display it named"));
     if (!windowManager)
         return;
+    // The window manager a school's desktop runs, started as its session starts it: the one the
+    // row names, else QV_E2E_WM's (openbox when unset).
+    m_wmName = !which.isEmpty() ? which : qEnvironmentVariable("QV_E2E_WM", QStringLiteral("openbox"));
+    QString command;
+    QStringList arguments;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (m_wmName == QLatin1String("openbox")) {
+        command = QStringLiteral("openbox");
+        arguments = {QStringLiteral("--sm-disable")};
+    } else if (m_wmName == QLatin1String("metacity")) {
+        command = QStringLiteral("metacity");
+        arguments = {QStringLiteral("--no-composite")};
+    } else if (m_wmName == QLatin1String("xfwm4")) {
+        command = QStringLiteral("dbus-run-session");
+        arguments = {QStringLiteral("--"), QStringLiteral("xfwm4"), QStringLiteral("--compositor=off")};
+    } else if (m_wmName == QLatin1String("kwin_x11")) {
+        command = QStringLiteral("dbus-run-session");
+        arguments = {QStringLiteral("--"), QStringLiteral("kwin_x11")};
+        env.insert(QStringLiteral("KWIN_COMPOSE"), QStringLiteral("N"));
+    } else {
+        check(false, QStringLiteral("QV_E2E_WM names no window manager known here: ") + m_wmName);
+    }
+    // A home of its own: its settings are the defaults, and it writes none into another's.
+    check(m_wmHome.isValid(), QStringLiteral("no temporary folder for the window manager"));
+    for (const char *sub : {"/.config", "/.local/share", "/.cache"})
+        QDir().mkpath(m_wmHome.path() + QLatin1String(sub));
+    env.insert(QStringLiteral("HOME"), m_wmHome.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_wmHome.path() + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_wmHome.path() + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_wmHome.path() + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("DISPLAY"), m_display);
     env.remove(QStringLiteral("SESSION_MANAGER"));
-    m_wm.setProcessEnvironment(env);
-    m_wm.setStandardOutputFile(QProcess::nullDevice());
-    m_wm.setStandardErrorFile(QProcess::nullDevice());
-    // Event sounds (metacity's X bell) go nowhere.
+    // Its event sounds (the X bell among them) stay off the tests' sound server.
     env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/quorvel-no-server"));
     m_wm.setProcessEnvironment(env);
-    if (which == QLatin1String("metacity"))
-        m_wm.start(QStringLiteral("metacity"), {QStringLiteral("--no-composite")});
+    m_wm.setStandardOutputFile(QProcess::nullDevice());
+    // What it says is kept beside the rows' output (it is the first witness when it dies).
+    const QString out = qEnvironmentVariable("QV_E2E_OUT");
+    if (out.isEmpty())
+        m_wm.setStandardErrorFile(QProcess::nullDevice());
     else
-        m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    check(m_wm.waitForStarted(10000), which + QStringLiteral(" did not start"));
+        m_wm.setStandardErrorFile(out + QStringLiteral("/wm-") + m_wmName + QStringLiteral(".txt"),
+                                  QIODevice::Append);
+    // A group of its own, ended as a whole: dbus-run-session starts a bus and the manager under it.
+    m_wm.setChildProcessModifier([] { ::setsid(); });
+    m_wm.start(command, arguments);
+    check(m_wm.waitForStarted(10000), m_wmName + QStringLiteral(" did not start"));
+    m_wmGroup = pid_t(m_wm.processId());
+    try {
+        waitManaging(env);
+    } catch (...) {
+        kill(); // no server or manager outlives a row that could not start
+        throw;
+    }
+}
+
+void PrivateX::waitManaging(const QProcessEnvironment &env)
+{
+    // It names itself (wmctrl -m) once it holds the root window: what is mapped then is its.
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -163,9 +212,10 @@ PrivateX::PrivateX(bool windowManager, const QString &which)
         probe.setStandardErrorFile(QProcess::nullDevice());
         probe.start(QStringLiteral("wmctrl"), {QStringLiteral("-m")});
         if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            break;
-        check(clock.elapsed() < 30000 && m_wm.state() != QProcess::NotRunning,
-              which + QStringLiteral(" did not take the display ") + m_display);
+            return;
+        check(m_wm.state() != QProcess::NotRunning,
+              m_wmName + QStringLiteral(" ended before it took the display ") + m_display);
+        check(clock.elapsed() < 30000, m_wmName + QStringLiteral(" did not take the display ") + m_display);
         QThread::msleep(100);
     }
 }
@@ -182,11 +232,16 @@ void PrivateX::kill()
         m_server.waitForFinished(10000);
     }
     if (m_wm.state() != QProcess::NotRunning) {
-        // It goes with its display; a moment, then it is made to.
+        // It goes with its display; a moment, then it is made to, with all it started.
         if (!m_wm.waitForFinished(5000)) {
-            m_wm.kill();
+            ::kill(-m_wmGroup, SIGKILL);
             m_wm.waitForFinished(10000);
         }
+    }
+    // What the group's leader leaves behind (a session bus) goes too.
+    if (m_wmGroup > 0) {
+        ::kill(-m_wmGroup, SIGKILL);
+        m_wmGroup = 0;
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -56,18 +58,25 @@ private:
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/quorvel-sessionend-XXXXXX")};
 };
 
-// A private X server, with openbox (or the window manager named: "metacity") on it when asked.
+// A private X server, with a window manager on it when asked: the one named, else the one
+// QV_E2E_WM names (openbox, metacity, xfwm4 or kwin_x11; openbox when unset), waited for until it
+// has taken the display.
 class PrivateX
 {
 public:
-    explicit PrivateX(bool windowManager, const QString &which = QStringLiteral("openbox"));
+    explicit PrivateX(bool windowManager, const QString &which = QString());
     ~PrivateX();
     QString display() const { return m_display; }
     void kill();
 
 private:
+    void waitManaging(const QProcessEnvironment &env);
+
     QProcess m_server;
     QProcess m_wm;
+    QTemporaryDir m_wmHome{QDir::tempPath() + QStringLiteral("/quorvel-wmhome-XXXXXX")};
+    QString m_wmName;
+    pid_t m_wmGroup = 0;
     QString m_display;
 };
 
