@@ -25,6 +25,7 @@
 #include "platform/textfile.h"
 #include "platform/updater.h"
 #include "shell/datafolders.h"
+#include "drilltestkit.h"
 #include "testenv.h"
 
 namespace
@@ -218,7 +219,18 @@ private Q_SLOTS:
         Module1::test = false;
         Module1::sc->Say(QStringLiteral("a long sentence that is still being spoken when history opens"));
         QVERIFY(Module1::sc->NumSpeaking() > 0);
+        // No pupil is loaded: the refusal waits over the main window, silence already made.
+        int speakingAtRefusal = -1;
+        bool timedOut = false;
+        DrillKit::whenShown<MessageDialog1>(
+            [&](MessageDialog1 *box) {
+                speakingAtRefusal = Module1::sc->NumSpeaking();
+                box->PushButton1->click();
+            },
+            &timedOut);
         mw->ShowResultsButton_Action();
+        QVERIFY(!timedOut);
+        QCOMPARE(speakingAtRefusal, 0);
         QCOMPARE(Module1::SayQueue, QStringList(1));
         QCOMPARE(Module1::sc->NumSpeaking(), 0);
     }

@@ -288,9 +288,17 @@ void MainMenusTest::historyNotDuringDrill()
     bar->dispatch(QStringLiteral("TestResultsMenu"));
     QVERIFY(!MessageDialog1::exists());
     test = false;
+    // No pupil: the refusal waits modally over the main window, answered from inside its wait.
+    bool modal = false, timedOut = false;
+    DrillKit::whenShown<MessageDialog1>(
+        [&](MessageDialog1 *box) {
+            modal = box->windowModality() != Qt::NonModal;
+            box->PushButton1->click();
+        },
+        &timedOut);
     bar->dispatch(QStringLiteral("TestResultsMenu"));
-    QVERIFY(MessageDialog1::exists()); // no pupil: the refusal, shown without waiting
-    MessageDialog1::shared()->PushButton1->click();
+    QVERIFY(!timedOut);
+    QVERIFY2(modal, "the refusal did not wait to be answered");
     QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
 }
 
