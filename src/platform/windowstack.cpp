@@ -503,16 +503,8 @@ void Platform::giveKeyboard(QWidget *window)
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (!screen || !keyboardIsOurs(c, screen->root))
         return;
-    // Only a window the server shows can take the keyboard: one that Qt has shown but the window
-    // manager has not mapped yet (a busy machine) would refuse it after the keyboard had been
-    // taken away, and nobody would have it. The window manager hands it over as it maps it.
-    const auto id = xcb_window_t(window->internalWinId());
-    XcbReply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr), &std::free);
-    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-        return;
     // Away and back: the window then sees the keyboard come in, and so does Qt.
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE, XCB_CURRENT_TIME);
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->internalWinId()), XCB_CURRENT_TIME);
     xcb_flush(c);
 }

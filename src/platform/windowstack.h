@@ -37,8 +37,7 @@ QWidget *keyboardWindow();
 bool keyboardWithNobody();
 // Hands the keyboard to a shown window at once, also when the window system says it has it
 // already but Qt missed that (keys then reach a window a modal window blocks). Only while one of
-// the program's windows has the keyboard: another program's is never taken. Nothing while the
-// window manager has not mapped the window yet: the keyboard stays where it is. X11 only.
+// the program's windows has the keyboard: another program's is never taken. X11 only.
 void giveKeyboard(QWidget *window);
 // Calls then once the program has handled every event the window system sent it before this call
 // (X11: a property change on a window of the program's own comes back behind them), unless

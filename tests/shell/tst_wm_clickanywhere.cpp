@@ -455,7 +455,9 @@ private Q_SLOTS:
                 closeWindow(w);
             main->show();
         });
-        QTest::qWait(300); // the window manager has placed them
+        // Clicked once the window manager has placed them all and left them there.
+        for (QWidget *w : shownFrontToBack())
+            XView::settle(w);
         const bool chooserUp = SubGroup::exists();
 
         // The main window, each later window in turn, the main window again.
@@ -479,6 +481,7 @@ private Q_SLOTS:
                     went << now;
             });
             watch.start(2);
+            const QString clickedOn = XView::windowAt(p);
             if (heldBack)
                 QVERIFY(clickWhileHeldBack(p, box));
             else
@@ -488,12 +491,15 @@ private Q_SLOTS:
             const bool blocked = chooserUp && target == main;
             QWidget *keyboard = blocked ? static_cast<QWidget *>(box) : target.data();
             QVERIFY2(TestEnv::waitFor([&] { return box && XView::hasKeyboard(keyboard); }, 5000),
-                     qPrintable(QStringLiteral("after a click on %1 the keyboard is not at %2 but at %3 (for Qt "
-                                               "at %4); stacking %5")
+                     qPrintable(QStringLiteral("after a click on %1 (at %6,%7, on %8) the keyboard is not at %2 but at "
+                                               "%3 (for Qt at %4); stacking %5")
                                     .arg(target->objectName(), keyboard->objectName(), XView::keyboardOwner(),
                                          QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->objectName()
                                                                         : QStringLiteral("none"),
-                                         stackingText())));
+                                         stackingText())
+                                    .arg(p.x())
+                                    .arg(p.y())
+                                    .arg(clickedOn)));
             QVERIFY2(TestEnv::waitFor([&] { return shownFrontToBack().value(0) == box; }, 5000),
                      qPrintable(QStringLiteral("after a click on %1 the notice is not in front: %2")
                                     .arg(target->objectName(), stackingText())));
