@@ -64,7 +64,8 @@ struct Place {
 // What each file holds, for the byte checks.
 QByteArray pupilBytes(const QString &name)
 {
-    return QByteArray("pupil file of ") + name.toUtf8() + QByteArray(4000, 'p') + '\r';
+    // The header makes it a pupil's file for every list; the rest only has to come through whole.
+    return QByteArray("Quorvel 3.5 Pupil File Format2|pupil file of ") + name.toUtf8() + QByteArray(4000, 'p') + '\r';
 }
 QByteArray testBytes(int i)
 {
