@@ -359,6 +359,27 @@ inline bool waitTakesKeys(const QWidget *window, int timeoutMs = 5000)
     return holds([&w] { return takesKeys(w); }, timeoutMs);
 }
 
+// Whether the window manager shows window as the active one (_NET_ACTIVE_WINDOW on the root): it
+// has taken in that the window has the keyboard, and draws it so. The program may have handed the
+// keyboard over itself before then; until the window manager catches up, metacity keeps its
+// click-to-focus grab on the window, and a click there waits for it while keys typed after the
+// click reach the window first.
+inline bool shownActive(const QWidget *window)
+{
+    if (!window || !window->internalWinId())
+        return false;
+    const QList<xcb_window_t> active = detail::windows(root(), "_NET_ACTIVE_WINDOW");
+    return !active.isEmpty() && active.first() == xcb_window_t(window->internalWinId());
+}
+
+// Waits as a person waits before clicking in a window and typing on: the window takes keys and the
+// window manager shows it active, and both still hold a moment later (see holds()).
+inline bool waitTakesInput(const QWidget *window, int timeoutMs = 5000)
+{
+    const QPointer<const QWidget> w(window);
+    return holds([&w] { return takesKeys(w) && shownActive(w); }, timeoutMs);
+}
+
 // Where the keyboard is for the server and for the program, for messages.
 inline QString keyboardBothWays()
 {

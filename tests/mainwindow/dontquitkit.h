@@ -126,10 +126,14 @@ inline QString dontQuitThen(SilentSpeechEngine *engine, int scale, const std::fu
                 return;
             engine->setTimeScale(1);
             step = Acting;
-            // As a person waits to see the main window take the keyboard before typing on.
-            const QString actFault = XView::waitTakesKeys(main) ? act()
-                                                                : QStringLiteral("the main window did not take keys: it is ")
-                                                                      + XView::keyboardBothWays();
+            // As a person waits to see the main window take the keyboard, and the window manager
+            // show it active, before clicking in it and typing on.
+            const QString actFault = XView::waitTakesInput(main)
+                                         ? act()
+                                         : QStringLiteral("the main window did not take input: the keyboard is ") +
+                                               XView::keyboardBothWays() +
+                                               (XView::shownActive(main) ? QString()
+                                                                         : QStringLiteral("; the window manager does not show it active"));
             const int sentenceMs =
                 SilentSpeechEngine::durationMs(QStringLiteral("I'm glad you reconsidered."), engine->lastSettings().rate) *
                 scale;
