@@ -8,6 +8,7 @@
 #include "mainwindow/pupilfile.h"
 #include "platform/processexit.h"
 #include "platform/termsignals.h"
+#include "selection/subgroup.h"
 #include "shell/class1.h"
 #include "shell/menubar1.h"
 #include "shell/module1.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -76,12 +78,27 @@ int runChild(int argc, char *argv[], const QString &which, int lockGoesMs)
                 // A drill of hers, booked and not yet saved: the waiting save carries it.
                 PupilRecords::bookDrill(QStringLiteral("Spring"), QStringLiteral("3"), QStringLiteral("67"),
                                         QStringLiteral("17 Dec 2026"), QStringLiteral("14:50"));
-                if (which == QLatin1String("new pupil"))
+                if (which == QLatin1String("new pupil")) {
                     later([w] { w->NewPupilButton->click(); });
-                else
+                } else if (which == QLatin1String("choose pupil")) {
+                    // Ben is chosen; his password is asked once Ann is saved.
+                    Module1::RequirePupilPasswords = true;
+                    later([w] { w->ChoosePupilButton->click(); });
+                } else {
                     later([w] { w->LogoffButton->click(); });
+                }
                 if (which == QLatin1String("chooser after logoff"))
                     Module1::SelClassLaunch = true;
+            } else if (step == 1 && SubGroup::exists() && SubGroup::shared()->isVisible()) {
+                SubGroup *c = SubGroup::shared();
+                const auto blue = c->ClassListBox->findItems(QStringLiteral("Blue"), Qt::MatchExactly);
+                if (!blue.isEmpty())
+                    c->ClassListBox->setCurrentItem(blue.first());
+                const auto ben = c->ClassListBoxTwo->findItems(QStringLiteral("Ben"), Qt::MatchExactly);
+                if (!ben.isEmpty()) {
+                    c->ClassListBoxTwo->setCurrentItem(ben.first());
+                    later([c] { c->OKButton->click(); });
+                }
             } else if (step == 1 && PupilFileFormat::SaveLock::anyWaiting()) {
                 step = 2;
                 say(QStringLiteral("waiting"));
@@ -131,6 +148,7 @@ private Q_SLOTS:
             << "quit before the end" << Class1::SignalEndLimitMs + 500;
         QTest::newRow("Log Off, the chooser at launch on") << "chooser after logoff" << 500;
         QTest::newRow("New Pupil") << "new pupil" << 500;
+        QTest::newRow("Choose Pupil, passwords asked") << "choose pupil" << 500;
     }
 
     void nothingNewDuringTheEndsWait()
@@ -148,6 +166,7 @@ private Q_SLOTS:
                                           {22, "True"}, // remember the pupil
                                           {25, "NoAccountMode"}, {26, "NoVoiceRecording"}, {27, "NoPreview"}}));
         writeFile(ann, ChildHome::pupilFile("Lanterns", "Animals:Spring", "Keep at it."));
+        writeFile(support + "/Pupils/Blue/Ben.qvp", ChildHome::pupilFile("Kites", "Animals:Spring"));
         writeFile(support + "/Quorvel User Options", crLines({"Blue", "Ann.qvp"}));
         const QString s17(QChar(17));
         writeFile(support + "/Tests/Animals/Spring.txt", crLines({"cat" + s17, "dog" + s17, "sun" + s17}));
@@ -195,7 +214,8 @@ private Q_SLOTS:
         for (const PupilFileFormat::HistoryRow &row : disk.history)
             rows += row.test == QLatin1String("Spring") && row.percent == QLatin1String("67") ? 1 : 0;
         QCOMPARE(rows, 1);
-        QCOMPARE(QDir(support + "/Pupils/Blue").entryList(QDir::Files | QDir::Hidden), QStringList{"Ann.qvp"});
+        QCOMPARE(QDir(support + "/Pupils/Blue").entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"Ann.qvp", "Ben.qvp"}));
     }
 };
 
