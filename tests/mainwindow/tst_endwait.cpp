@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -71,6 +72,7 @@ int runChild(int argc, char *argv[], const QString &which, int lockGoesMs)
         ShowWatch watch;
         QTimer poll;
         int step = 0;
+        bool benChosen = false;
         MainWindow *w = nullptr;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (step == 0 && w->LoadPupilLabel->text() == QLatin1String("Ann")) {
@@ -89,7 +91,7 @@ int runChild(int argc, char *argv[], const QString &which, int lockGoesMs)
                 }
                 if (which == QLatin1String("chooser after logoff"))
                     Module1::SelClassLaunch = true;
-            } else if (step == 1 && SubGroup::exists() && SubGroup::shared()->isVisible()) {
+            } else if (step == 1 && !benChosen && SubGroup::exists() && SubGroup::shared()->isVisible()) {
                 SubGroup *c = SubGroup::shared();
                 const auto blue = c->ClassListBox->findItems(QStringLiteral("Blue"), Qt::MatchExactly);
                 if (!blue.isEmpty())
@@ -97,6 +99,7 @@ int runChild(int argc, char *argv[], const QString &which, int lockGoesMs)
                 const auto ben = c->ClassListBoxTwo->findItems(QStringLiteral("Ben"), Qt::MatchExactly);
                 if (!ben.isEmpty()) {
                     c->ClassListBoxTwo->setCurrentItem(ben.first());
+                    benChosen = true;
                     later([c] { c->OKButton->click(); });
                 }
             } else if (step == 1 && PupilFileFormat::SaveLock::anyWaiting()) {
@@ -111,8 +114,9 @@ int runChild(int argc, char *argv[], const QString &which, int lockGoesMs)
                 qApp->installEventFilter(&watch);
                 if (which == QLatin1String("quit during the end"))
                     MenuBar1::shared()->dispatch(QStringLiteral("FileQuit"));
-                QTimer::singleShot(lockGoesMs, qApp, [] {
-                    QFile::remove(Module1::PupilFolSel + QStringLiteral("/.Ann.qvp.lock"));
+                const QString lock = QFileInfo(Module1::PupilFile).absolutePath() + QStringLiteral("/.Ann.qvp.lock");
+                QTimer::singleShot(lockGoesMs, qApp, [lock] {
+                    QFile::remove(lock);
                     say(QStringLiteral("lock gone"));
                 });
             }
