@@ -24,14 +24,15 @@ void showChooser(int selector, const QString &caption)
 
 void MainWindow::ChooseTestButton_Action()
 {
-    if (WaitGuard::busy())
+    if (WaitGuard::busy() || Module1::EndingQuietly)
         return;
     showChooser(2, QStringLiteral("Choose a Unit and a Test"));
 }
 
 void MainWindow::ChoosePupilButton_Action()
 {
-    if (WaitGuard::busy())
+    // Nor once the end of the run has begun (a Log Off whose save the end waited for goes on here).
+    if (WaitGuard::busy() || Module1::EndingQuietly)
         return;
     showChooser(1, QStringLiteral("Choose a Class and a Pupil"));
 }

@@ -473,6 +473,9 @@ void MainWindow::NewPupilMethod()
     if (Module1::test || WaitGuard::busy())
         return;
     SaveThePupil();
+    // The end of the run came while that save waited: no pupil is made now.
+    if (Module1::EndingQuietly)
+        return;
 
     // The dialog's choice stays its own until the pupil is made: the loaded pupil keeps her class
     // and the way her name is said through every save meanwhile.

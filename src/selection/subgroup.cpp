@@ -315,6 +315,12 @@ void SubGroup::CloseThisBox()
             hide();
             KillSpeechQueue();
             main->UnloadMethod();
+            // The end of the run came while her save waited: nobody is logged on now.
+            if (EndingQuietly) {
+                if (self)
+                    done(QDialog::Rejected);
+                break;
+            }
             fse = NetActiveFol(true);
             if (ChooserLists::isNone(first) || first.isEmpty()) {
                 PupilFolSel = fse;

@@ -398,7 +398,9 @@ void keepAWindowShown()
 bool Class1::_FileQuit_Action()
 {
     // One quit at a time: a second request (say, the close box again) finds the first running.
-    if (g_quitAsked)
+    // Once the end of the run has begun it is the quit: a Quit held back behind a save, or the
+    // close box meanwhile, asks nothing and holds nothing up.
+    if (g_quitAsked || Module1::EndingQuietly)
         return true;
     g_quitAsked = true;
     const auto done = qScopeGuard([] { g_quitAsked = false; });
