@@ -66,3 +66,27 @@ inline bool runOn(const QString &display, const QString &program, const QStringL
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 } // namespace OwnXDisplay
+
+// The main of a test that runs itself again on an X server of its own (childVar set): ChildTest's
+// functions run in the child, ParentTest's (which start the child) in the first process.
+#define QV_OWN_X_DISPLAY_MAIN(childVar, ChildTest, ParentTest)                                               \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        TestEnv::prepare();                                                                                  \
+        const bool child = OwnXDisplay::isChild(childVar);                                                   \
+        int status = 0;                                                                                      \
+        {                                                                                                    \
+            QApplication app(argc, argv);                                                                    \
+            app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
+            if (child) {                                                                                     \
+                ChildTest tc;                                                                                \
+                QTEST_SET_MAIN_SOURCE_PATH                                                                   \
+                status = QTest::qExec(&tc, argc, argv);                                                      \
+            } else {                                                                                         \
+                ParentTest tc;                                                                               \
+                QTEST_SET_MAIN_SOURCE_PATH                                                                   \
+                status = QTest::qExec(&tc, argc, argv);                                                      \
+            }                                                                                                \
+        }                                                                                                    \
+        TestEnv::finish(status);                                                                             \
+    }
