@@ -78,3 +78,25 @@ bool waitActive(QWindow *window);
 #define QV_TEST_MAIN(TestObject) QV_TEST_MAIN_WITH(QApplication, TestObject, false)
 // For tests named tst_wm_*.cpp.
 #define QV_TEST_MAIN_WM(TestObject) QV_TEST_MAIN_WITH(QApplication, TestObject, true)
+
+// The main of a test on the bare X display scripts/test.sh starts (no window manager), where real
+// clicks reach the windows: without a display the test fails rather than running offscreen.
+#define QV_TEST_MAIN_BARE_X(AppClass, TestObject)                                                            \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        TestEnv::prepare();                                                                                  \
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {                                                        \
+            qCritical("no DISPLAY: run through scripts/test.sh, which starts Xvfb");                         \
+            return 1;                                                                                        \
+        }                                                                                                    \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                                   \
+        int status = 0;                                                                                      \
+        {                                                                                                    \
+            AppClass app(argc, argv);                                                                        \
+            app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
+            TestObject tc;                                                                                   \
+            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
+            status = QTest::qExec(&tc, argc, argv);                                                          \
+        }                                                                                                    \
+        TestEnv::finish(status);                                                                             \
+    }
