@@ -218,43 +218,6 @@ QStringList sortedWindows(AgentClient &a)
     return w;
 }
 
-int countSpell(const QStringList &said)
-{
-    int n = 0;
-    for (const QString &s : said)
-        n += s.startsWith(QStringLiteral("spell,")) ? 1 : 0;
-    return n;
-}
-
-// The word of the test the last "spell," sentence asks for.
-QString wordAsked(AgentClient &a)
-{
-    const QStringList said = a.transcript();
-    for (qsizetype i = said.size() - 1; i >= 0; --i) {
-        if (!said.at(i).startsWith(QStringLiteral("spell,")))
-            continue;
-        for (const char *w : {"cat", "dog", "sun"}) {
-            if (said.at(i).contains(QLatin1String(w) + QStringLiteral(". ")))
-                return QLatin1String(w);
-        }
-        throw E2EFailure(("no test word is asked for by: " + said.at(i)).toStdString());
-    }
-    throw E2EFailure("no word asked");
-}
-
-// Waits for word n to be asked; returns how many words the drill has.
-int waitWordAsked(AgentClient &a, int n)
-{
-    const QString status = QStringLiteral("Status : Trying Word %1 of ").arg(n);
-    QString shown;
-    a.waitFor(status, [&] {
-        shown = a.text(kMain + QStringLiteral("/Status"));
-        return shown.startsWith(status) && countSpell(a.transcript()) >= n &&
-               !a.get(kMain + QStringLiteral("/SpellAttempt")).value("readOnly").toBool();
-    }, 120000);
-    return shown.mid(status.size()).toInt();
-}
-
 // Waits for retry word n to be asked.
 void waitRetryAsked(AgentClient &a, int n)
 {

@@ -158,6 +158,14 @@ private:
     void say(const QString &line);
 };
 
+// The drill of the home's test (cat, dog, sun), as the program says it.
+// How many "spell," sentences said holds.
+int countSpell(const QStringList &said);
+// The word of the test the last "spell," sentence asks for.
+QString wordAsked(AgentClient &a);
+// Waits for word n to be asked; returns how many words the drill has.
+int waitWordAsked(AgentClient &a, int n);
+
 // A driver's rows, each run as `self args…` in a process group of its own with a scratch TMPDIR
 // (what a killed row leaves goes with it), its output echoed as it comes, and the whole group
 // killed when the row outlives its bound.
