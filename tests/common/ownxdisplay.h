@@ -73,20 +73,7 @@ inline bool runOn(const QString &display, const QString &program, const QStringL
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
         TestEnv::prepare();                                                                                  \
-        const bool child = OwnXDisplay::isChild(childVar);                                                   \
-        int status = 0;                                                                                      \
-        {                                                                                                    \
-            QApplication app(argc, argv);                                                                    \
-            app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
-            if (child) {                                                                                     \
-                ChildTest tc;                                                                                \
-                QTEST_SET_MAIN_SOURCE_PATH                                                                   \
-                status = QTest::qExec(&tc, argc, argv);                                                      \
-            } else {                                                                                         \
-                ParentTest tc;                                                                               \
-                QTEST_SET_MAIN_SOURCE_PATH                                                                   \
-                status = QTest::qExec(&tc, argc, argv);                                                      \
-            }                                                                                                \
-        }                                                                                                    \
-        TestEnv::finish(status);                                                                             \
+        if (OwnXDisplay::isChild(childVar))                                                                  \
+            QV_TEST_RUN(QApplication, ChildTest);                                                            \
+        QV_TEST_RUN(QApplication, ParentTest);                                                               \
     }

@@ -54,6 +54,20 @@ bool waitActive(QWindow *window);
         }                                                                                                    \
     } while (false)
 
+// Runs TestObject under an AppClass application (at 96 dpi) and ends the process with its status.
+#define QV_TEST_RUN(AppClass, TestObject)                                                                    \
+    do {                                                                                                     \
+        int status = 0;                                                                                      \
+        {                                                                                                    \
+            AppClass app(argc, argv);                                                                        \
+            app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
+            TestObject tc;                                                                                   \
+            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
+            status = QTest::qExec(&tc, argc, argv);                                                          \
+        }                                                                                                    \
+        TestEnv::finish(status);                                                                             \
+    } while (false)
+
 // The main of a test: AppClass is the application class (QApplication, or the program's own
 // Class1 where a test needs its handling of windows and events); onWmDisplay puts the test on the
 // window-manager display, where a display that is promised but missing fails the test rather than
@@ -64,15 +78,7 @@ bool waitActive(QWindow *window);
         TestEnv::prepare();                                                                                  \
         if ((onWmDisplay) && !TestEnv::useWindowManagerDisplay())                                            \
             return 1;                                                                                        \
-        int status = 0;                                                                                      \
-        {                                                                                                    \
-            AppClass app(argc, argv);                                                                        \
-            app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
-            TestObject tc;                                                                                   \
-            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
-            status = QTest::qExec(&tc, argc, argv);                                                          \
-        }                                                                                                    \
-        TestEnv::finish(status);                                                                             \
+        QV_TEST_RUN(AppClass, TestObject);                                                                   \
     }
 
 #define QV_TEST_MAIN(TestObject) QV_TEST_MAIN_WITH(QApplication, TestObject, false)
@@ -90,13 +96,5 @@ bool waitActive(QWindow *window);
             return 1;                                                                                        \
         }                                                                                                    \
         qputenv("QT_QPA_PLATFORM", "xcb");                                                                   \
-        int status = 0;                                                                                      \
-        {                                                                                                    \
-            AppClass app(argc, argv);                                                                        \
-            app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
-            TestObject tc;                                                                                   \
-            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
-            status = QTest::qExec(&tc, argc, argv);                                                          \
-        }                                                                                                    \
-        TestEnv::finish(status);                                                                             \
+        QV_TEST_RUN(AppClass, TestObject);                                                                   \
     }
