@@ -66,3 +66,14 @@ inline bool runOn(const QString &display, const QString &program, const QStringL
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 } // namespace OwnXDisplay
+
+// The main of a test that runs itself again on an X server of its own (childVar set): ChildTest's
+// functions run in the child, ParentTest's (which start the child) in the first process.
+#define QV_OWN_X_DISPLAY_MAIN(childVar, ChildTest, ParentTest)                                               \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        TestEnv::prepare();                                                                                  \
+        if (OwnXDisplay::isChild(childVar))                                                                  \
+            QV_TEST_RUN(QApplication, ChildTest);                                                            \
+        QV_TEST_RUN(QApplication, ParentTest);                                                               \
+    }

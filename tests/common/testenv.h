@@ -54,6 +54,20 @@ bool waitActive(QWindow *window);
         }                                                                                                    \
     } while (false)
 
+// Runs TestObject under an AppClass application (at 96 dpi) and ends the process with its status.
+#define QV_TEST_RUN(AppClass, TestObject)                                                                    \
+    do {                                                                                                     \
+        int status = 0;                                                                                      \
+        {                                                                                                    \
+            AppClass app(argc, argv);                                                                        \
+            app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
+            TestObject tc;                                                                                   \
+            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
+            status = QTest::qExec(&tc, argc, argv);                                                          \
+        }                                                                                                    \
+        TestEnv::finish(status);                                                                             \
+    } while (false)
+
 // The main of a test: AppClass is the application class (QApplication, or the program's own
 // Class1 where a test needs its handling of windows and events); onWmDisplay puts the test on the
 // window-manager display, where a display that is promised but missing fails the test rather than
@@ -64,17 +78,23 @@ bool waitActive(QWindow *window);
         TestEnv::prepare();                                                                                  \
         if ((onWmDisplay) && !TestEnv::useWindowManagerDisplay())                                            \
             return 1;                                                                                        \
-        int status = 0;                                                                                      \
-        {                                                                                                    \
-            AppClass app(argc, argv);                                                                        \
-            app.setAttribute(Qt::AA_Use96Dpi, true);                                                         \
-            TestObject tc;                                                                                   \
-            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
-            status = QTest::qExec(&tc, argc, argv);                                                          \
-        }                                                                                                    \
-        TestEnv::finish(status);                                                                             \
+        QV_TEST_RUN(AppClass, TestObject);                                                                   \
     }
 
 #define QV_TEST_MAIN(TestObject) QV_TEST_MAIN_WITH(QApplication, TestObject, false)
 // For tests named tst_wm_*.cpp.
 #define QV_TEST_MAIN_WM(TestObject) QV_TEST_MAIN_WITH(QApplication, TestObject, true)
+
+// The main of a test on the bare X display scripts/test.sh starts (no window manager), where real
+// clicks reach the windows: without a display the test fails rather than running offscreen.
+#define QV_TEST_MAIN_BARE_X(AppClass, TestObject)                                                            \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        TestEnv::prepare();                                                                                  \
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {                                                        \
+            qCritical("no DISPLAY: run through scripts/test.sh, which starts Xvfb");                         \
+            return 1;                                                                                        \
+        }                                                                                                    \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                                   \
+        QV_TEST_RUN(AppClass, TestObject);                                                                   \
+    }

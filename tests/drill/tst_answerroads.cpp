@@ -233,24 +233,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    TestEnv::prepare();
-    const bool child = OwnXDisplay::isChild(ChildVar);
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        app.setAttribute(Qt::AA_Use96Dpi, true);
-        if (child) {
-            AnswerRoads tc;
-            QTEST_SET_MAIN_SOURCE_PATH
-            status = QTest::qExec(&tc, argc, argv);
-        } else {
-            TestAnswerRoads tc;
-            QTEST_SET_MAIN_SOURCE_PATH
-            status = QTest::qExec(&tc, argc, argv);
-        }
-    }
-    TestEnv::finish(status);
-}
+QV_OWN_X_DISPLAY_MAIN(ChildVar, AnswerRoads, TestAnswerRoads)
 #include "tst_answerroads.moc"

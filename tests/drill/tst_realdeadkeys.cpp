@@ -125,24 +125,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    TestEnv::prepare();
-    const bool child = OwnXDisplay::isChild(ChildVar);
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        app.setAttribute(Qt::AA_Use96Dpi, true);
-        if (child) {
-            DeadKeyEcho tc;
-            QTEST_SET_MAIN_SOURCE_PATH
-            status = QTest::qExec(&tc, argc, argv);
-        } else {
-            TestRealDeadKeys tc;
-            QTEST_SET_MAIN_SOURCE_PATH
-            status = QTest::qExec(&tc, argc, argv);
-        }
-    }
-    TestEnv::finish(status);
-}
+QV_OWN_X_DISPLAY_MAIN(ChildVar, DeadKeyEcho, TestRealDeadKeys)
 #include "tst_realdeadkeys.moc"

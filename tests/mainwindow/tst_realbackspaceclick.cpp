@@ -114,22 +114,5 @@ private Q_SLOTS:
 
 // On the bare X display the test script starts (no window manager: a click on a button needs
 // none), where real clicks reach the window.
-int main(int argc, char *argv[])
-{
-    TestEnv::prepare();
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qCritical("no DISPLAY: run through scripts/test.sh, which starts Xvfb");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        app.setAttribute(Qt::AA_Use96Dpi, true);
-        TestRealBackspaceClick tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        status = QTest::qExec(&tc, argc, argv);
-    }
-    TestEnv::finish(status);
-}
+QV_TEST_MAIN_BARE_X(QApplication, TestRealBackspaceClick)
 #include "tst_realbackspaceclick.moc"

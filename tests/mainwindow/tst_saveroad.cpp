@@ -57,12 +57,7 @@ private Q_SLOTS:
     void init()
     {
         m_class.reset();
-        MainWindow *w = MainWindow::shared();
-        Module1::PupilFolSel = m_class.folder;
-        w->ClassLabel->setText(QStringLiteral("Blue"));
-        Module1::PupilFile = m_class.folder + QStringLiteral("/Ann");
-        w->LoadThePupil();
-        QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ann"));
+        m_class.loadAnn();
     }
 
     void cleanup()

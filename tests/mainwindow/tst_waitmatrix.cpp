@@ -696,11 +696,9 @@ private Q_SLOTS:
     void accountSwitchDuringADrill()
     {
         MainWindow *w = MainWindow::shared();
-        Module1::PupilFolSel = m_class.folder;
-        w->ClassLabel->setText(QStringLiteral("Blue"));
-        Module1::PupilFile = m_class.folder + QStringLiteral("/Ann");
-        w->LoadThePupil();
-        QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ann"));
+        m_class.loadAnn();
+        if (QTest::currentTestFailed())
+            return;
         Module1::test = true; // her drill runs
         Preferences *prefs = Preferences::shared();
         prefs->show();

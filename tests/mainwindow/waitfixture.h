@@ -104,8 +104,8 @@ public:
 
     QByteArray bytes(const QString &pupil) const { return bytesOf(folder + u'/' + pupil + QStringLiteral(".qvp")); }
 
-    // Ann loaded with the drill just done, which her save must carry into her file.
-    void loadAnnWithADrill()
+    // Ann of Blue logged on.
+    void loadAnn() const
     {
         MainWindow *w = MainWindow::shared();
         Module1::PupilFolSel = folder;
@@ -113,6 +113,14 @@ public:
         Module1::PupilFile = folder + QStringLiteral("/Ann");
         w->LoadThePupil();
         QCOMPARE(w->LoadPupilLabel->text(), QStringLiteral("Ann"));
+    }
+
+    // Ann loaded with the drill just done, which her save must carry into her file.
+    void loadAnnWithADrill()
+    {
+        loadAnn();
+        if (QTest::currentTestFailed())
+            return;
         PupilRecords::bookDrill(QStringLiteral("Spring"), QStringLiteral("3"), QStringLiteral("33"),
                                 QStringLiteral("14 Dec 2026"), QStringLiteral("10:45"));
     }

@@ -4,6 +4,7 @@
 // both, and Escape then closes neither it nor the settings window behind it.
 #include "../shell/dialogdriver.h"
 #include "mainwindow/mainwindow.h"
+#include "ownerview.h"
 #include "platform/speechengine.h"
 #include "platform/windowstack.h"
 #include "settings/preferences.h"
@@ -64,32 +65,6 @@ QList<QPoint> titlePointsOf(const QWidget *window)
         points << QPoint(x, y);
     return points;
 }
-
-xcb_atom_t atomNamed(const char *name)
-{
-    xcb_connection_t *c = XView::connection();
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr),
-        &std::free);
-    return atom ? atom->atom : XCB_ATOM_NONE;
-}
-
-// Whether the window manager is told that the window must be answered first (_NET_WM_STATE_MODAL).
-bool toldModal(const QWidget *window)
-{
-    xcb_connection_t *c = XView::connection();
-    const xcb_atom_t state = atomNamed("_NET_WM_STATE");
-    const xcb_atom_t modal = atomNamed("_NET_WM_STATE_MODAL");
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(
-            c, xcb_get_property(c, 0, xcb_window_t(window->winId()), state, XCB_ATOM_ATOM, 0, 64), nullptr),
-        &std::free);
-    if (!reply || reply->format != 32)
-        return false;
-    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
-    const int n = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
-    return std::find(atoms, atoms + n, modal) != atoms + n;
-}
 } // namespace
 
 class TestWmSaveFailure : public QObject
@@ -131,7 +106,7 @@ class TestWmSaveFailure : public QObject
         m_acted = true;
         MainWindow *main = MainWindow::shared();
         XView::inPlace(box);
-        if (box->windowModality() == Qt::NonModal || !toldModal(box))
+        if (box->windowModality() == Qt::NonModal || !OwnerView::toldModal(box))
             fail(QStringLiteral("the message does not wait to be answered"));
         if (!inFrontWithKeyboard(box, {settings, main}))
             fail(QStringLiteral("the message came up without the keyboard or behind"));

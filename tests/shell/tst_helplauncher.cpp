@@ -147,22 +147,5 @@ private Q_SLOTS:
 
 // On the bare X display the test script starts: the launcher needs a display to look for a
 // graphical browser at all.
-int main(int argc, char *argv[])
-{
-    TestEnv::prepare();
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qCritical("no DISPLAY: run through scripts/test.sh, which starts Xvfb");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int status = 0;
-    {
-        Class1 app(argc, argv);
-        app.setAttribute(Qt::AA_Use96Dpi, true);
-        TestHelpLauncher tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        status = QTest::qExec(&tc, argc, argv);
-    }
-    TestEnv::finish(status);
-}
+QV_TEST_MAIN_BARE_X(Class1, TestHelpLauncher)
 #include "tst_helplauncher.moc"

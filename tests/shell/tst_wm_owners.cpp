@@ -9,6 +9,7 @@
 #include "../mainwindow/drilltestkit.h"
 #include "dialogdriver.h"
 #include "mainwindow/mainwindow.h"
+#include "ownerview.h"
 #include "platform/audioinput.h"
 #include "settings/newpassword.h"
 #include "settings/passwordchangemodal.h"
@@ -43,38 +44,6 @@ namespace
 {
 using XView::shownFrontToBack;
 
-// The window that the window manager is told window belongs to (its WM_TRANSIENT_FOR), or 0.
-xcb_window_t transientFor(const QWidget *window)
-{
-    xcb_connection_t *c = XView::connection();
-    if (!c || !window->internalWinId())
-        return 0;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(c,
-                               xcb_get_property(c, 0, xcb_window_t(window->internalWinId()),
-                                                XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
-                               nullptr),
-        &std::free);
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-        return 0;
-    return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
-}
-
-// The program's window with that X window, by name, for messages.
-QString nameOfWindow(xcb_window_t id)
-{
-    if (!id)
-        return QStringLiteral("none");
-    if (id == XView::root())
-        return QStringLiteral("the whole program");
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->internalWinId() && xcb_window_t(w->internalWinId()) == id)
-            return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                             : w->objectName();
-    }
-    return QStringLiteral("a window not the program's");
-}
-
 // Empty when dialog belongs to owner as the X server sees it (WM_TRANSIENT_FOR), stands centred
 // over owner's content and in front of it; else what the server shows.
 QString ownedAndOver(QWidget *dialog, QWidget *owner)
@@ -83,14 +52,14 @@ QString ownedAndOver(QWidget *dialog, QWidget *owner)
     const bool there = TestEnv::waitFor(
         [&] {
             const QRect mine = XView::inPlace(dialog), over = XView::contentRect(owner);
-            const xcb_window_t belongsTo = transientFor(dialog);
+            const xcb_window_t belongsTo = OwnerView::transientFor(dialog);
             // Twice the distance between the centres, each way: centring allows the half pixel.
             const bool centred = qAbs(2 * mine.left() + mine.width() - 2 * over.left() - over.width()) <= 2 &&
                                  qAbs(2 * mine.top() + mine.height() - 2 * over.top() - over.height()) <= 2;
             const bool owned = belongsTo == xcb_window_t(owner->internalWinId());
             const bool inFront = XView::above(dialog, owner);
             seen = QStringLiteral("belongs to %1, content at %2, %3's at %4%5")
-                       .arg(nameOfWindow(belongsTo), XView::describe(mine), owner->objectName(),
+                       .arg(OwnerView::nameOf(belongsTo), XView::describe(mine), owner->objectName(),
                             XView::describe(over), inFront ? QString() : QStringLiteral(", behind it"));
             return owned && centred && inFront;
         },

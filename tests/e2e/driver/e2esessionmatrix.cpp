@@ -218,43 +218,6 @@ QStringList sortedWindows(AgentClient &a)
     return w;
 }
 
-int countSpell(const QStringList &said)
-{
-    int n = 0;
-    for (const QString &s : said)
-        n += s.startsWith(QStringLiteral("spell,")) ? 1 : 0;
-    return n;
-}
-
-// The word of the test the last "spell," sentence asks for.
-QString wordAsked(AgentClient &a)
-{
-    const QStringList said = a.transcript();
-    for (qsizetype i = said.size() - 1; i >= 0; --i) {
-        if (!said.at(i).startsWith(QStringLiteral("spell,")))
-            continue;
-        for (const char *w : {"cat", "dog", "sun"}) {
-            if (said.at(i).contains(QLatin1String(w) + QStringLiteral(". ")))
-                return QLatin1String(w);
-        }
-        throw E2EFailure(("no test word is asked for by: " + said.at(i)).toStdString());
-    }
-    throw E2EFailure("no word asked");
-}
-
-// Waits for word n to be asked; returns how many words the drill has.
-int waitWordAsked(AgentClient &a, int n)
-{
-    const QString status = QStringLiteral("Status : Trying Word %1 of ").arg(n);
-    QString shown;
-    a.waitFor(status, [&] {
-        shown = a.text(kMain + QStringLiteral("/Status"));
-        return shown.startsWith(status) && countSpell(a.transcript()) >= n &&
-               !a.get(kMain + QStringLiteral("/SpellAttempt")).value("readOnly").toBool();
-    }, 120000);
-    return shown.mid(status.size()).toInt();
-}
-
 // Waits for retry word n to be asked.
 void waitRetryAsked(AgentClient &a, int n)
 {
@@ -1150,67 +1113,10 @@ int runOneRow(const QString &program, End end, const QString &endName, const QSt
 // Each row in a process group of its own, killed whole when it outlives its bound.
 int runAllRows(const QString &self, const QString &program, End end, const QString &endName, bool answeredGroup)
 {
-    QStringList failed;
-    QStringList summary;
-    for (const QString &stateName : statesOf(end, answeredGroup)) {
-        const QString name = endName + u'-' + stateName;
-        QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/quorvel-sessionmatrix-XXXXXX"));
-        QProcess row;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), scratch.path()); // what a killed row leaves goes with it
-        row.setProcessEnvironment(env);
-        row.setProcessChannelMode(QProcess::MergedChannels);
-        row.setChildProcessModifier([] { ::setpgid(0, 0); });
-        QElapsedTimer clock;
-        clock.start();
-        row.start(self, {program, endName, stateName});
-        QString output;
-        bool timedOut = false;
-        if (row.waitForStarted(30000)) {
-            while (row.state() != QProcess::NotRunning) {
-                if (clock.elapsed() > kRowLimitMs) {
-                    timedOut = true;
-                    break;
-                }
-                row.waitForReadyRead(500);
-                const QString chunk = QString::fromLocal8Bit(row.readAll());
-                output += chunk;
-                std::fputs(qPrintable(chunk), stdout);
-                std::fflush(stdout);
-            }
-        }
-        const qint64 pid = row.processId();
-        if (pid > 0)
-            ::kill(-pid_t(pid), SIGKILL); // the row's program, X server and window manager with it
-        row.waitForFinished(30000);
-        const QString rest = QString::fromLocal8Bit(row.readAll());
-        output += rest;
-        std::fputs(qPrintable(rest), stdout);
-        const bool passed = !timedOut && row.exitStatus() == QProcess::NormalExit && row.exitCode() == 0;
-        QString why;
-        if (timedOut) {
-            why = QStringLiteral("the row hung: killed after %1 s").arg(kRowLimitMs / 1000);
-        } else if (!passed) {
-            const qsizetype at = output.lastIndexOf(QStringLiteral("FAIL ") + name + QStringLiteral(": "));
-            why = at >= 0 ? output.mid(at + name.size() + 7).section(u'\n', 0, 0)
-                          : QStringLiteral("the row ended with status %1").arg(row.exitCode());
-        }
-        summary << QStringLiteral("%1 %2 (%3 s)%4")
-                       .arg(passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"), name)
-                       .arg(clock.elapsed() / 1000)
-                       .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why.left(400));
-        if (!passed)
-            failed << name;
-    }
-    note(QStringLiteral("---- ") + endName);
-    for (const QString &line : std::as_const(summary))
-        note(line);
-    if (!failed.isEmpty()) {
-        note(QStringLiteral("FAILED: ") + failed.join(QStringLiteral(", ")));
-        return 1;
-    }
-    note(QStringLiteral("PASS"));
-    return 0;
+    RowRunner rows(self, QStringLiteral("quorvel-sessionmatrix"), kRowLimitMs);
+    for (const QString &stateName : statesOf(end, answeredGroup))
+        rows.run(endName + u'-' + stateName, {program, endName, stateName});
+    return rows.finish(endName);
 }
 } // namespace
 

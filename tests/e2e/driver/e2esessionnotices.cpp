@@ -83,41 +83,6 @@ QList<RowSpec> allRows()
     return rows;
 }
 
-int countSpell(const QStringList &said)
-{
-    int n = 0;
-    for (const QString &s : said)
-        n += s.startsWith(QStringLiteral("spell,")) ? 1 : 0;
-    return n;
-}
-
-QString wordAsked(AgentClient &a)
-{
-    const QStringList said = a.transcript();
-    for (qsizetype i = said.size() - 1; i >= 0; --i) {
-        if (!said.at(i).startsWith(QStringLiteral("spell,")))
-            continue;
-        for (const char *w : {"cat", "dog", "sun"}) {
-            if (said.at(i).contains(QLatin1String(w) + QStringLiteral(". ")))
-                return QLatin1String(w);
-        }
-    }
-    throw E2EFailure("no test word asked");
-}
-
-// Waits for word n to be asked; returns how many words the drill has.
-int waitWordAsked(AgentClient &a, int n)
-{
-    const QString status = QStringLiteral("Status : Trying Word %1 of ").arg(n);
-    QString shown;
-    a.waitFor(status, [&] {
-        shown = a.text(kMain + QStringLiteral("/Status"));
-        return shown.startsWith(status) && countSpell(a.transcript()) >= n &&
-               !a.get(kMain + QStringLiteral("/SpellAttempt")).value("readOnly").toBool();
-    }, 120000);
-    return shown.mid(status.size()).toInt();
-}
-
 class Row
 {
 public:
@@ -405,7 +370,7 @@ int runOneRow(const QString &program, const QString &wm, const QString &rowName)
 // Each row in a process group of its own, killed whole when it outlives its bound.
 int runAllRows(const QString &self, const QString &program, const QString &wm, const QString &filter)
 {
-    QStringList failed, summary;
+    RowRunner rows(self, QStringLiteral("quorvel-sessionnotices"), kRowLimitMs);
     for (const RowSpec &spec : allRows()) {
         if (!filter.isEmpty() && !spec.name.contains(QRegularExpression(filter)))
             continue;
@@ -414,62 +379,9 @@ int runAllRows(const QString &self, const QString &program, const QString &wm, c
         if (filter.isEmpty() && wm != QLatin1String("openbox") && spec.name.startsWith(QStringLiteral("notice-booking-")) &&
             spec.end != End::SmNone)
             continue;
-        const QString name = wm + u'-' + spec.name;
-        QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/quorvel-sessionnotices-XXXXXX"));
-        QProcess row;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), scratch.path());
-        row.setProcessEnvironment(env);
-        row.setProcessChannelMode(QProcess::MergedChannels);
-        row.setChildProcessModifier([] { ::setpgid(0, 0); });
-        QElapsedTimer clock;
-        clock.start();
-        row.start(self, {program, wm, spec.name});
-        QString output;
-        bool timedOut = false;
-        if (row.waitForStarted(30000)) {
-            while (row.state() != QProcess::NotRunning) {
-                if (clock.elapsed() > kRowLimitMs) {
-                    timedOut = true;
-                    break;
-                }
-                row.waitForReadyRead(500);
-                const QString chunk = QString::fromLocal8Bit(row.readAll());
-                output += chunk;
-                std::fputs(qPrintable(chunk), stdout);
-                std::fflush(stdout);
-            }
-        }
-        const qint64 pid = row.processId();
-        if (pid > 0)
-            ::kill(-pid_t(pid), SIGKILL);
-        row.waitForFinished(30000);
-        output += QString::fromLocal8Bit(row.readAll());
-        const bool passed = !timedOut && row.exitStatus() == QProcess::NormalExit && row.exitCode() == 0;
-        QString why;
-        if (timedOut) {
-            why = QStringLiteral("the row hung: killed after %1 s").arg(kRowLimitMs / 1000);
-        } else if (!passed) {
-            const qsizetype at = output.lastIndexOf(QStringLiteral("FAIL ") + name + QStringLiteral(": "));
-            why = at >= 0 ? output.mid(at + name.size() + 7).section(u'\n', 0, 0)
-                          : QStringLiteral("the row ended with status %1").arg(row.exitCode());
-        }
-        summary << QStringLiteral("%1 %2 (%3 s)%4")
-                       .arg(passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"), name)
-                       .arg(clock.elapsed() / 1000)
-                       .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why.left(400));
-        if (!passed)
-            failed << name;
+        rows.run(wm + u'-' + spec.name, {program, wm, spec.name});
     }
-    note(QStringLiteral("---- ") + wm);
-    for (const QString &line : std::as_const(summary))
-        note(line);
-    if (!failed.isEmpty()) {
-        note(QStringLiteral("FAILED: ") + failed.join(QStringLiteral(", ")));
-        return 1;
-    }
-    note(QStringLiteral("PASS"));
-    return 0;
+    return rows.finish(wm);
 }
 } // namespace
 

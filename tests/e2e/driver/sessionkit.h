@@ -158,4 +158,34 @@ private:
     void say(const QString &line);
 };
 
+// The drill of the home's test (cat, dog, sun), as the program says it.
+// How many "spell," sentences said holds.
+int countSpell(const QStringList &said);
+// The word of the test the last "spell," sentence asks for.
+QString wordAsked(AgentClient &a);
+// Waits for word n to be asked; returns how many words the drill has.
+int waitWordAsked(AgentClient &a, int n);
+
+// A driver's rows, each run as `self args…` in a process group of its own with a scratch TMPDIR
+// (what a killed row leaves goes with it), its output echoed as it comes, and the whole group
+// killed when the row outlives its bound.
+class RowRunner
+{
+public:
+    // scratchName names the rows' scratch folders in the temporary folder.
+    RowRunner(const QString &self, const QString &scratchName, int rowLimitMs);
+
+    // Runs one row; its PASS/FAIL line (with the row's "FAIL <name>: " reason) joins the summary.
+    void run(const QString &name, const QStringList &args);
+    // Notes the summary under "---- <heading>" and the verdict: 0 when every row passed, else 1.
+    int finish(const QString &heading) const;
+
+private:
+    QString m_self;
+    QString m_scratchName;
+    int m_rowLimitMs;
+    QStringList m_failed;
+    QStringList m_summary;
+};
+
 } // namespace SessionKit
