@@ -3,7 +3,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QHash>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -494,17 +496,138 @@ void Platform::watchPressAndFocus(QObject *context, std::function<void(QWidget *
     new PressAndFocusWatch(context, std::move(pressed));
 }
 
-void Platform::giveKeyboard(QWidget *window)
+namespace
+{
+enum class HandOver { Done, Refused, NotViewable };
+
+// Checked and set under one server grab: nobody maps, unmaps or takes the keyboard in between, so the
+// keyboard is sent away only when the window takes it back at once.
+HandOver handOverNow(xcb_connection_t *c, xcb_window_t root, xcb_window_t id)
+{
+    xcb_grab_server(c);
+    HandOver result = HandOver::Refused;
+    if (keyboardIsOurs(c, root)) {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr), &std::free);
+        if (attributes && attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+            result = HandOver::NotViewable;
+        } else if (attributes) {
+            // Away and back: the window then sees the keyboard come in, and so does Qt.
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE, XCB_CURRENT_TIME);
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+            result = HandOver::Done;
+        }
+    }
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+    return result;
+}
+
+// A hand-over to a window Qt has shown that the window manager has not mapped yet (a busy one):
+// made once the server shows it, if the caller still wants it then, within a time bound. One at
+// a time: a newer hand-over replaces it.
+class KeyboardWhenShown : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    static constexpr int BoundMs = 3000;
+
+    static void cancel() { delete current(); }
+    static void start(QWidget *window, std::function<bool()> wanted)
+    {
+        cancel();
+        current() = new KeyboardWhenShown(window, std::move(wanted));
+    }
+    ~KeyboardWhenShown() override
+    {
+        if (qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t" || m_done)
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        xcb_window_t id = XCB_NONE;
+        switch (event->response_type & ~0x80) {
+        case XCB_MAP_NOTIFY:
+            id = reinterpret_cast<const xcb_map_notify_event_t *>(event)->window;
+            break;
+        case XCB_EXPOSE: // comes once the frame is mapped too
+            id = reinterpret_cast<const xcb_expose_event_t *>(event)->window;
+            break;
+        default:
+            break;
+        }
+        if (id != XCB_NONE && id == m_id)
+            QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    KeyboardWhenShown(QWidget *window, std::function<bool()> wanted)
+        : QObject(qApp), m_window(window), m_id(xcb_window_t(window->internalWinId())), m_wanted(std::move(wanted))
+    {
+        m_since.start();
+        qApp->installNativeEventFilter(this);
+        // The frame's map is told to the window manager only: looked at now and then as well.
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this] { check(); });
+        poll->start(100);
+    }
+
+    static QPointer<KeyboardWhenShown> &current()
+    {
+        static QPointer<KeyboardWhenShown> one;
+        return one;
+    }
+
+    void check()
+    {
+        xcb_connection_t *c = x11Connection();
+        if (m_done)
+            return;
+        if (!c || !m_window || !m_window->isVisible() || m_since.elapsed() > BoundMs) {
+            deleteLater();
+            return;
+        }
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_id), nullptr), &std::free);
+        if (!attributes) {
+            deleteLater();
+            return;
+        }
+        if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return;
+        // Decided on every press and hand-over the server sent before: a later press wins.
+        m_done = true;
+        Platform::afterPendingInput(this, [this] {
+            xcb_connection_t *c = x11Connection();
+            const xcb_screen_t *screen = c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data : nullptr;
+            if (screen && m_window && m_window->isVisible() && (!m_wanted || m_wanted()))
+                handOverNow(c, screen->root, m_id);
+            deleteLater();
+        });
+    }
+
+    QPointer<QWidget> m_window;
+    xcb_window_t m_id;
+    std::function<bool()> m_wanted;
+    QElapsedTimer m_since;
+    bool m_done = false;
+};
+} // namespace
+
+void Platform::giveKeyboard(QWidget *window, std::function<bool()> stillWanted)
 {
     auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!window || !x11 || !x11->connection() || !window->isVisible() || !window->internalWinId())
         return;
+    KeyboardWhenShown::cancel();
     xcb_connection_t *c = x11->connection();
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (!screen || !keyboardIsOurs(c, screen->root))
+    if (!screen)
         return;
-    // Away and back: the window then sees the keyboard come in, and so does Qt.
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE, XCB_CURRENT_TIME);
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->internalWinId()), XCB_CURRENT_TIME);
-    xcb_flush(c);
+    if (handOverNow(c, screen->root, xcb_window_t(window->internalWinId())) == HandOver::NotViewable)
+        KeyboardWhenShown::start(window, std::move(stillWanted));
 }

@@ -37,8 +37,12 @@ QWidget *keyboardWindow();
 bool keyboardWithNobody();
 // Hands the keyboard to a shown window at once, also when the window system says it has it
 // already but Qt missed that (keys then reach a window a modal window blocks). Only while one of
-// the program's windows has the keyboard: another program's is never taken. X11 only.
-void giveKeyboard(QWidget *window);
+// the program's windows has the keyboard: another program's is never taken. A window the window
+// manager has not mapped yet (a busy one) cannot take it: the keyboard stays where it is, and the
+// window is handed it once the server shows it (within a few seconds), if stillWanted (when given)
+// says so then, asked once the program has handled the events sent before. A newer call replaces
+// a hand-over still waiting. X11 only.
+void giveKeyboard(QWidget *window, std::function<bool()> stillWanted = {});
 // Calls then once the program has handled every event the window system sent it before this call
 // (X11: a property change on a window of the program's own comes back behind them), unless
 // context is gone by then. A decision made on the presses and hand-overs seen so far must not

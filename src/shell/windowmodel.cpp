@@ -151,16 +151,20 @@ void bringToFront(QWidget *w)
     for (int delay : {250, 700}) {
         QTimer::singleShot(delay, qApp, [front, before, presses, shows] {
             Platform::afterPendingInput(qApp, [front, before, presses, shows] {
-                // A window opened since (About over a question) keeps the keyboard it is being given.
-                if (shows != showCount && lastShown && lastShown->isVisible() && lastShown != front)
-                    return;
-                // A question opened since (the dialog's own refusal) keeps it.
-                QWidget *modal = QApplication::activeModalWidget();
-                if (front && modal && modal != front && WindowModel::blockedBy(front, modal))
-                    return;
-                if (presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front)
-                    && !keyboardTakenSince(before, front))
-                    Platform::giveKeyboard(front);
+                auto wanted = [front, before, presses, shows] {
+                    // A window opened since (About over a question) keeps the keyboard it is being given.
+                    if (shows != showCount && lastShown && lastShown->isVisible() && lastShown != front)
+                        return false;
+                    // A question opened since (the dialog's own refusal) keeps it.
+                    QWidget *modal = QApplication::activeModalWidget();
+                    if (front && modal && modal != front && WindowModel::blockedBy(front, modal))
+                        return false;
+                    return presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front)
+                           && !keyboardTakenSince(before, front);
+                };
+                // Asked again if the window manager has yet to show the window.
+                if (wanted())
+                    Platform::giveKeyboard(front, wanted);
             });
         });
     }
@@ -419,10 +423,13 @@ void touched(QWidget *w, bool press)
         for (int delay : {300, 800}) {
             QTimer::singleShot(delay, qApp, [clicked, box] {
                 Platform::afterPendingInput(qApp, [clicked, box] {
-                    QWidget *modal = QApplication::activeModalWidget();
-                    if (clicked && box && clicked->isVisible() && lastPressed == clicked
-                        && Platform::hasKeyboard(box) && !(modal && WindowModel::blockedBy(clicked, modal)))
-                        Platform::giveKeyboard(clicked);
+                    auto wanted = [clicked, box] {
+                        QWidget *modal = QApplication::activeModalWidget();
+                        return clicked && box && clicked->isVisible() && lastPressed == clicked
+                               && Platform::hasKeyboard(box) && !(modal && WindowModel::blockedBy(clicked, modal));
+                    };
+                    if (wanted())
+                        Platform::giveKeyboard(clicked, wanted);
                 });
             });
         }

@@ -1,0 +1,158 @@
+// The keyboard handed by the program to one of its windows. A window the server shows takes it at
+// once. A window Qt has shown but the window manager has not mapped yet (a busy machine, where the
+// window manager comes to it late) cannot: the keyboard stays where it was, never with nobody, and
+// the window is handed it once the window manager shows it, unless the caller no longer wants that
+// by then (a later press) or a newer hand-over came. The late window manager is made certain by
+// holding the server for the program's own requests while the window is shown and handed the
+// keyboard; the window's user time is older than any other's, so that only the program hands it the
+// keyboard.
+#include "platform/windowstack.h"
+#include "testenv.h"
+#include "xview.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <memory>
+#include <xcb/xcb.h>
+
+class TestWmGiveKeyboard : public QObject
+{
+    Q_OBJECT
+
+    // The server's keyboard set on window at once, as a window manager sets it.
+    static void focusOn(const QWidget *window)
+    {
+        xcb_connection_t *c = XView::connection();
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->internalWinId()), XCB_CURRENT_TIME);
+        xcb_flush(c);
+    }
+
+    static QString focusText(xcb_window_t focus, const QWidget *first, const QWidget *second)
+    {
+        if (focus == xcb_window_t(first->internalWinId()))
+            return QStringLiteral("First");
+        if (focus == xcb_window_t(second->internalWinId()))
+            return QStringLiteral("Second");
+        if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == XView::root())
+            return QStringLiteral("nobody (0x%1)").arg(focus, 0, 16);
+        return QStringLiteral("0x%1").arg(focus, 0, 16);
+    }
+
+    // The program's hand-overs as the server tells another client: the keyboard sent away to nobody
+    // comes to the root window as a focus-in of detail None (a window manager sends it from one
+    // window to the next).
+    class HandOverWatch
+    {
+    public:
+        HandOverWatch() : m_c(xcb_connect(nullptr, nullptr))
+        {
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+            const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+            xcb_change_window_attributes(m_c, screen->root, XCB_CW_EVENT_MASK, &mask);
+            std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); // in effect now
+        }
+        ~HandOverWatch() { xcb_disconnect(m_c); }
+        bool ok() const { return !xcb_connection_has_error(m_c); }
+        // The hand-overs seen since the last count.
+        int count()
+        {
+            std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); // all sent so far
+            int n = 0;
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_c)) {
+                if ((event->response_type & ~0x80) == XCB_FOCUS_IN
+                    && reinterpret_cast<xcb_focus_in_event_t *>(event)->detail == XCB_NOTIFY_DETAIL_NONE)
+                    ++n;
+                std::free(event);
+            }
+            return n;
+        }
+
+    private:
+        xcb_connection_t *m_c;
+    };
+
+private Q_SLOTS:
+    void handedOnceShown_data()
+    {
+        QTest::addColumn<bool>("mapped"); // the window manager has mapped Second when it is handed the keyboard
+        QTest::addColumn<bool>("wanted"); // what the caller says when Second is shown at last
+        QTest::addColumn<bool>("newer");  // First is handed the keyboard after Second, before Second is shown
+        QTest::addColumn<int>("later");   // the program's hand-overs once the window manager shows Second
+        QTest::newRow("a window the server shows") << true << true << false << 0;
+        QTest::newRow("not mapped yet: handed over once shown") << false << true << false << 1;
+        QTest::newRow("not mapped yet: a later press wins") << false << false << false << 0;
+        QTest::newRow("not mapped yet: a newer hand-over wins") << false << true << true << 0;
+    }
+    void handedOnceShown()
+    {
+        QFETCH(bool, mapped);
+        QFETCH(bool, wanted);
+        QFETCH(bool, newer);
+        QFETCH(int, later);
+        HandOverWatch watch;
+        QVERIFY(watch.ok());
+        QWidget first;
+        first.setObjectName(QStringLiteral("First"));
+        first.setWindowTitle(QStringLiteral("First"));
+        first.resize(240, 120);
+        first.show();
+        QVERIFY(TestEnv::waitExposed(&first));
+        XView::settle(&first);
+        focusOn(&first);
+        QVERIFY2(XView::keepsKeyboard(&first), qPrintable("the keyboard is " + XView::keyboardBothWays()));
+
+        QWidget second;
+        second.setObjectName(QStringLiteral("Second"));
+        second.setWindowTitle(QStringLiteral("Second"));
+        second.resize(240, 120);
+        second.move(300, 300);
+        bool stillWanted = true;
+        const auto askWanted = [&stillWanted] { return stillWanted; };
+        if (mapped) {
+            second.show();
+            QVERIFY(TestEnv::waitExposed(&second));
+            XView::settle(&second);
+            focusOn(&first);
+            QVERIFY2(XView::keepsKeyboard(&first), qPrintable("the keyboard is " + XView::keyboardBothWays()));
+            Platform::giveKeyboard(&second, askWanted);
+            QCOMPARE(focusText(XView::inputFocus(), &first, &second), QStringLiteral("Second"));
+            QVERIFY2(XView::keepsKeyboard(&second),
+                     qPrintable("Second should keep the keyboard; it is " + focusText(XView::inputFocus(), &first, &second)));
+            return;
+        }
+        // Nothing but the program's own requests is served meanwhile: the window manager cannot
+        // map the window before the keyboard is handed to it.
+        xcb_connection_t *c = XView::connection();
+        xcb_grab_server(c);
+        second.show();
+        const int state = XView::mapState(&second);
+        Platform::giveKeyboard(&second, askWanted);
+        // Read before the program handles any event: no later hand-over has run yet.
+        const xcb_window_t focus = XView::inputFocus();
+        xcb_ungrab_server(c);
+        xcb_flush(c);
+        QCOMPARE(state, int(XCB_MAP_STATE_UNMAPPED));
+        QVERIFY2(focus == xcb_window_t(first.internalWinId()),
+                 qPrintable("handed to Second before it was shown, the keyboard went from First to "
+                            + focusText(focus, &first, &second)));
+        if (newer) {
+            Platform::giveKeyboard(&first);
+            XView::inputFocus(); // the hand-over to First is done
+        }
+        watch.count();
+        stillWanted = wanted;
+        QVERIFY(TestEnv::waitExposed(&second)); // and the window manager shows it after all
+        // The program hands it over once the server shows it: a round trip or two after that.
+        QVERIFY(TestEnv::waitFor([&] { return XView::mapState(&second) == XCB_MAP_STATE_VIEWABLE; }, 10000));
+        QTest::qWait(1000);
+        QCOMPARE(watch.count(), later);
+        if (later) {
+            QVERIFY2(XView::keepsKeyboard(&second),
+                     qPrintable("Second should have the keyboard; it is " + focusText(XView::inputFocus(), &first, &second)));
+        }
+    }
+};
+
+QV_TEST_MAIN_WM(TestWmGiveKeyboard)
+#include "tst_wm_givekeyboard.moc"
