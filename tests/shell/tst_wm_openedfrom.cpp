@@ -121,6 +121,21 @@ const QMap<QString, Opening> &openings()
                                      static_cast<PupilGroupsWindow *>(from)->OKButton_Action();
                                  },
                                  [] { return shown(QStringLiteral("MessageDialog1")); }}},
+        {"New Pupil failure notice", {[](QWidget *from) {
+                                          FileSizeLimit full(8); // the new pupil's file cannot be written
+                                          bool timedOut = false;
+                                          // A name typed into New Pupil and OK, as the teacher does.
+                                          OwnerView::whenFound(
+                                              [] { return shown(QStringLiteral("NewPupilNoClass")); },
+                                              [](QWidget *w) {
+                                                  w->findChild<QLineEdit *>(QStringLiteral("NameEditField"))
+                                                      ->setText(QStringLiteral("Cyril"));
+                                                  w->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
+                                              },
+                                              &timedOut);
+                                          static_cast<PupilGroupsWindow *>(from)->NewPupilButton_Action();
+                                      },
+                                      [] { return shown(QStringLiteral("MessageDialog1")); }}},
         // The results window's file choosers: placed by the program, frame included.
         {"results Save As Test", {[](QWidget *from) { static_cast<ResultsWindow *>(from)->SaveAsTestButton_Action(); },
                                   [] { return shown<QFileDialog>(); }, true}},
@@ -235,7 +250,8 @@ private Q_SLOTS:
                               "Save As Test", "Sound Settings", "Auto-Fill"})
             QTest::newRow(qPrintable(QStringLiteral("test editor: %1").arg(QLatin1String(w))))
                 << "test editor" << QString::fromLatin1(w);
-        for (const char *w : {"New Pupil", "Choose Test", "short password notice", "save failure notice"})
+        for (const char *w : {"New Pupil", "Choose Test", "short password notice", "save failure notice",
+                              "New Pupil failure notice"})
             QTest::newRow(qPrintable(QStringLiteral("class editor: %1").arg(QLatin1String(w))))
                 << "class editor" << QString::fromLatin1(w);
         for (const char *w : {"results Save As Test", "results Save Drill Log"})
