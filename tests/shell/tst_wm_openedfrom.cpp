@@ -4,7 +4,8 @@
 // with the main window moved to the screen's left edge before it hid and the window it gave way to
 // moved to the lower right, each window that can be opened there stands centred across over it
 // (both ways where its layout leaves the place to the window system: Save As Test, Sound
-// Settings, Auto-Fill, the history's file choosers), in front of it, owned by it in the program
+// Settings, Auto-Fill, the history's file choosers), in front of it (with the keyboard, for what
+// the class editor's menu bar opens: Preferences, Pupil Options, About, Check for Update's box), owned by it in the program
 // and, for a dialog, for the window manager (WM_TRANSIENT_FOR). Places are read from the X server once the window manager has framed the
 // window and the place holds.
 #include "../mainwindow/drilltestkit.h"
@@ -16,6 +17,7 @@
 #include "mainwindow/mainwindow.h"
 #include "platform/audioinput.h"
 #include "platform/textfile.h"
+#include "platform/updater.h"
 #include "results/resultswindow.h"
 #include "shell/aboutwindow.h"
 #include "shell/class1.h"
@@ -85,6 +87,18 @@ const QMap<QString, Opening> &openings()
                            [] { return shown(QStringLiteral("UserOptions")); }}},
         {"About", {[](QWidget *) { Class1::App()->_AboutQuorvelMenu_Action(); },
                    [] { return shown(QStringLiteral("AboutBox")); }, false, false}},
+        {"Check for Update box", {[](QWidget *) {
+                                      const QString feed = TestEnv::home() + QStringLiteral("/feed.json");
+                                      QFile file(feed);
+                                      if (file.open(QIODevice::WriteOnly))
+                                          file.write("{\"version\": \"0.1\", \"url\": \"https://quorvel.example.net/\"}");
+                                      file.close();
+                                      delete Class1::App()->supdater;
+                                      Class1::App()->supdater = new Updater(QUrl::fromLocalFile(feed));
+                                      Module1::TeacherMode = true;
+                                      Class1::App()->CheckForUpdate();
+                                  },
+                                  [] { return shown<QMessageBox>(QStringLiteral("UpdateMessage")); }, true}},
         {"quit question", {[](QWidget *) { Class1::App()->_FileQuit_Action(); },
                            [] { return shown(QStringLiteral("ReallyQuit")); }}},
         {"notice", {[](QWidget *) { Class1::App()->Event_OpenDocument(QStringLiteral("/tmp/x.qvp")); },
@@ -236,6 +250,8 @@ private Q_SLOTS:
         }
         Module1::TeacherMode = false;
         QFile::remove(DataFolders::supportFolderPath() + QStringLiteral("/Tests/Everything"));
+        delete Class1::App()->supdater;
+        Class1::App()->supdater = nullptr;
     }
 
     void opensOverItsWindow_data()
@@ -251,7 +267,8 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(QStringLiteral("test editor: %1").arg(QLatin1String(w))))
                 << "test editor" << QString::fromLatin1(w);
         for (const char *w : {"New Pupil", "Choose Test", "short password notice", "save failure notice",
-                              "New Pupil failure notice"})
+                              "New Pupil failure notice", "Preferences", "Pupil Options", "About",
+                              "Check for Update box"})
             QTest::newRow(qPrintable(QStringLiteral("class editor: %1").arg(QLatin1String(w))))
                 << "class editor" << QString::fromLatin1(w);
         for (const char *w : {"results Save As Test", "results Save Drill Log"})
@@ -310,10 +327,15 @@ private Q_SLOTS:
         QString fault = QStringLiteral("never looked at");
         bool timedOut = false, looked = false;
         QString owner;
+        // What the class editor's menu bar opens takes the keyboard from it too.
+        const bool fromMenuBar = from == QLatin1String("class editor")
+            && QStringList{"Preferences", "Pupil Options", "About", "Check for Update box"}.contains(window);
         OwnerView::whenFound(
             row.find,
             [&](QWidget *w) {
                 fault = OwnerView::centredOver(w, over, row.both, row.transient);
+                if (fault.isEmpty() && fromMenuBar && !TestEnv::waitFor([w] { return XView::hasKeyboard(w); }, 5000))
+                    fault = QStringLiteral("no keyboard: ") + XView::keyboardAndStacking();
                 QWidget *o = WindowModel::ownerOf(w);
                 owner = o ? o->objectName() : QStringLiteral("none");
                 dismiss(w);
