@@ -5,6 +5,7 @@
 
 #include "platform/coopthread.h"
 #include "shell/filetypes.h"
+#include "shell/windowplace.h"
 
 namespace ResultsExport
 {
@@ -81,6 +82,8 @@ QString chooseSaveFile(QWidget *parent, const SaveRequest &request)
     if (!request.folder.isEmpty())
         dialog->setDirectory(request.folder);
     dialog->selectFile(request.suggestedName);
+    // Qt would centre it with the frame left out, a title bar too high.
+    WindowPlace::centredOver(dialog, parent);
     QString chosen;
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [&chosen](const QString &file) { chosen = file; });

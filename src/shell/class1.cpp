@@ -40,6 +40,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -240,9 +241,42 @@ bool Class1::_PreferencesMenu_Action()
     return true;
 }
 
+namespace
+{
+// The window whose menu bar gave the command: a modal window that has the shared menu bar (the
+// class editor, in front of the shown main window) owns what its commands open, else the window
+// that stands for the main window.
+QWidget *commandOwner()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && modal->findChild<QMenuBar *>(QStringLiteral("MenuBar1"), Qt::FindDirectChildrenOnly))
+        return modal;
+    return WindowModel::mainOwner();
+}
+
+// A window opened from the modal window's menu bar belongs to it and stands across over it, at the
+// top its layout gave it; elsewhere it keeps the owner and place it has.
+void openFromCommandOwner(QWidget *window, WindowModel::Role role)
+{
+    QWidget *owner = commandOwner();
+    if (!owner || owner == WindowModel::mainOwner() || window->isVisible())
+        return;
+    WindowModel::adopt(window, role, owner);
+    WindowPlace::atTop(window, window->geometry().top(), owner);
+}
+} // namespace
+
 bool Class1::_AboutQuorvelMenu_Action()
 {
     AboutBox *about = AboutBox::shared();
+    if (QWidget *owner = commandOwner(); owner != WindowModel::mainOwner() && !about->isVisible()) {
+        // The modal window would block About for Qt unless About leads to it; the window manager
+        // keeps About in front of it as its dialog.
+        openFromCommandOwner(about, WindowModel::Role::Dialog);
+        about->winId();
+        owner->winId();
+        about->windowHandle()->setTransientParent(owner->windowHandle());
+    }
     about->show();
     about->raise();
     about->activateWindow();
@@ -282,13 +316,16 @@ void Class1::OpenPreferences()
     if (!Module1::TeacherGate())
         return;
     Preferences *window = Preferences::shared();
+    openFromCommandOwner(window, WindowModel::Role::Question);
     window->show();
     Fibers::execModal(window); // returns once OK or Cancel has closed it
 }
 
 void Class1::OpenPupilOptions()
 {
-    UserOptions::shared()->show();
+    UserOptions *window = UserOptions::shared();
+    openFromCommandOwner(window, WindowModel::Role::Question);
+    window->show();
 }
 
 namespace
@@ -302,6 +339,8 @@ void Class1::CheckForUpdate()
     // Asked again while the feed is still being read: the first check answers.
     if (!supdater || supdater->checking())
         return;
+    // Whose command it was is known now: the wait below may stand in front meanwhile.
+    QPointer<QWidget> owner(commandOwner());
     Updater::Result result;
     {
         // The session's request may give this wait up (GiveUpWaitsWithoutSave): the guard goes then.
@@ -312,9 +351,10 @@ void Class1::CheckForUpdate()
     }
     if (result.refused || result.givenUp)
         return;
-    // The boxes belong to the main window: centred over it, and above it.
-    const auto ask = [](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
-        QWidget *main = WindowModel::mainOwner();
+    // The boxes belong to the window whose command asked (the main window, or the class editor
+    // in front of it): centred over it, and above it.
+    const auto ask = [owner](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
+        QWidget *main = owner && owner->isVisible() ? owner.data() : WindowModel::mainOwner();
         QMessageBox box(icon, QStringLiteral("Check for Update"), text, buttons, main);
         box.setObjectName(QStringLiteral("UpdateMessage"));
         WindowPlace::centredOver(&box, main);

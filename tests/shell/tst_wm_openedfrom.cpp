@@ -1,15 +1,24 @@
-// Windows opened from a window that took the main window's place (hangman, the test editor) belong
-// to that window and open over it, not over the hidden main window: under a real window manager,
+// Windows opened from a window that took the main window's place (hangman, the test editor, the
+// history) belong to that window and open over it, not over the hidden main window; those of the
+// class editor, in front of the main window, over the class editor: under a real window manager,
 // with the main window moved to the screen's left edge before it hid and the window it gave way to
 // moved to the lower right, each window that can be opened there stands centred across over it
 // (both ways where its layout leaves the place to the window system: Save As Test, Sound
-// Settings, Auto-Fill), in front of it, owned by it in the program and, for a dialog, for the window manager
-// (WM_TRANSIENT_FOR). Places are read from the X server once the window manager has framed the
+// Settings, Auto-Fill, the history's file choosers), in front of it (with the keyboard, for what
+// the class editor's menu bar opens: Preferences, Pupil Options, About, Check for Update's box), owned by it in the program
+// and, for a dialog, for the window manager (WM_TRANSIENT_FOR). Places are read from the X server once the window manager has framed the
 // window and the place holds.
 #include "../mainwindow/drilltestkit.h"
+#include "settingsfixture.h"
+#include "classeditor/classroster.h"
+#include "classeditor/pupilgroupswindow.h"
+#include "mainwindow/pupilfile.h"
 #include "hangman/hangwin.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/audioinput.h"
+#include "platform/textfile.h"
+#include "platform/updater.h"
+#include "results/resultswindow.h"
 #include "shell/aboutwindow.h"
 #include "shell/class1.h"
 #include "shell/datafolders.h"
@@ -25,6 +34,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -77,6 +87,18 @@ const QMap<QString, Opening> &openings()
                            [] { return shown(QStringLiteral("UserOptions")); }}},
         {"About", {[](QWidget *) { Class1::App()->_AboutQuorvelMenu_Action(); },
                    [] { return shown(QStringLiteral("AboutBox")); }, false, false}},
+        {"Check for Update box", {[](QWidget *) {
+                                      const QString feed = TestEnv::home() + QStringLiteral("/feed.json");
+                                      QFile file(feed);
+                                      if (file.open(QIODevice::WriteOnly))
+                                          file.write("{\"version\": \"0.1\", \"url\": \"https://quorvel.example.net/\"}");
+                                      file.close();
+                                      delete Class1::App()->supdater;
+                                      Class1::App()->supdater = new Updater(QUrl::fromLocalFile(feed));
+                                      Module1::TeacherMode = true;
+                                      Class1::App()->CheckForUpdate();
+                                  },
+                                  [] { return shown<QMessageBox>(QStringLiteral("UpdateMessage")); }, true}},
         {"quit question", {[](QWidget *) { Class1::App()->_FileQuit_Action(); },
                            [] { return shown(QStringLiteral("ReallyQuit")); }}},
         {"notice", {[](QWidget *) { Class1::App()->Event_OpenDocument(QStringLiteral("/tmp/x.qvp")); },
@@ -97,6 +119,42 @@ const QMap<QString, Opening> &openings()
                        [] { return shown(QStringLiteral("AutoFillWindow")); }, true}},
         {"Sound Settings", {[](QWidget *from) { static_cast<TestEditor *>(from)->OptionsButton_Action(); },
                             [] { return shown(QStringLiteral("AudioSettings")); }, true}},
+        // The class editor's own windows.
+        {"New Pupil", {[](QWidget *from) { static_cast<PupilGroupsWindow *>(from)->NewPupilButton_Action(); },
+                       [] { return shown(QStringLiteral("NewPupilNoClass")); }}},
+        {"Choose Test", {[](QWidget *from) { static_cast<PupilGroupsWindow *>(from)->SelectTestButton_Action(); },
+                         [] { return shown(QStringLiteral("SubGroup")); }}},
+        {"short password notice", {[](QWidget *from) {
+                                       auto *editor = static_cast<PupilGroupsWindow *>(from);
+                                       editor->PasswordEditField->setText(QStringLiteral("ab"));
+                                       editor->SetButton_Action();
+                                   },
+                                   [] { return shown(QStringLiteral("MessageDialog1")); }}},
+        {"save failure notice", {[](QWidget *from) {
+                                     FileSizeLimit full(8); // no pupil file can be written
+                                     static_cast<PupilGroupsWindow *>(from)->OKButton_Action();
+                                 },
+                                 [] { return shown(QStringLiteral("MessageDialog1")); }}},
+        {"New Pupil failure notice", {[](QWidget *from) {
+                                          FileSizeLimit full(8); // the new pupil's file cannot be written
+                                          bool timedOut = false;
+                                          // A name typed into New Pupil and OK, as the teacher does.
+                                          OwnerView::whenFound(
+                                              [] { return shown(QStringLiteral("NewPupilNoClass")); },
+                                              [](QWidget *w) {
+                                                  w->findChild<QLineEdit *>(QStringLiteral("NameEditField"))
+                                                      ->setText(QStringLiteral("Cyril"));
+                                                  w->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
+                                              },
+                                              &timedOut);
+                                          static_cast<PupilGroupsWindow *>(from)->NewPupilButton_Action();
+                                      },
+                                      [] { return shown(QStringLiteral("MessageDialog1")); }}},
+        // The results window's file choosers: placed by the program, frame included.
+        {"results Save As Test", {[](QWidget *from) { static_cast<ResultsWindow *>(from)->SaveAsTestButton_Action(); },
+                                  [] { return shown<QFileDialog>(); }, true}},
+        {"results Save Drill Log", {[](QWidget *from) { static_cast<ResultsWindow *>(from)->SaveTestLogButton_Action(); },
+                                    [] { return shown<QFileDialog>(); }, true}},
     };
     return table;
 }
@@ -169,6 +227,14 @@ private Q_SLOTS:
             if (QWidget *w = OwnerView::shown(QString::fromLatin1(name)))
                 w->close();
         Module1::TeacherMode = true;
+        if (PupilGroupsWindow::exists()) {
+            PupilGroupsWindow::shared()->close();
+            QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }, 5000));
+        }
+        if (ResultsWindow::exists()) {
+            ResultsWindow::shared()->close();
+            QVERIFY(TestEnv::waitFor([] { return !ResultsWindow::exists(); }, 5000));
+        }
         if (TestEditor::exists()) {
             Module1::changed = false;
             Module1::QuitWindowClose = true;
@@ -184,6 +250,8 @@ private Q_SLOTS:
         }
         Module1::TeacherMode = false;
         QFile::remove(DataFolders::supportFolderPath() + QStringLiteral("/Tests/Everything"));
+        delete Class1::App()->supdater;
+        Class1::App()->supdater = nullptr;
     }
 
     void opensOverItsWindow_data()
@@ -198,6 +266,14 @@ private Q_SLOTS:
                               "Save As Test", "Sound Settings", "Auto-Fill"})
             QTest::newRow(qPrintable(QStringLiteral("test editor: %1").arg(QLatin1String(w))))
                 << "test editor" << QString::fromLatin1(w);
+        for (const char *w : {"New Pupil", "Choose Test", "short password notice", "save failure notice",
+                              "New Pupil failure notice", "Preferences", "Pupil Options", "About",
+                              "Check for Update box"})
+            QTest::newRow(qPrintable(QStringLiteral("class editor: %1").arg(QLatin1String(w))))
+                << "class editor" << QString::fromLatin1(w);
+        for (const char *w : {"results Save As Test", "results Save Drill Log"})
+            QTest::newRow(qPrintable(QStringLiteral("history: %1").arg(QLatin1String(w))))
+                << "history" << QString::fromLatin1(w);
     }
     void opensOverItsWindow()
     {
@@ -210,6 +286,28 @@ private Q_SLOTS:
             main->PlayHangManMethod();
             QVERIFY(HangWin::exists());
             over = HangWin::shared();
+        } else if (from == QLatin1String("class editor")) {
+            // A class of one pupil, its editor in front of the main window as Edit Class shows it.
+            Module1::TeacherMode = true;
+            main->LoadPupilLabel->clear(); // no pupil of the main window to save first
+            Module1::ClassPupilFolSel = Module1::NetActiveFol(true) + QStringLiteral("/Room 4");
+            QDir(Module1::ClassPupilFolSel).removeRecursively();
+            QVERIFY(QDir().mkpath(Module1::ClassPupilFolSel));
+            QVERIFY(TextFile::writeLines(Module1::ClassPupilFolSel + QStringLiteral("/Bo") + PupilFileFormat::Extension,
+                                         ClassRoster::newPupilLines(QStringLiteral("abc")), QStringLiteral("\r")));
+            PupilGroupsWindow *editor = PupilGroupsWindow::shared();
+            editor->setWindowModality(Qt::ApplicationModal);
+            editor->show();
+            over = editor;
+        } else if (from == QLatin1String("history")) {
+            // A troubler to save as a test.
+            for (QStringList *l : {&Module1::TWord, &Module1::TAltWord, &Module1::TFullWord, &Module1::TSaying,
+                                   &Module1::TIncorrect, &Module1::TEntireLine})
+                *l = QStringList(51);
+            Module1::TWord[1] = Module1::TFullWord[1] = QStringLiteral("horse");
+            main->ShowResultsMethod();
+            QVERIFY(ResultsWindow::exists());
+            over = ResultsWindow::shared();
         } else {
             Module1::TeacherMode = true;
             main->EditTestMethod();
@@ -219,7 +317,8 @@ private Q_SLOTS:
             answerNoDevice();
         }
         QVERIFY(TestEnv::waitExposed(over));
-        QVERIFY(TestEnv::waitFor([main] { return !main->isVisible(); }));
+        if (from != QLatin1String("class editor"))
+            QVERIFY(TestEnv::waitFor([main] { return !main->isVisible(); }));
         QVERIFY2(moveToLowerRight(over), qPrintable(XView::describe(XView::inPlace(over))));
         over->activateWindow();
         QVERIFY2(TestEnv::waitFor([over] { return XView::hasKeyboard(over); }), qPrintable(XView::keyboardAndStacking()));
@@ -228,10 +327,15 @@ private Q_SLOTS:
         QString fault = QStringLiteral("never looked at");
         bool timedOut = false, looked = false;
         QString owner;
+        // What the class editor's menu bar opens takes the keyboard from it too.
+        const bool fromMenuBar = from == QLatin1String("class editor")
+            && QStringList{"Preferences", "Pupil Options", "About", "Check for Update box"}.contains(window);
         OwnerView::whenFound(
             row.find,
             [&](QWidget *w) {
                 fault = OwnerView::centredOver(w, over, row.both, row.transient);
+                if (fault.isEmpty() && fromMenuBar && !TestEnv::waitFor([w] { return XView::hasKeyboard(w); }, 5000))
+                    fault = QStringLiteral("no keyboard: ") + XView::keyboardAndStacking();
                 QWidget *o = WindowModel::ownerOf(w);
                 owner = o ? o->objectName() : QStringLiteral("none");
                 dismiss(w);

@@ -3,7 +3,7 @@
 // keyboard, and keeps the keyboard and the front after a person's click on that window, on another
 // window of the program and on the bare desktop; a click on its OK answers it. The notices of the
 // test editor (Auto-Fill without or with an unreadable "Everything", a test that could not be
-// saved) and of the main window (History without a pupil, a test that could not be
+// saved, a recording that could not be saved) and of the main window (History without a pupil, a test that could not be
 // loaded).
 #include "../shell/settingsfixture.h"
 #include "editorkit.h"
@@ -163,9 +163,12 @@ private Q_SLOTS:
             MessageDialog1::shared()->close();
         if (AboutBox::exists())
             AboutBox::shared()->close();
+        if (TestEditor::exists() && TestEditor::shared()->recordingPending())
+            TestEditor::shared()->DontSaveSoundMethod(); // else the close asks about the take
         QVERIFY(EditorKit::closeQuietly());
         Module1::TeacherMode = false;
         QDir(localTests()).removeRecursively();
+        QFile::remove(RecordedWord::recordingPath(QStringLiteral("grey")));
     }
 
     void failureWaitsOverItsWindow_data()
@@ -179,6 +182,8 @@ private Q_SLOTS:
             << "autofill unreadable"
             << "An error occurred reading the test \"Everything\". Make sure it has at least read permissions.";
         QTest::newRow("a test that could not be saved") << "test save" << "The test could not be saved as \"";
+        QTest::newRow("a recording that could not be saved")
+            << "recording save" << "The recording could not be saved as \"grey.wav\". ";
         QTest::newRow("History without a pupil")
             << "history" << "Cannot show History without a Pupil. Please Load or create a New Pupil.";
         QTest::newRow("a test that could not be loaded")
@@ -199,6 +204,8 @@ private Q_SLOTS:
 
         QWidget *owner = main;
         TestEditor *editor = nullptr;
+        if (failure == QLatin1String("recording save"))
+            EditorKit::writeRecording(QStringLiteral("grey"), 2.0);
         if (inEditor) {
             Module1::TestFile = DrillKit::writeTest(QString(), QStringLiteral("Animals"), {"apple", "grey"});
             main->ParseLoadTest();
@@ -214,6 +221,16 @@ private Q_SLOTS:
                 QVERIFY(TestEnv::waitFor([&] { return notice && XView::hasKeyboard(notice); }, 5000));
                 QVERIFY(XView::pressKey(QStringLiteral("Return")));
                 QVERIFY(TestEnv::waitFor([&] { return !notice || !notice->isVisible(); }, 5000));
+            }
+            if (failure == QLatin1String("recording save")) {
+                // A take of grey's recording, edited: made before the disk fills, as the
+                // teacher's take is.
+                editor->selectRow(1);
+                QCOMPARE(editor->Word1Field->text(), QStringLiteral("grey"));
+                editor->EditButton->click();
+                editor->TrimEdgesButton->click();
+                editor->TrimButton->click();
+                QVERIFY(editor->recordingPending());
             }
         }
         // The window at the lower right, About at the upper left: each has points to click.
@@ -243,6 +260,8 @@ private Q_SLOTS:
                 asked = XView::clickSeen(editor->AutoFillButton);
             else if (failure == QLatin1String("test save"))
                 editor->SaveTestMethod();
+            else if (failure == QLatin1String("recording save"))
+                editor->SaveButton->click(); // returns once the notice is answered
             else if (failure == QLatin1String("history")) {
                 main->LoadPupilLabel->clear();
                 main->_TestResultsMenu_Action(); // the History button is off without a pupil
@@ -258,6 +277,10 @@ private Q_SLOTS:
         }
         QVERIFY2(m_said.startsWith(message), qPrintable(m_said));
         QVERIFY2(m_problems.isEmpty(), qPrintable(m_problems.join(QStringLiteral("\n"))));
+        if (failure == QLatin1String("recording save")) {
+            QVERIFY(editor->recordingPending()); // the take stays for another try
+            editor->DontSaveSoundMethod();
+        }
         if (editor && failure.startsWith(QLatin1String("autofill")))
             QVERIFY(TestEnv::waitFor([editor] { return !editor->Threadet->isRunning(); }, 10000));
     }
