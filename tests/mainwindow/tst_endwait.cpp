@@ -229,14 +229,7 @@ int main(int argc, char *argv[])
     if (!which.isEmpty())
         return runChild(argc, argv, which, qEnvironmentVariableIntValue(kLockVar));
     TestEnv::prepare();
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        TestEndWait tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        status = QTest::qExec(&tc, argc, argv);
-    }
-    TestEnv::finish(status);
+    QV_TEST_RUN(QApplication, TestEndWait);
 }
 
 #include "tst_endwait.moc"
