@@ -122,8 +122,11 @@ private Q_SLOTS:
             return;
         }
         // Nothing but the program's own requests is served meanwhile: the window manager cannot
-        // map the window before the keyboard is handed to it.
+        // map the window before the keyboard is handed to it. The hand-over's own grab ends this
+        // one (grabs do not nest), so the window manager may show Second and give it the keyboard
+        // before the focus is read: First or Second then, never nobody.
         xcb_connection_t *c = XView::connection();
+        watch.count(); // from here on
         xcb_grab_server(c);
         second.show();
         const int state = XView::mapState(&second);
@@ -133,9 +136,10 @@ private Q_SLOTS:
         xcb_ungrab_server(c);
         xcb_flush(c);
         QCOMPARE(state, int(XCB_MAP_STATE_UNMAPPED));
-        QVERIFY2(focus == xcb_window_t(first.internalWinId()),
+        QVERIFY2(focus == xcb_window_t(first.internalWinId()) || focus == xcb_window_t(second.internalWinId()),
                  qPrintable("handed to Second before it was shown, the keyboard went from First to "
                             + focusText(focus, &first, &second)));
+        QCOMPARE(watch.count(), 0); // no hand-over of the program's own while Second was not shown
         if (newer) {
             Platform::giveKeyboard(&first);
             XView::inputFocus(); // the hand-over to First is done

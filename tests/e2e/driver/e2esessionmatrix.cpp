@@ -92,7 +92,7 @@ enum class State {
     DontQuitSentence, // "I'm glad you reconsidered." during a drill
     UpdateCheck,      // Check for Update waiting for a feed that does not answer
     // Between the first pass's last answer and the verdict ("--answered").
-    Praise,        // all right, the end 0.3 s after the last answer
+    Praise,        // all right, the end while the praise is spoken
     Correction,    // the last answer wrong, no retry: its correction under way
     RetryQuestion, // the last answer wrong: the retry question up
     RetryOne,      // two missed, the retry pass after one (right) retry answer
@@ -228,12 +228,15 @@ void waitRetryAsked(AgentClient &a, int n)
     }, 120000);
 }
 
-void answerAsked(AgentClient &a, bool right = true)
+// saidBefore, when given, is how many sentences were said before Submit.
+void answerAsked(AgentClient &a, bool right = true, qsizetype *saidBefore = nullptr)
 {
     const QString field = kMain + QStringLiteral("/SpellAttempt");
     const QString word = right ? wordAsked(a) : QStringLiteral("qqq");
     a.call({{"cmd", "retype"}, {"path", field}, {"text", word}});
     a.waitFor(QStringLiteral("the typed answer"), [&] { return a.text(field) == word; });
+    if (saidBefore)
+        *saidBefore = a.transcript().size();
     a.click(kMain + QStringLiteral("/SubmitButton"));
 }
 
@@ -536,15 +539,20 @@ private:
         AgentClient &a = m_app->agent;
         const int missed = missedOf(m_state);
         a.click(kMain + QStringLiteral("/StartTestButton"));
+        qsizetype saidBefore = 0;
         for (int n = 1, count = 1; n <= count; ++n) {
             count = waitWordAsked(a, n);
             check(count == kDrillWords, QStringLiteral("the drill has %1 words, not %2").arg(count).arg(kDrillWords));
             if (n == count && lockedAnswer(m_state))
                 lockBeforeTheLastAnswer();
-            answerAsked(a, n <= count - missed);
+            answerAsked(a, n <= count - missed, &saidBefore);
         }
         switch (m_state) {
         case State::Praise:
+            // The end comes while the praise is spoken: a fixed pause let a loaded machine's slow
+            // round trips carry it past the praise into the verdict.
+            a.waitFor(QStringLiteral("the praise"), [&] { return a.transcript().size() > saidBefore && a.speaking(); });
+            break;
         case State::LockCrashed:
         case State::LockLive:
             QThread::msleep(300);
