@@ -228,7 +228,6 @@ void TestEditor::SaveSoundMethod()
 
 void TestEditor::EditMethod()
 {
-    setRecState(RecState::Editing);
     TempMovie.reset();
     MoviePlayer1->setMovie(nullptr);
     deleteTemporaryTake();
@@ -243,6 +242,9 @@ void TestEditor::EditMethod()
         OpenSoundFile();
         return;
     }
+    // Only with the take open: the editing state disables the word field, and the word field
+    // losing the keyboard reopens the word's file unless a take is pending.
+    setRecState(RecState::Editing);
     MoviePlayer1->setGain(RecordedWord::PlaybackGain);
     MoviePlayer1->setMovie(TempMovie);
     MoviePlayer1->setEditingEnabled(true);

@@ -226,6 +226,24 @@ private Q_SLOTS:
         QTest::newRow("read-only folder")
             << false << "The recording could not be saved as \"grey.wav\". Make sure the folder \"G\" is not locked.";
     }
+    // Edit given while the word field has the keyboard (the field is disabled for the take and
+    // gives the keyboard up): the take is still open to edit and save.
+    void editFromTheWordField()
+    {
+        EditorKit::writeRecording("grey", 2.0);
+        e = EditorKit::openOn({"apple", "grey"});
+        e->selectRow(1);
+        e->activateWindow();
+        QVERIFY(TestEnv::waitActive(e));
+        e->Word1Field->setFocus();
+        QVERIFY(TestEnv::waitFor([this] { return e->Word1Field->hasFocus(); }));
+        e->EditButton->click();
+        QVERIFY(e->recordingPending());
+        QVERIFY(e->TrimButton->isEnabled());
+        QVERIFY(!e->Word1Field->isEnabled());
+        e->DontSaveSoundMethod();
+    }
+
     void takeSaveFailureNamesCause()
     {
         QFETCH(bool, full);

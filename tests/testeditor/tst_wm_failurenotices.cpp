@@ -227,10 +227,26 @@ private Q_SLOTS:
                 // teacher's take is.
                 editor->selectRow(1);
                 QCOMPARE(editor->Word1Field->text(), QStringLiteral("grey"));
+                const auto panel = [editor] {
+                    return QStringLiteral("Edit %1, Save %2, Record %3, Trim %4, no device %5, keyboard %6")
+                        .arg(editor->EditButton->isEnabled())
+                        .arg(editor->SaveButton->isEnabled())
+                        .arg(editor->RecordButton->isEnabled())
+                        .arg(editor->TrimButton->isEnabled())
+                        .arg(!AudioInput::hasDevice())
+                        .arg(XView::keyboardBothWays())
+                           + QStringLiteral(", file %1 (%2 bytes), take %3 (%4)")
+                                 .arg(editor->DestinationFile)
+                                 .arg(QFileInfo(editor->DestinationFile).size())
+                                 .arg(editor->TempMovieFile)
+                                 .arg(QFileInfo::exists(editor->TempMovieFile));
+                };
+                QVERIFY2(editor->EditButton->isEnabled(), qPrintable(panel()));
                 editor->EditButton->click();
+                QVERIFY2(editor->recordingPending(), qPrintable(panel()));
                 editor->TrimEdgesButton->click();
                 editor->TrimButton->click();
-                QVERIFY(editor->recordingPending());
+                QVERIFY2(editor->recordingPending(), qPrintable(panel()));
             }
         }
         // The window at the lower right, About at the upper left: each has points to click.
