@@ -670,7 +670,9 @@ void Class1::CommitForSession(QSessionManager &manager)
     const bool questionUp = SaveChangesDialog::exists() && SaveChangesDialog::shared()->isVisible();
     if (questionUp) {
         // Close or Quit asked already: its answer is the session's. Where nobody may be asked,
-        // the words stay unwritten, as at every end without questions.
+        // the words stay unwritten, as at every end without questions. Asking the manager for
+        // leave runs events: an answer given meanwhile is the one.
+        SaveChangesDialog::expectAnswer();
         if (!manager.allowsInteraction())
             return;
         g_sessionAsking = true;

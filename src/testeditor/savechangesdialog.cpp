@@ -153,12 +153,20 @@ bool SaveChangesDialog::askForSession()
     return goOn;
 }
 
+void SaveChangesDialog::expectAnswer()
+{
+    g_answer.reset();
+}
+
 bool SaveChangesDialog::awaitAnswer()
 {
+    // Answered since expectAnswer (while the session manager was asked for leave to ask): that
+    // answer stands.
+    if (g_answer)
+        return *g_answer;
     QPointer<SaveChangesDialog> sheet = g_shared;
     if (!sheet || !sheet->isVisible() || g_answerLoop)
         return false;
-    g_answer.reset();
     QEventLoop loop;
     g_answerLoop = &loop;
     // Gone without an answer (the end of the run closed the editor under it).

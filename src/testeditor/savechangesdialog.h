@@ -21,6 +21,8 @@ public:
     // waits until the teacher has answered it and what the answer does is done (Save has saved).
     // True for Save that completed and for Don't Save; false for Cancel, a save that did not
     // complete, or a question closed unanswered.
+    // What is answered from now on is what awaitAnswer gives.
+    static void expectAnswer();
     static bool awaitAnswer();
 
     QLabel *QueryText = nullptr;
