@@ -176,7 +176,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 #   come from the sanitizer build above, not compiled twice; QV_SKIP_PLAIN_BUILD=1 leaves it out of
 #   a quick local run);
 # - the file readers' fuzz targets, their own clang build with libFuzzer; then each target runs for a
-#   bounded time, one at a time, and every saved crash input once more. A run of chosen tests (any
+#   bounded time, a few at a time, and every saved crash input once more. A run of chosen tests (any
 #   ctest arguments) or QV_SKIP_FUZZ=1 leaves them out.
 side_pid=""
 if [[ -z "${QV_SKIP_PLAIN_BUILD:-}" || ( -z "${QV_SKIP_FUZZ:-}" && $# -eq 0 ) ]]; then
@@ -193,7 +193,9 @@ if [[ -z "${QV_SKIP_PLAIN_BUILD:-}" || ( -z "${QV_SKIP_FUZZ:-}" && $# -eq 0 ) ]]
         -DQV_FUZZ=ON
       nice -n 19 cmake --build "$root/build-fuzz"
       echo "---- fuzz targets ($(date +%T)) ----"
-      ctest --test-dir "$root/build-fuzz" --output-on-failure -V -j 1
+      # Up to four at once: one at a time they added four and a half minutes to the end of a run.
+      fuzz_jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+      ctest --test-dir "$root/build-fuzz" --output-on-failure -V -j "$fuzz_jobs"
     fi
     echo "---- done ($(date +%T)) ----"
   ) >"$runtime/side.log" 2>&1 &
