@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QWindow>
 
-#include <type_traits>
 
 namespace
 {
@@ -89,50 +89,76 @@ bool TestEnv::waitFor(const std::function<bool()> &cond, int timeoutMs)
 namespace
 {
 // A window late or never there says how long it took and how it stood, so that a slow machine
-// can be told from a window that was never shown.
-template <typename Window, typename Wait> bool waitNoting(Window *window, const char *what, Wait wait)
+// can be told from a window that was never shown. The wait runs events, deferred deletes among them:
+// the window is held by a guard, so that one deleted meanwhile is a failure that says so, not a read
+// of freed memory (Qt's own waits keep a bare pointer).
+QWindow *handleOf(QWidget *w)
 {
+    return w->window()->windowHandle();
+}
+QWindow *handleOf(QWindow *w)
+{
+    return w;
+}
+
+template <typename Window> bool waitNoting(Window *window, const char *what, bool (*holds)(QWindow *))
+{
+    if (!window)
+        return false;
     QElapsedTimer clock;
     clock.start();
-    const bool ok = wait(window);
+    const QPointer<Window> alive(window);
+    const bool ok = QTest::qWaitFor(
+                        [&] {
+                            if (!alive)
+                                return true;
+                            QWindow *handle = handleOf(alive.data());
+                            return handle && holds(handle);
+                        },
+                        TestEnv::WindowWaitMs)
+                    && alive;
+    if (!alive) {
+        qWarning("window deleted while waited on to be %s (after %lld ms)", what, qint64(clock.elapsed()));
+        return false;
+    }
     if (!ok || clock.elapsed() > 5000) {
-        QWindow *handle = nullptr;
-        if constexpr (std::is_base_of_v<QWidget, Window>)
-            handle = window ? window->windowHandle() : nullptr;
-        else
-            handle = window;
+        QWindow *handle = handleOf(window);
         const QRect at = handle ? handle->geometry() : QRect();
-        qWarning("window %s %s after %lld ms (visible: %s, at %d,%d %dx%d)",
-                 qPrintable(window ? window->objectName() : QString()), ok ? what : "not yet so",
-                 qint64(clock.elapsed()), handle && handle->isVisible() ? "yes" : "no", at.x(), at.y(),
-                 at.width(), at.height());
+        qWarning("window %s %s after %lld ms (visible: %s, at %d,%d %dx%d)", qPrintable(window->objectName()),
+                 ok ? what : "not yet so", qint64(clock.elapsed()), handle && handle->isVisible() ? "yes" : "no",
+                 at.x(), at.y(), at.width(), at.height());
     }
     return ok;
+}
+
+bool isExposed(QWindow *w)
+{
+    return w->isExposed();
+}
+bool isActive(QWindow *w)
+{
+    return w->isActive();
 }
 } // namespace
 
 bool TestEnv::waitExposed(QWidget *window)
 {
-    return waitNoting(window, "exposed",
-                      [](QWidget *w) { return QTest::qWaitForWindowExposed(w, WindowWaitMs); });
+    return waitNoting(window, "exposed", isExposed);
 }
 
 bool TestEnv::waitExposed(QWindow *window)
 {
-    return waitNoting(window, "exposed",
-                      [](QWindow *w) { return QTest::qWaitForWindowExposed(w, WindowWaitMs); });
+    return waitNoting(window, "exposed", isExposed);
 }
 
 bool TestEnv::waitActive(QWidget *window)
 {
-    return waitNoting(window, "active",
-                      [](QWidget *w) { return QTest::qWaitForWindowActive(w, WindowWaitMs); });
+    return waitNoting(window, "active", isActive);
 }
 
 bool TestEnv::waitActive(QWindow *window)
 {
-    return waitNoting(window, "active",
-                      [](QWindow *w) { return QTest::qWaitForWindowActive(w, WindowWaitMs); });
+    return waitNoting(window, "active", isActive);
 }
 
 const TeacherPasswordHash &TestEnv::teacherPassword(const QString &password)
