@@ -55,6 +55,9 @@ namespace
 const QString kMain = QStringLiteral("MainWindow");
 const QString kLock = QStringLiteral("otherhost 999 deadbeef\n");
 const int kEndLimitMs = 20000;     // the end's bound (a sanitizer's leak scan takes a few seconds of it)
+// Behind another computer's lock the end itself may take 20 s (it waits the lock out); then the exit
+// and the leak scan. Whether it saved what it waited for is checked on the files.
+const int kEndBehindLockLimitMs = 30000;
 const int kSaveDoneLimitMs = 30000; // a save that waits out another computer's lock takes 10 s of it
 const int kRowLimitMs = 180000;
 
@@ -818,7 +821,8 @@ private:
         }
         note(m_name + QStringLiteral(": ") + after);
         qint64 took = 0;
-        if (!m_app->waitEnd(kEndLimitMs, &took)) {
+        const int limitMs = behindLock(m_state) || lockedAnswer(m_state) ? kEndBehindLockLimitMs : kEndLimitMs;
+        if (!m_app->waitEnd(limitMs, &took)) {
             QString windows;
             try {
                 windows = sortedWindows(a).join(u' ');
@@ -826,7 +830,7 @@ private:
                 windows = QStringLiteral("(the agent does not answer)");
             }
             throw E2EFailure(QStringLiteral("still running %1 ms after %2; windows: %3%4")
-                                 .arg(kEndLimitMs)
+                                 .arg(limitMs)
                                  .arg(after, windows,
                                       m_manager ? QStringLiteral("; the manager heard: ") + m_manager->log()
                                                 : QString())
