@@ -170,8 +170,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_retu
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-# Beside the tests, on the time they leave idle (most wait in real time) and at the lowest priority,
-# so that they take from the tests no more than a busy machine's other work would:
+# Beside the tests, on the time they leave idle (most wait in real time) and at a low priority, so
+# that they take from the tests no more than a busy machine's other work would. Not the lowest: that
+# left nearly all the idle time to the machine's other work, and on two busy cores the plain build
+# was still compiling when an hour of tests had ended.
 # - the README's plain build of the program, so that every command it gives is built here (the tests
 #   come from the sanitizer build above, not compiled twice; QV_SKIP_PLAIN_BUILD=1 leaves it out of
 #   a quick local run);
@@ -184,14 +186,14 @@ if [[ -z "${QV_SKIP_PLAIN_BUILD:-}" || ( -z "${QV_SKIP_FUZZ:-}" && $# -eq 0 ) ]]
     set -e
     if [[ -z "${QV_SKIP_PLAIN_BUILD:-}" ]]; then
       echo "---- plain build ($(date +%T)) ----"
-      nice -n 19 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
-      nice -n 19 cmake --build "$root/build"
+      nice -n 10 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
+      nice -n 10 cmake --build "$root/build"
     fi
     if [[ -z "${QV_SKIP_FUZZ:-}" && $# -eq 0 ]]; then
       echo "---- fuzz build ($(date +%T)) ----"
-      CXX=clang++ nice -n 19 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      CXX=clang++ nice -n 10 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQV_FUZZ=ON
-      nice -n 19 cmake --build "$root/build-fuzz"
+      nice -n 10 cmake --build "$root/build-fuzz"
       echo "---- fuzz targets ($(date +%T)) ----"
       # Up to four at once: one at a time they added four and a half minutes to the end of a run.
       fuzz_jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))

@@ -552,13 +552,11 @@ private:
         }
         switch (m_state) {
         case State::Praise:
-            // The end comes while the praise is spoken: a fixed pause let a loaded machine's slow
-            // round trips carry it past the praise into the verdict.
-            a.waitFor(QStringLiteral("the praise"), [&] { return a.transcript().size() > saidBefore && a.speaking(); });
-            break;
         case State::LockCrashed:
         case State::LockLive:
-            QThread::msleep(300);
+            // The end comes while the praise is spoken (behind the lock too): a fixed pause let a
+            // loaded machine's slow round trips carry it past the praise into the verdict.
+            a.waitFor(QStringLiteral("the praise"), [&] { return a.transcript().size() > saidBefore && a.speaking(); });
             break;
         case State::Correction:
             QThread::msleep(1000);
