@@ -206,7 +206,7 @@ fi
 status=0
 echo "---- tests ($(date +%T)) ----"
 # Most tests wait in real time (speech, window managers, the other computer's lock) and use a
-# fraction of a core: four run per core. Those that keep a core busy say so (PROCESSORS 4).
+# fraction of a core: four run per core. Those that use more say so (PROCESSORS).
 ctest --test-dir "$root/build-test" --output-on-failure -j "$(( $(nproc) * 4 ))" "$@" || status=$?
 echo "---- tests done ($(date +%T)) ----"
 if [[ -n "$side_pid" ]]; then
