@@ -659,6 +659,11 @@ QWidget *WindowModel::waitingWindow()
     return notice;
 }
 
+void WindowModel::bringWaitingToFront()
+{
+    bringWaitingBack(50, false);
+}
+
 void WindowModel::watch(QObject *application)
 {
     auto *watch = new Watch(application);

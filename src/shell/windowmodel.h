@@ -49,6 +49,10 @@ bool blockedBy(const QWidget *w, const QWidget *modal);
 // What waits for an answer in front: the notice when no question blocks it, else the open modal
 // question; null when nothing waits.
 QWidget *waitingWindow();
+// Brings what waits for an answer back to the front with the keyboard, as a click on a window it
+// blocks does: after a request that it refused (a close request on a window whose close question
+// waits).
+void bringWaitingToFront();
 
 // Starts the application-wide watch; once, by the application object.
 void watch(QObject *application);

@@ -24,6 +24,7 @@
 #include "platform/coopthread.h"
 #include "platform/spellchecker.h"
 #include "platform/spellhighlighter.h"
+#include "shell/closequestion.h"
 #include "shell/module1.h"
 #include "shell/textutils.h"
 #include "shell/windowplace.h"
@@ -427,7 +428,11 @@ bool TestEditor::Event_CancelClose()
     if (changed) {
         QPointer<TestEditor> self(this);
         SaveChangesDialog *sheet = SaveChangesDialog::shared();
-        Fibers::execModal(sheet);
+        {
+            // Closed a second time meanwhile, the editor would go with the words under its question.
+            CloseQuestion asking(this);
+            Fibers::execModal(sheet);
+        }
         if (!self)
             return false;
         if (!TestWindowClose)
