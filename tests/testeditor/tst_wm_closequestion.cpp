@@ -11,6 +11,7 @@
 #include "closerequest.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/processexit.h"
+#include "platform/windowstack.h"
 #include "shell/class1.h"
 #include "shell/menubar1.h"
 #include "shell/module1.h"
@@ -20,11 +21,13 @@
 #include "testenv.h"
 #include "xview.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -39,7 +42,7 @@
 namespace
 {
 const char *const kFirstVar = "QV_CLOSEQUESTION_FIRST";   // "Close" or "Quit"
-const char *const kSecondVar = "QV_CLOSEQUESTION_SECOND"; // "close request" or "Ctrl+W"
+const char *const kSecondVar = "QV_CLOSEQUESTION_SECOND"; // "close request", "Ctrl+W", "Ctrl+Q", "the menu"
 const char *const kAnswerVar = "QV_CLOSEQUESTION_ANSWER"; // a button of the question
 constexpr int kStepLimitMs = 20000;                       // no step of a healthy run takes this long
 const QByteArray kTestBytes("cat\x11\rdog\x11\rsun\x11\r");
@@ -91,6 +94,7 @@ struct Arrivals : QObject {
     QPointer<QWidget> editor;
     bool closeArrived = false;
     bool keyArrived = false;
+    bool clickHandled = false;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Close && editor &&
@@ -99,7 +103,8 @@ struct Arrivals : QObject {
         // A key that matches a shortcut comes as ShortcutOverride only.
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_W && (key->modifiers() & Qt::ControlModifier))
+            if ((key->key() == Qt::Key_W || key->key() == Qt::Key_Q) &&
+                (key->modifiers() & Qt::ControlModifier))
                 keyArrived = true;
         }
         return false;
@@ -157,8 +162,25 @@ QList<Step> script(const QString &first, const QString &second, const QString &a
     steps << Step{QStringLiteral("save question"), [] { return shown(sheet()) && XView::takesKeys(sheet()); },
                   [editor, second, arrivals] {
                       arrivals->closeArrived = arrivals->keyArrived = false; // the first road's are done
-                      if (second == QLatin1String("Ctrl+W"))
-                          return pressed(QStringLiteral("ctrl+w"));
+                      if (second.startsWith(QLatin1String("Ctrl+")))
+                          return pressed(second.toLower());
+                      if (second == QLatin1String("the menu")) {
+                          // The editor's File menu, where Close Window is: its title clicked.
+                          auto *bar = (*editor)->findChild<QMenuBar *>(QStringLiteral("MenuBar1"));
+                          QAction *file = MenuBar1::shared()->item(QStringLiteral("FileMenu"));
+                          if (!bar || !file || bar->actionGeometry(file).isEmpty())
+                              return QStringLiteral("the editor shows no File menu");
+                          const QPoint title = XView::contentOrigin(*editor) +
+                                               bar->mapTo(editor->data(), bar->actionGeometry(file).center());
+                          // Where the server shows the editor itself: the question may not cover it.
+                          const QString there = XView::windowAt(title);
+                          if (there != (*editor)->objectName())
+                              return QStringLiteral("the editor's File menu is covered by ") + there;
+                          if (!XView::clickAt(title))
+                              return QStringLiteral("xdotool did not run");
+                          Platform::afterPendingInput(qApp, [arrivals] { arrivals->clickHandled = true; });
+                          return QString();
+                      }
                       return CloseRequest::send(uint32_t((*editor)->winId()))
                                  ? QString()
                                  : QStringLiteral("the close request could not be sent");
@@ -167,15 +189,18 @@ QList<Step> script(const QString &first, const QString &second, const QString &a
                   [editor, arrivals, second] {
                       if (!*editor || !(*editor)->isVisible())
                           return true; // gone under its question: the next step says so
-                      return second == QLatin1String("Ctrl+W") ? arrivals->keyArrived
-                                                               : arrivals->closeArrived;
+                      if (second == QLatin1String("the menu"))
+                          return arrivals->clickHandled;
+                      return second.startsWith(QLatin1String("Ctrl+")) ? arrivals->keyArrived
+                                                                       : arrivals->closeArrived;
                   },
                   [editor] {
                       QPointer<SaveChangesDialog> question = sheet();
                       // The editor stays, and its question stays in front of it with the keyboard.
                       const bool kept = XView::holds([&] {
                           return *editor && shown(*editor) && question && shown(question) &&
-                                 XView::hasKeyboard(question) && XView::above(question, *editor);
+                                 XView::hasKeyboard(question) && XView::above(question, *editor) &&
+                                 !QApplication::activePopupWidget();
                       });
                       if (kept)
                           return QString();
@@ -183,6 +208,8 @@ QList<Step> script(const QString &first, const QString &second, const QString &a
                           return QStringLiteral("the editor was closed under its question");
                       if (!question || !question->isVisible())
                           return QStringLiteral("the question went without an answer");
+                      if (QApplication::activePopupWidget())
+                          return QStringLiteral("the editor's menu opened under its question");
                       return QStringLiteral("the question did not keep the keyboard in front of the editor") +
                              XView::keyboardAndStacking();
                   }};
@@ -275,13 +302,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");  // how the question was asked
         QTest::addColumn<QString>("second"); // how the editor was closed again
         QTest::addColumn<QString>("answer"); // the question's button clicked
-        const QString request = QStringLiteral("close request");
+        // The window manager's request (its close box, Alt+F4) with every answer, after each road
+        // that asks; Ctrl+W again after each; Quit again and the editor's menu once.
         for (const char *first : {"Close", "Quit"}) {
             for (const char *answer : {"SaveButton", "DontSaveButton", "CancelButton"})
-                QTest::addRow("%s, the close box, %s", first, answer) << first << request << answer;
-            QTest::addRow("%s, Ctrl+W, CancelButton", first)
-                << first << QStringLiteral("Ctrl+W") << "CancelButton";
+                QTest::addRow("%s, close box, %s", first, answer) << first << "close request" << answer;
+            QTest::addRow("%s, Ctrl+W, CancelButton", first) << first << "Ctrl+W"
+                                                             << "CancelButton";
         }
+        QTest::newRow("Close, Ctrl+Q, SaveButton") << "Close"
+                                                   << "Ctrl+Q"
+                                                   << "SaveButton";
+        QTest::newRow("Close, the menu, CancelButton") << "Close"
+                                                       << "the menu"
+                                                       << "CancelButton";
     }
 
     void secondCloseUnderTheQuestion()
