@@ -1,11 +1,11 @@
 // A second close of the test editor while its "Save Changes?" waits, under a real window manager.
 // The editor holds a word not yet saved; Close Window (typed Ctrl+W) or Quit asks the question;
 // then the editor is closed again by a road a person takes: the window manager's close request
-// (what its close box and Alt+F4 send), or Ctrl+W typed again. The editor stays under its
-// question, which keeps the keyboard in front of it, and the answer is carried out as given:
-// Save writes the word to the test's file (read back once the program has ended), Don't Save
-// leaves the file as it was, Cancel keeps the editor with its word in the main window's place,
-// and the next Quit asks again. Each case runs the program in a process of its own on a home
+// (what its close box and Alt+F4 send), Ctrl+W or Ctrl+Q typed, or a click on the editor's File
+// menu, where Close Window is. The editor stays under its question, which keeps the keyboard in
+// front of it, and the answer is carried out as given: Save writes the word to the test's file
+// (read back once the program has ended), Don't Save leaves the file as it was, Cancel keeps the
+// editor with its word in the main window's place, and the next Quit asks again. Each case runs the program in a process of its own on a home
 // written by hand; the child prints the steps it reached and ends with the program's own Quit.
 #include "childhome.h"
 #include "closerequest.h"
