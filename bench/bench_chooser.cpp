@@ -15,6 +15,7 @@
 
 #include "benchkit.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/pupilfile.h"
 #include "selection/subgroup.h"
 #include "shell/datafolders.h"
 #include "shell/module1.h"
@@ -23,11 +24,10 @@ namespace
 {
 const char *const Target = "target 100 ms";
 
-void touch(const QString &path)
+bool write(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write("x\r");
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 bool makeData()
@@ -37,14 +37,21 @@ bool makeData()
     const QString cls = pupils + QStringLiteral("/Big Class");
     if (!QDir().mkpath(cls))
         return false;
+    // The chooser lists a ".qvp" file only when it is a pupil file: each is a new pupil's file,
+    // as the program writes one.
+    const QByteArray pupil =
+        (PupilFileFormat::compose(PupilFileFormat::newPupil(QStringLiteral("Lanterns"))).join(u'\r') + u'\r')
+            .toUtf8();
     for (int i = 0; i < 1000; ++i)
-        touch(QStringLiteral("%1/Pupil %2.qvp").arg(cls).arg(i, 4, 10, QLatin1Char('0')));
+        if (!write(QStringLiteral("%1/Pupil %2.qvp").arg(cls).arg(i, 4, 10, QLatin1Char('0')), pupil))
+            return false;
     for (int u = 0; u < 100; ++u) {
         const QString unit = QStringLiteral("%1/Unit %2").arg(tests).arg(u, 3, 10, QLatin1Char('0'));
         if (!QDir().mkpath(unit))
             return false;
         for (int t = 0; t < 20; ++t)
-            touch(QStringLiteral("%1/Test %2.txt").arg(unit).arg(t, 2, 10, QLatin1Char('0')));
+            if (!write(QStringLiteral("%1/Test %2.txt").arg(unit).arg(t, 2, 10, QLatin1Char('0')), "cat\rdog\r"))
+                return false;
     }
     return true;
 }
@@ -57,9 +64,11 @@ double timeOpen(int mode, int expectedFirst, int expectedSecond, bool *ok)
     clock.start();
     SubGroup *chooser = SubGroup::shared();
     const double ms = clock.nsecsElapsed() / 1e6;
-    if (chooser->ClassListBox->count() != expectedFirst ||
-        chooser->ClassListBoxTwo->count() != expectedSecond)
+    if (chooser->ClassListBox->count() != expectedFirst || chooser->ClassListBoxTwo->count() != expectedSecond) {
+        std::fprintf(stderr, "mode %d: %d and %d rows listed, %d and %d expected\n", mode,
+                     chooser->ClassListBox->count(), chooser->ClassListBoxTwo->count(), expectedFirst, expectedSecond);
         *ok = false;
+    }
     chooser->CancelButton->click();
     QApplication::processEvents(); // the closed chooser is deleted
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -62,18 +62,14 @@ QStringList pupilFilesOf(const QString &folder)
     return files;
 }
 
-void splitTestReference(const QString &reference, QString &unit, QString &test)
+void splitTestReference(const QString &reference, const QString &testsFolder, QString &unit, QString &test)
 {
-    if (reference.contains(u':')) {
-        unit = reference.section(u':', 0, 0);
-        test = reference.section(u':', 1, 1);
-    } else {
-        unit = NoTest;
-        test = reference;
-    }
+    const TestReferenceParts parts = readTestReference(reference, testsFolder);
+    unit = parts.unit.isEmpty() ? NoTest : parts.unit;
+    test = parts.test;
 }
 
-ClassPupilEntry entryFromLines(const QStringList &lines)
+ClassPupilEntry entryFromLines(const QStringList &lines, const QString &testsFolder)
 {
     int next = 0;
     auto atEnd = [&] { return next >= lines.size(); };
@@ -93,7 +89,7 @@ ClassPupilEntry entryFromLines(const QStringList &lines)
         e.ClassNumWrdsInd = 0; // the pop-up has no item for it
     read();                    // the integrate flag: not the class editor's
     e.ClassTestFI = read();
-    splitTestReference(e.ClassTestFI, e.ClassUnitName, e.ClassTestName);
+    splitTestReference(e.ClassTestFI, testsFolder, e.ClassUnitName, e.ClassTestName);
 
     QStringList troublers;
     for (int i = 0; i < TroublerSlots; ++i)
@@ -116,7 +112,7 @@ ClassPupilEntry entryFromLines(const QStringList &lines)
     return e;
 }
 
-bool readEntry(const QString &path, ClassPupilEntry &entry, bool *notPupilFile)
+bool readEntry(const QString &path, ClassPupilEntry &entry, bool *notPupilFile, const QString &testsFolder)
 {
     if (notPupilFile)
         *notPupilFile = false;
@@ -137,7 +133,7 @@ bool readEntry(const QString &path, ClassPupilEntry &entry, bool *notPupilFile)
     case Holds::Pupil:
         break;
     }
-    entry = entryFromLines(TextFile::splitLines(QString::fromUtf8(bytes)));
+    entry = entryFromLines(TextFile::splitLines(QString::fromUtf8(bytes)), testsFolder);
     entry.f = path;
     return true;
 }

@@ -60,18 +60,21 @@ bool isPupilFile(const QString &path);
 // folder does not exist.
 QStringList pupilFilesOf(const QString &folder);
 
-// Takes a pupil file's lines apart; lines beyond the end read as empty text.
-ClassPupilEntry entryFromLines(const QStringList &lines);
+// Takes a pupil file's lines apart; lines beyond the end read as empty text. The test reference
+// is read against testsFolder, the Tests folder in force (see splitTestReference).
+ClassPupilEntry entryFromLines(const QStringList &lines, const QString &testsFolder = QString());
 // Reads a pupil file. False when it cannot be read, or when it holds someone's own file
 // (PupilFileFormat::holdsOf: *notPupilFile is then set); the entry is then left alone. An empty
 // file (a damaged pupil file) reads as a new pupil's entry without a password.
-bool readEntry(const QString &path, ClassPupilEntry &entry, bool *notPupilFile = nullptr);
+bool readEntry(const QString &path, ClassPupilEntry &entry, bool *notPupilFile = nullptr,
+               const QString &testsFolder = QString());
 // What the editor says of the files of names that it left as they are, not being pupil files.
 QString leftAloneMessage(const QStringList &names);
 
-// The unit and test halves of a test reference: before the first ":" and between the first
-// and second ":", or "None" and the whole reference when it has no ":".
-void splitTestReference(const QString &reference, QString &unit, QString &test);
+// The unit and test halves of a test reference as the main window reads it against testsFolder
+// (PupilFileFormat::readTestReference), the unit "None" for a test directly in the Tests folder.
+// Without a Tests folder the unit ends at the first ":".
+void splitTestReference(const QString &reference, const QString &testsFolder, QString &unit, QString &test);
 
 // The lines a save writes for an entry (without line ends). Line 8 is always "False" and the
 // password is scrambled, but for a scrambled line that did not open here (another key, damage):

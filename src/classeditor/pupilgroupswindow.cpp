@@ -30,6 +30,7 @@
 #include "platform/cipher.h"
 #include "platform/textfile.h"
 #include "selection/subgroup.h"
+#include "shell/datafolders.h"
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/waitguard.h"
@@ -444,12 +445,14 @@ void PupilGroupsWindow::setEntry(int i, const ClassRoster::ClassPupilEntry &e)
 void PupilGroupsWindow::ReloadListBox()
 {
     int n = rosterBound();
+    // The test references are read as the main window reads them, against the Tests folder.
+    const QString testsFolder = Module1::NetActiveFol(false);
     for (const QString &file : ClassRoster::pupilFilesOf(Module1::ClassPupilFolSel)) {
         ClassRoster::ClassPupilEntry e;
         // A file that cannot be read gets no row: nothing could ever be saved over it. One that is
         // no pupil file is named when the class is saved.
         bool notPupilFile = false;
-        if (!ClassRoster::readEntry(file, e, &notPupilFile)) {
+        if (!ClassRoster::readEntry(file, e, &notPupilFile, testsFolder)) {
             if (notPupilFile)
                 m_notPupilFiles << QFileInfo(file).fileName();
             continue;
@@ -538,6 +541,8 @@ void PupilGroupsWindow::OKButton_Action()
     QStringList causes;
     QHash<QString, QStringList> failed;
     QStringList leftAlone = m_notPupilFiles;
+    // Where the test references written are read, for what the window shows after the save.
+    const QString testsFolder = Module1::NetActiveFol(false);
     for (const Job &job : std::as_const(jobs)) {
         // The file as it is now (a pupil may have drilled on another computer meanwhile) with
         // the teacher's changes. A file removed meanwhile is made again from what is held here;
@@ -570,7 +575,8 @@ void PupilGroupsWindow::OKButton_Action()
         } else if (saved) {
             // What was written is this pupil's file now: a Save again after another pupil's file
             // failed applies nothing twice, and keeps what was done on another computer meanwhile.
-            ClassRoster::ClassPupilEntry written = ClassRoster::entryFromLines(ClassRoster::linesOf(merged));
+            ClassRoster::ClassPupilEntry written =
+                ClassRoster::entryFromLines(ClassRoster::linesOf(merged), testsFolder);
             written.f = file;
             if (self && job.row <= self->rosterBound() && self->f.at(job.row) == file) {
                 self->ClassAsRead[job.row] = written;

@@ -2,6 +2,7 @@
 
 #include "shell/textutils.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -167,15 +168,26 @@ void SpellField::edited(const QString &now)
 {
     const QString before = m_shown;
     m_shown = now;
+    const qsizetype editStart = std::exchange(m_editStart, -1);
     if (m_userDepth == 0)
         return; // the program's own edit
     // What came in lies between the part the edit kept at the front and the part kept at the end.
+    // Where the kept text reads the same as what came in (a "c" typed over a selected "cat"), the
+    // text alone cannot tell them apart: what came in ends at the cursor, and begins where the
+    // edit began (a replaced selection's start), else as many letters before the cursor as the
+    // text grew by.
+    const qsizetype cursor = cursorPosition();
+    qsizetype frontLimit = cursor - std::max<qsizetype>(now.size() - before.size(), 0);
+    if (editStart >= 0)
+        frontLimit = std::min(frontLimit, editStart);
+    const qsizetype backLimit = now.size() - cursor;
     qsizetype front = 0;
     const qsizetype shorter = std::min(before.size(), now.size());
-    while (front < shorter && before.at(front) == now.at(front))
+    while (front < shorter && front < frontLimit && before.at(front) == now.at(front))
         ++front;
     qsizetype back = 0;
-    while (back < shorter - front && before.at(before.size() - 1 - back) == now.at(now.size() - 1 - back))
+    while (back < shorter - front && back < backLimit &&
+           before.at(before.size() - 1 - back) == now.at(now.size() - 1 - back))
         ++back;
     const QString inserted = now.mid(front, now.size() - front - back);
     if (inserted.isEmpty()) {
@@ -191,8 +203,26 @@ void SpellField::edited(const QString &now)
     }
 }
 
+qsizetype SpellField::editStartFor(const QEvent *event) const
+{
+    // A key, an input method's letter and a paste replace the selection or go in at the cursor.
+    // (A middle click or a drop puts its text where the pointer is.)
+    if (event && event->type() != QEvent::KeyPress && event->type() != QEvent::InputMethod)
+        return -1;
+    qsizetype start = hasSelectedText() ? selectionStart() : cursorPosition();
+    // An input method may replace letters before the cursor with the one it composed.
+    if (event && event->type() == QEvent::InputMethod) {
+        const auto *im = static_cast<const QInputMethodEvent *>(event);
+        if (im->replacementLength() > 0)
+            start = std::max<qsizetype>(start + im->replacementStart(), 0);
+    }
+    return start;
+}
+
 void SpellField::paste()
 {
+    if (m_userDepth == 0)
+        m_editStart = editStartFor(nullptr);
     ++m_userDepth;
     QLineEdit::paste();
     --m_userDepth;
@@ -219,6 +249,8 @@ bool SpellField::event(QEvent *event)
         }
     }
     // What the user put in is echoed once the field is done with the event, as after any key.
+    if (m_userDepth == 0)
+        m_editStart = editStartFor(event);
     ++m_userDepth;
     const bool result = QLineEdit::event(event);
     --m_userDepth;

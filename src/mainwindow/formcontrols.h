@@ -106,8 +106,11 @@ protected:
 private:
     void edited(const QString &now);
     void handOver();
+    // Where what the user puts in by event will begin (-1: where it lands, as for a drop).
+    qsizetype editStartFor(const QEvent *event) const;
 
     QString m_shown;         // the text before the edit under way
+    qsizetype m_editStart = -1; // where the user's edit under way began, -1 when not known
     QStringList m_taken;     // letters taken, handed to Typed once the event is done
     int m_userDepth = 0;     // inside event() or paste(): the user's edit, handed over once done
     bool m_backspaceKey = false;

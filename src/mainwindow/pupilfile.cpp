@@ -928,42 +928,59 @@ bool isSafeName(const QString &name)
     return true;
 }
 
+namespace
+{
+// The test named name inside folder: the item of that name, or of that name followed by ".txt";
+// empty for a name that is no safe name.
+QString testItemIn(const QDir &folder, const QString &name)
+{
+    if (!isSafeName(name))
+        return QString();
+    const QString item = folder.filePath(name);
+    if (QFileInfo::exists(item))
+        return item;
+    const QString withExtension = name + QStringLiteral(".txt");
+    if (QFileInfo::exists(folder.filePath(withExtension)))
+        return folder.filePath(withExtension);
+    // The name was saved without its extension in whatever letter case ("Animals.TXT").
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry.size() == withExtension.size() && entry.startsWith(name) &&
+            entry.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+            return folder.filePath(entry);
+    }
+    return folder.filePath(withExtension);
+}
+} // namespace
+
+TestReferenceParts readTestReference(const QString &reference, const QString &testsFolder)
+{
+    const qsizetype colon = reference.indexOf(u':');
+    if (colon < 0)
+        return {QString(), reference};
+    const QString unit = reference.left(colon);
+    const QString test = reference.mid(colon + 1);
+    if (!isSafeName(unit))
+        return {QString(), reference};
+    if (testsFolder.isEmpty())
+        return {unit, test};
+    const QDir tests(testsFolder);
+    if (QFileInfo(tests.filePath(unit)).isDir())
+        return {unit, test};
+    const QString whole = testItemIn(tests, reference);
+    if (!whole.isEmpty() && QFileInfo(whole).isFile())
+        return {QString(), reference};
+    return {unit, test};
+}
+
 QString resolveTestReference(const QString &reference, const QString &testsFolder)
 {
     if (reference.compare(NoTest, Qt::CaseInsensitive) == 0 || testsFolder.isEmpty())
         return QString();
     const QDir tests(testsFolder);
-    auto childOf = [](const QDir &folder, const QString &name) -> QString {
-        if (!isSafeName(name))
-            return QString();
-        const QString item = folder.filePath(name);
-        if (QFileInfo::exists(item))
-            return item;
-        const QString withExtension = name + QStringLiteral(".txt");
-        if (QFileInfo::exists(folder.filePath(withExtension)))
-            return folder.filePath(withExtension);
-        // The name was saved without its extension in whatever letter case ("Animals.TXT").
-        const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        for (const QString &entry : entries) {
-            if (entry.size() == withExtension.size() && entry.startsWith(name) &&
-                entry.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
-                return folder.filePath(entry);
-        }
-        return folder.filePath(withExtension);
-    };
-    QString item;
-    if (!reference.contains(u':')) {
-        item = childOf(tests, reference);
-    } else {
-        // File names here may hold ":" themselves: the unit ends at the first one, and a
-        // reference without such a unit may be a test of the Tests folder.
-        const QString unit = reference.section(u':', 0, 0);
-        const QString test = reference.section(u':', 1);
-        if (isSafeName(unit) && QFileInfo(tests.filePath(unit)).isDir())
-            item = childOf(QDir(tests.filePath(unit)), test);
-        else
-            item = childOf(tests, reference);
-    }
+    const TestReferenceParts parts = readTestReference(reference, testsFolder);
+    const QString item = parts.unit.isEmpty() ? testItemIn(tests, parts.test)
+                                              : testItemIn(QDir(tests.filePath(parts.unit)), parts.test);
     if (item.isEmpty() || !QFileInfo(item).isFile())
         return QString();
     return item;

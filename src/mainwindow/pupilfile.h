@@ -121,6 +121,16 @@ QString pupilNameOf(const QString &path);
 // character, so it can never climb out of its folder.
 bool isSafeName(const QString &name);
 
+// A test reference read against testsFolder, the one reading for the main window and the class
+// editor: the unit (empty for a test directly in the Tests folder) and the test's name. Names may
+// hold ":" themselves: the unit ends at the first one where a unit folder of that name is there;
+// else the whole reference names a test of the Tests folder when there is one. A reference without
+// ":" (also "None") is a test name alone; one whose unit is not there reads as unit and test.
+struct TestReferenceParts {
+    QString unit;
+    QString test;
+};
+TestReferenceParts readTestReference(const QString &reference, const QString &testsFolder);
 // The test a test reference names, inside testsFolder: the item of that name, or of that
 // name followed by ".txt"; empty when the reference is "None" or names no usable item.
 QString resolveTestReference(const QString &reference, const QString &testsFolder);

@@ -654,6 +654,64 @@ private Q_SLOTS:
         QTEST(w->CategoryLabel->text(), "unit");
     }
 
+    // A test's name may hold the characters the pupil file joins fields with, ":" among them. The
+    // editor shows a pupil's test as the main window reads the reference (the unit ends at the
+    // first ":" only where a unit folder of that name is), and Save writes the reference back as
+    // it was read.
+    void testNamesShownWholeAndSavedAsRead_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("file"); // the test's file in the Tests folder; empty: none there
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("test");
+        QTest::newRow("a colon, in the Tests folder") << "Week:1" << "Week:1.txt" << "None" << "Week:1";
+        QTest::newRow("two colons, in the Tests folder") << "Week:1:b" << "Week:1:b.txt" << "None" << "Week:1:b";
+        QTest::newRow("a colon, in a unit") << "Grade 2:Week:1" << "Grade 2/Week:1.txt" << "Grade 2" << "Week:1";
+        QTest::newRow("a unit folder named as the name begins")
+            << "Week:1" << "Week/1.txt" << "Week" << "1";
+        QTest::newRow("bar, comma, backslash, in the Tests folder")
+            << "a|b, c\\d" << "a|b, c\\d.txt" << "None" << "a|b, c\\d";
+        QTest::newRow("bar, comma, backslash, in a unit")
+            << "Unit|1, b\\c:a|b:c" << "Unit|1, b\\c/a|b:c.txt" << "Unit|1, b\\c" << "a|b:c";
+        QTest::newRow("a test that is not there") << "Unit 9:Week:9" << "" << "Unit 9" << "Week:9";
+        QTest::newRow("no test") << "None" << "" << "None" << "None";
+    }
+    void testNamesShownWholeAndSavedAsRead()
+    {
+        QFETCH(QString, reference);
+        QFETCH(QString, file);
+        QFETCH(QString, unit);
+        QFETCH(QString, test);
+        if (!file.isEmpty())
+            Fixtures::file(Fixtures::tests() + u'/' + file, "cat\rdog\r");
+        writePupil(room, "Di.qvp", pupil("dove", "", 2, reference));
+        PupilGroupsWindow *w = open(room);
+        select(w, {rowOf(w, "Di.qvp")});
+        QCOMPARE(w->TestLabel->text(), test);
+        QCOMPARE(w->CategoryLabel->text(), unit);
+
+        // Saved with another change of this pupil's: the reference goes back as it was.
+        w->SayField->setText("Dee");
+        w->OKButton->click();
+        QVERIFY(!PupilGroupsWindow::exists());
+        const PupilData saved = readBack(room + "/Di.qvp");
+        QCOMPARE(saved.namePronounce, QString("Dee"));
+        QCOMPARE(saved.testReference, reference);
+
+        // The main window loads the test the editor showed.
+        MainWindow *main = MainWindow::shared();
+        Module1::PupilFolSel = room;
+        Module1::PupilFile = room + "/Di.qvp";
+        main->LoadThePupil();
+        QCOMPARE(main->LoadPupilLabel->text(), QString("Di"));
+        if (file.isEmpty()) {
+            QVERIFY(main->LoadTestLabel->text().isEmpty());
+        } else {
+            QCOMPARE(main->LoadTestLabel->text(), test);
+            QCOMPARE(main->CategoryLabel->text(), unit == "None" ? QString() : unit);
+        }
+    }
+
     // Save clicked at once after the chooser's OK (a quick teacher, a busy machine: the click is
     // queued before the chooser has closed) writes the test shown to every selected pupil.
     void saveRightAfterTheChoiceWritesTheTest()

@@ -206,7 +206,7 @@ private Q_SLOTS:
         sealed[4] = passwordLine("Secret9");
         QTest::newRow("scrambled password") << (sealed + QStringList{"A:B:C"}) << "Bo"
                                             << "Secret9" << 2 << "A"
-                                            << "B"
+                                            << "B:C"
                                             << ""
                                             << ""
                                             << "";

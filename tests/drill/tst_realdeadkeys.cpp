@@ -1,7 +1,7 @@
 // Speak Letters with a keyboard layout that has dead keys (us intl: ' then e gives é, ' then space
 // gives '): every letter the answer field takes is said once, whether it came as a key or composed
-// through the input method, and heard from the sound server; a Backspace in an empty field is not
-// heard at all. The layout is set on an X server of the test's own, where the test runs itself
+// through the input method, typed into an empty field or over a selection, and heard from the
+// sound server; a Backspace in an empty field is not heard at all. The layout is set on an X server of the test's own, where the test runs itself
 // again: the shared display's layout is every other test's too.
 #include "drillfixture.h"
 #include "ownxdisplay.h"
@@ -105,6 +105,92 @@ private Q_SLOTS:
                                                         .arg(sounds.size())
                                                         .arg(heard)
                                                         .arg(at.join(QStringLiteral(", ")))));
+    }
+
+    // A letter typed over a selection takes its place and is said once, heard from the sound
+    // server, whichever letter of the selection it is: the first, the last or one between, a plain
+    // key or a composed letter. The selection is made as a person makes it: every letter (Ctrl+A),
+    // back to the start (Shift+Home), a double click on the word, the last letters (Shift+Left).
+    void letterOverASelectionSaidOnce_data()
+    {
+        QTest::addColumn<QString>("before"); // put in by the program, not said
+        QTest::addColumn<QString>("select"); // xdotool key names, or "double click"
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("keys"); // the letter's keys
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("said");
+        const struct {
+            const char *how;
+            const char *select;
+        } ways[] = {{"Ctrl+A", "ctrl+a"}, {"Shift+Home", "shift+Home"}, {"a double click", "double click"}};
+        const struct {
+            const char *which;
+            const char *letter;
+            const char *said;
+        } letters[] = {{"its first letter", "c", "c"}, {"its last letter", "t", "t"}, {"the letter between", "a", "eh"}};
+        for (const auto &way : ways)
+            for (const auto &l : letters)
+                QTest::newRow(qPrintable(QStringLiteral("all selected by %1, %2").arg(way.how, l.which)))
+                    << "cat" << way.select << "cat" << l.letter << l.letter << l.said;
+        QTest::newRow("the last two selected by Shift+Left, their first")
+            << "cat" << "shift+Left shift+Left" << "at" << "a" << "ca" << "eh";
+        QTest::newRow("the last two selected by Shift+Left, their last")
+            << "cat" << "shift+Left shift+Left" << "at" << "t" << "ct" << "t";
+        QTest::newRow("all selected by Ctrl+A, ' then e, its first and last letter")
+            << "été" << "ctrl+a" << "été" << "dead_acute e" << "é" << "é";
+    }
+    void letterOverASelectionSaidOnce()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, select);
+        QFETCH(QString, selected);
+        QFETCH(QString, keys);
+        QFETCH(QString, field);
+        QFETCH(QString, said);
+        MainWindow *mw = MainWindow::shared();
+        SpellField *answer = mw->SpellAttempt;
+        Module1::test = true;
+        Module1::SpellingOut = false;
+        Module1::SpeakLetters = true;
+        answer->setReadOnly(false);
+        answer->setText(before);
+        answer->setFocus();
+        QVERIFY(TestEnv::waitFor([mw, answer] { return XView::hasKeyboard(mw) && answer->hasFocus(); }));
+        if (select == QLatin1String("double click")) {
+            // On the word's second letter.
+            const QFontMetrics metrics = answer->fontMetrics();
+            const QPoint at = XView::contentOrigin(mw) +
+                              answer->mapTo(mw, QPoint(4 + metrics.horizontalAdvance(before.left(1)) +
+                                                           metrics.horizontalAdvance(before.at(1)) / 2,
+                                                       answer->height() / 2));
+            QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                       {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                        QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                        QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}),
+                     0);
+        } else {
+            QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + select.split(u' ')),
+                     0);
+        }
+        QVERIFY2(TestEnv::waitFor([&] { return answer->selectedText() == selected; }),
+                 qPrintable(QStringLiteral("\"%1\" selected").arg(answer->selectedText())));
+        SpeechEngine::instance()->clearTranscript();
+
+        Recorder rec;
+        QV_NEED_SOUND(rec.start(), "the sink cannot be recorded");
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                   QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120")} +
+                                       keys.split(u' ')),
+                 0);
+        // The letter is echoed as the field takes it in, and heard until the sound has played.
+        QVERIFY2(TestEnv::waitFor([&] { return answer->text() == field; }),
+                 qPrintable(QStringLiteral("the field holds \"%1\"").arg(answer->text())));
+        QVERIFY(TestEnv::waitFor([] { return Module1::sc->NumSpeaking() == 0; }, 10000));
+        QVERIFY(rec.waitQuiet(600, Loud, 10000));
+        const QVector<Burst> sounds = bursts(rec.stop(), Loud, MergeGap);
+
+        QCOMPARE(SpeechEngine::instance()->transcript(), QStringList{said});
+        QVERIFY2(sounds.size() == 1, qPrintable(QStringLiteral("%1 sounds heard").arg(sounds.size())));
     }
 };
 
