@@ -66,7 +66,7 @@ const int kRowLimitMs = 180000;
 // end's own save and the exit (a sanitizer's leak scan takes a few seconds of it) follow within
 // the second, well before the end's 20 s bound.
 const int kAwayLockGoesMs = 5000;
-const int kAwayEndAfterLockMs = 10000;
+const int kAwayEndAfterLockMs = 12000;
 
 enum class End { Term, Hup, QuitMenu, QuitClose, SmAny, SmNone, Checkpoint, SmGone, SmTerm, XLost };
 
