@@ -3,9 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QHash>
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -22,6 +20,14 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
     XcbReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+// Made if missing: a name a window manager started later will use.
+xcb_atom_t madeAtom(xcb_connection_t *c, const char *name)
+{
+    XcbReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
     return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
@@ -220,7 +226,7 @@ class WindowManagerWatch : public QObject, public QAbstractNativeEventFilter
 {
 public:
     WindowManagerWatch(QObject *context, xcb_connection_t *c)
-        : QObject(context), m_c(c), m_check(made(c, "_NET_SUPPORTING_WM_CHECK")), m_state(made(c, "WM_STATE"))
+        : QObject(context), m_c(c), m_check(madeAtom(c, "_NET_SUPPORTING_WM_CHECK")), m_state(madeAtom(c, "WM_STATE"))
     {
         qApp->installNativeEventFilter(this);
     }
@@ -253,14 +259,6 @@ public:
     }
 
 private:
-    // Made if missing: the program may start before any window manager has.
-    static xcb_atom_t made(xcb_connection_t *c, const char *name)
-    {
-        XcbReply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
-        return reply ? reply->atom : XCB_ATOM_NONE;
-    }
-
     // Unmapped, and without the state a window manager gives every window it manages (a
     // minimised window has one and stays as it is).
     bool neverShown(xcb_window_t id) const
@@ -279,6 +277,85 @@ private:
     xcb_atom_t m_state;
 };
 } // namespace
+
+// Reports the program's windows mapped, unmapped or given a window manager's state (Qt asks the
+// server for both kinds of event on its windows).
+class TakesWatch : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    TakesWatch(QObject *context, xcb_connection_t *c, std::function<void()> changed)
+        : QObject(context), m_state(madeAtom(c, "WM_STATE")), m_changed(std::move(changed))
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~TakesWatch() override
+    {
+        if (qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        xcb_window_t id = XCB_NONE;
+        switch (event->response_type & ~0x80) {
+        case XCB_MAP_NOTIFY:
+            id = reinterpret_cast<const xcb_map_notify_event_t *>(event)->window;
+            break;
+        case XCB_UNMAP_NOTIFY:
+            id = reinterpret_cast<const xcb_unmap_notify_event_t *>(event)->window;
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (m_state != XCB_ATOM_NONE && notify->atom == m_state)
+                id = notify->window;
+            break;
+        }
+        default:
+            break;
+        }
+        if (id != XCB_NONE && programWindow(id))
+            QMetaObject::invokeMethod(this, m_changed, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    xcb_atom_t m_state;
+    std::function<void()> m_changed;
+};
+
+bool Platform::takenByWindowManager(const QWidget *window)
+{
+    if (!window)
+        return false;
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window->internalWinId())
+        return window->windowHandle() && window->windowHandle()->isExposed();
+    const auto id = xcb_window_t(window->internalWinId());
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr), &std::free);
+    if (!attributes)
+        return false;
+    if (attributes->map_state != XCB_MAP_STATE_UNMAPPED)
+        return true; // viewable, or mapped in a frame the window manager keeps off the screen
+    // Unmapped by the window manager itself: minimised, or on a workspace not shown (iconic).
+    static const xcb_atom_t stateAtom = madeAtom(c, "WM_STATE");
+    if (stateAtom == XCB_ATOM_NONE)
+        return false;
+    XcbReply<xcb_get_property_reply_t> state(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, stateAtom, stateAtom, 0, 2), nullptr), &std::free);
+    constexpr uint32_t iconic = 3;
+    return state && state->format == 32 && xcb_get_property_value_length(state.get()) >= 4
+           && *static_cast<const uint32_t *>(xcb_get_property_value(state.get())) == iconic;
+}
+
+void Platform::watchWindowManagerTakes(QObject *context, std::function<void()> changed)
+{
+    if (xcb_connection_t *c = context ? x11Connection() : nullptr)
+        new TakesWatch(context, c, std::move(changed));
+}
 
 void Platform::showAgainToNewWindowManager(QObject *context)
 {
@@ -524,13 +601,11 @@ HandOver handOverNow(xcb_connection_t *c, xcb_window_t root, xcb_window_t id)
 }
 
 // A hand-over to a window Qt has shown that the window manager has not mapped yet (a busy one):
-// made once the server shows it, if the caller still wants it then, within a time bound. One at
-// a time: a newer hand-over replaces it.
+// made once the server shows it, however late, if the caller still wants it then. One at a time:
+// a newer hand-over replaces it, and it ends when the window hides or goes.
 class KeyboardWhenShown : public QObject, public QAbstractNativeEventFilter
 {
 public:
-    static constexpr int BoundMs = 3000;
-
     static void cancel() { delete current(); }
     static void start(QWidget *window, std::function<bool()> wanted)
     {
@@ -553,8 +628,11 @@ public:
         case XCB_MAP_NOTIFY:
             id = reinterpret_cast<const xcb_map_notify_event_t *>(event)->window;
             break;
-        case XCB_EXPOSE: // comes once the frame is mapped too
+        case XCB_EXPOSE:
             id = reinterpret_cast<const xcb_expose_event_t *>(event)->window;
+            break;
+        case XCB_VISIBILITY_NOTIFY: // the frame's map, or the workspace shown, made it viewable
+            id = reinterpret_cast<const xcb_visibility_notify_event_t *>(event)->window;
             break;
         default:
             break;
@@ -564,16 +642,35 @@ public:
         return false;
     }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Hide)
+            deleteLater();
+        return false;
+    }
+
 private:
     KeyboardWhenShown(QWidget *window, std::function<bool()> wanted)
         : QObject(qApp), m_window(window), m_id(xcb_window_t(window->internalWinId())), m_wanted(std::move(wanted))
     {
-        m_since.start();
         qApp->installNativeEventFilter(this);
-        // The frame's map is told to the window manager only: looked at now and then as well.
-        auto *poll = new QTimer(this);
-        connect(poll, &QTimer::timeout, this, [this] { check(); });
-        poll->start(100);
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, &QObject::deleteLater);
+        // The frame's map is told to the window manager only, and a window on a workspace not
+        // shown stays unviewable until it is shown: the server tells when the window becomes
+        // viewable (added to what Qt asked for of it).
+        if (xcb_connection_t *c = x11Connection()) {
+            XcbReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_id), nullptr), &std::free);
+            if (attributes && !(attributes->your_event_mask & XCB_EVENT_MASK_VISIBILITY_CHANGE)) {
+                const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+                xcb_change_window_attributes(c, m_id, XCB_CW_EVENT_MASK, &mask);
+                xcb_flush(c);
+            }
+        }
+        // Shown meanwhile: no event of that comes any more.
+        QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
     }
 
     static QPointer<KeyboardWhenShown> &current()
@@ -587,7 +684,7 @@ private:
         xcb_connection_t *c = x11Connection();
         if (m_done)
             return;
-        if (!c || !m_window || !m_window->isVisible() || m_since.elapsed() > BoundMs) {
+        if (!c || !m_window || !m_window->isVisible()) {
             deleteLater();
             return;
         }
@@ -604,8 +701,11 @@ private:
         Platform::afterPendingInput(this, [this] {
             xcb_connection_t *c = x11Connection();
             const xcb_screen_t *screen = c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data : nullptr;
-            if (screen && m_window && m_window->isVisible() && (!m_wanted || m_wanted()))
-                handOverNow(c, screen->root, m_id);
+            if (screen && m_window && m_window->isVisible() && (!m_wanted || m_wanted())
+                && handOverNow(c, screen->root, m_id) == HandOver::NotViewable) {
+                m_done = false; // taken off the screen again meanwhile: waited for once more
+                return;
+            }
             deleteLater();
         });
     }
@@ -613,7 +713,6 @@ private:
     QPointer<QWidget> m_window;
     xcb_window_t m_id;
     std::function<bool()> m_wanted;
-    QElapsedTimer m_since;
     bool m_done = false;
 };
 } // namespace

@@ -39,10 +39,17 @@ bool keyboardWithNobody();
 // already but Qt missed that (keys then reach a window a modal window blocks). Only while one of
 // the program's windows has the keyboard: another program's is never taken. A window the window
 // manager has not mapped yet (a busy one) cannot take it: the keyboard stays where it is, and the
-// window is handed it once the server shows it (within a few seconds), if stillWanted (when given)
-// says so then, asked once the program has handled the events sent before. A newer call replaces
-// a hand-over still waiting. X11 only.
+// window is handed it once the server shows it, however late, if stillWanted (when given) says so
+// then, asked once the program has handled the events sent before. A newer call replaces a
+// hand-over still waiting; one for a window that hides is dropped. X11 only.
 void giveKeyboard(QWidget *window, std::function<bool()> stillWanted = {});
+// Whether the window manager has taken a shown window: it has mapped it (on the workspace shown or
+// on another) or keeps it minimised. Without a window manager the server maps it at once.
+// Elsewhere than on X11, whether Qt has it exposed.
+bool takenByWindowManager(const QWidget *window);
+// Calls changed, from the event loop, each time one of the program's windows is mapped or unmapped
+// or its window manager's state changes, until context is destroyed. X11 only.
+void watchWindowManagerTakes(QObject *context, std::function<void()> changed);
 // Calls then once the program has handled every event the window system sent it before this call
 // (X11: a property change on a window of the program's own comes back behind them), unless
 // context is gone by then. A decision made on the presses and hand-overs seen so far must not

@@ -558,7 +558,7 @@ void Class1::Event_EndSignal()
         SaveForTheEnd(EndWay::Signal);
         CloseForTheEnd(EndWay::Signal); // a window that still refuses stays: the end goes on
         LeaveForTheEnd();
-    });
+    }, WaitGuard::Shows::Nothing); // asks nothing: it waits for no window to come on screen
 }
 
 void Class1::EndLimit(std::shared_ptr<bool> started, QElapsedTimer sinceEnd)

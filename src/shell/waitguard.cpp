@@ -1,10 +1,10 @@
 #include "shell/waitguard.h"
 
+#include "platform/windowstack.h"
 #include "shell/menubar1.h"
 #include "shell/waitline.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,7 +29,12 @@ QList<QList<QPointer<QWidget>>> g_letThrough; // the controls each guard lets ty
 QElapsedTimer g_since;            // since the first guard of this busy spell
 QPointer<QTimer> g_lineTimer;     // places and updates the line while busy
 QList<QPointer<QWidget>> g_kept; // the windows the guards keep open
-QList<std::pair<QString, std::function<void()>>> g_heldBack;
+struct HeldBack {
+    QString key;
+    std::function<void()> command;
+    WaitGuard::Shows shows;
+};
+QList<HeldBack> g_heldBack;
 QList<QPointer<QWidget>> g_turns; // modal windows the wait opened, each with an arrow pushed
 int g_commandDepth = 0;           // commands given during the wait, running
 int g_pupilFileGuards = 0;        // guards of a pupil file's own wait, held
@@ -72,37 +77,82 @@ void updateLine()
     WaitLine::show(text, text.isEmpty() ? nullptr : MenuBar1::frontWindow(), workWindows());
 }
 
-// The windows the finished work opened are on screen (exposed): a held-back command's question
-// then maps above them, where the window manager gives it the keyboard. A question mapped before
-// them (kwin_x11) stood with the keyboard over the class editor and took no click or key.
+// The windows the finished work opened have been taken by the window manager (mapped, also on a
+// workspace not shown, or kept minimised): a held-back command's question then maps above them,
+// where the window manager gives it the keyboard. A question mapped before them (kwin_x11) stood
+// with the keyboard over the class editor and took no click or key.
 bool windowsSettled()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed() && w->windowType() != Qt::Desktop &&
-            !qobject_cast<QMenu *>(w) && w->windowType() != Qt::ToolTip && !w->testAttribute(Qt::WA_DontShowOnScreen) &&
-            !w->isMinimized())
+        if (w->isVisible() && w->windowHandle() && w->windowType() != Qt::Desktop && !qobject_cast<QMenu *>(w) &&
+            w->windowType() != Qt::ToolTip && !w->testAttribute(Qt::WA_DontShowOnScreen) && !w->isMinimized() &&
+            !Platform::takenByWindowManager(w))
             return false;
     }
     return true;
 }
 
-// A loaded machine's window manager takes seconds to map a window: the limit is of time, not of
-// timer ticks (which come late then), and long enough for that.
-constexpr int SettleLimitMs = 15000;
+void runHeldBack();
 
-void runHeldBack(QDeadlineTimer settleBy = QDeadlineTimer(SettleLimitMs))
+// Runs the held-back commands again when a window is taken or hides: a loaded machine's window
+// manager may take seconds, and is waited for however long it takes.
+struct WindowsWait : QObject {
+    WindowsWait() : QObject(qApp)
+    {
+        Platform::watchWindowManagerTakes(this, [this] { changed(); });
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (waiting && ((type == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) ||
+             (type == QEvent::Expose && watched->isWindowType())))
+            QMetaObject::invokeMethod(this, [this] { changed(); }, Qt::QueuedConnection);
+        return false;
+    }
+    void changed()
+    {
+        if (waiting) {
+            waiting = false;
+            runHeldBack();
+        }
+    }
+    bool waiting = false;
+};
+
+void waitForWindows()
 {
+    static QPointer<WindowsWait> wait;
+    if (!wait)
+        wait = new WindowsWait;
+    wait->waiting = true;
+}
+
+void runNext(qsizetype at)
+{
+    auto command = g_heldBack.takeAt(at).command;
+    if (command)
+        command();
+}
+
+// The commands held back run once the last guard has ended: those that show nothing (the end of
+// the run) at once, the others once the window manager has taken every window shown.
+void runHeldBack()
+{
+    for (qsizetype i = 0; i < g_heldBack.size() && !WaitGuard::busy();) {
+        if (g_heldBack.at(i).shows == WaitGuard::Shows::Nothing)
+            runNext(i);
+        else
+            ++i;
+    }
     if (WaitGuard::busy() || g_heldBack.isEmpty())
         return;
-    if (!settleBy.hasExpired() && !windowsSettled()) {
-        QTimer::singleShot(20, qApp, [settleBy] { runHeldBack(settleBy); });
+    if (!windowsSettled()) {
+        waitForWindows();
         return;
     }
-    while (!WaitGuard::busy() && !g_heldBack.isEmpty()) {
-        auto command = g_heldBack.takeFirst().second;
-        if (command)
-            command();
-    }
+    while (!WaitGuard::busy() && !g_heldBack.isEmpty())
+        runNext(0);
 }
 
 // The top window a widget belongs to: a pop-up (a combo box's list) counts as its owner's.
@@ -360,7 +410,7 @@ bool WaitGuard::pupilFileWaiting()
     return g_pupilFileGuards > 0;
 }
 
-void WaitGuard::whenFree(const QString &key, std::function<void()> command)
+void WaitGuard::whenFree(const QString &key, std::function<void()> command, Shows shows)
 {
     if (!busy()) {
         if (command)
@@ -368,9 +418,9 @@ void WaitGuard::whenFree(const QString &key, std::function<void()> command)
         return;
     }
     for (const auto &held : std::as_const(g_heldBack))
-        if (held.first == key)
+        if (held.key == key)
             return;
-    g_heldBack.append({key, std::move(command)});
+    g_heldBack.append({key, std::move(command), shows});
 }
 
 void WaitGuard::holdsNoWork(QWidget *window)

@@ -61,9 +61,14 @@ public:
     static bool busy();
     // True while a guard of a pupil file's own wait is held.
     static bool pupilFileWaiting();
+    // What a held-back command may show: windows (a question, a dialog) or nothing (the end of
+    // the run, which asks nothing).
+    enum class Shows { Windows, Nothing };
     // Runs command at once when no guard is held; otherwise once the last guard has ended, from
-    // the event loop. A command held back under the same key again meanwhile runs only once.
-    static void whenFree(const QString &key, std::function<void()> command);
+    // the event loop. A command held back under the same key again meanwhile runs only once. One
+    // that shows windows runs once the window manager has taken every window shown, so that what
+    // it shows comes in front of them; one that shows nothing runs at once, before those.
+    static void whenFree(const QString &key, std::function<void()> command, Shows shows = Shows::Windows);
     // A window that holds no work (About): it takes clicks, keys and its close box during a wait.
     static void holdsNoWork(QWidget *window);
     static bool holdsWork(const QWidget *window);

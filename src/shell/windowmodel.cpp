@@ -262,20 +262,52 @@ void settle(QWidget *window, int shows)
     }
 }
 
+// Settles a window just shown once the window manager has it: on screen (exposed), or taken and
+// kept off it (on a workspace not shown, minimised). However long a loaded machine's window
+// manager takes; a window hidden meanwhile is not settled.
+class SettleOnceTaken : public QObject
+{
+public:
+    SettleOnceTaken(QWidget *window, int shows) : QObject(qApp), m_window(window), m_shows(shows)
+    {
+        window->installEventFilter(this);
+        if (window->windowHandle())
+            window->windowHandle()->installEventFilter(this);
+        Platform::watchWindowManagerTakes(this, [this] { check(); });
+        QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((watched == m_window && event->type() == QEvent::Hide) || event->type() == QEvent::Expose)
+            QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void check()
+    {
+        if (m_done)
+            return;
+        QWidget *w = m_window.data();
+        const bool taken = w && w->isVisible()
+                           && ((w->windowHandle() && w->windowHandle()->isExposed()) || Platform::takenByWindowManager(w));
+        if (w && w->isVisible() && !taken)
+            return;
+        m_done = true;
+        deleteLater();
+        settle(w, m_shows);
+    }
+
+    QPointer<QWidget> m_window;
+    int m_shows;
+    bool m_done = false;
+};
+
 void settleOnceMapped(QWidget *window, int shows)
 {
-    QPointer<QWidget> w(window);
-    auto *poll = new QTimer(qApp);
-    poll->setInterval(20);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, w, tries, shows] {
-        if (w && w->isVisible() && !(w->windowHandle() && w->windowHandle()->isExposed()) && ++*tries < 250)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        settle(w, shows);
-    });
-    poll->start();
+    new SettleOnceTaken(window, shows);
 }
 
 // Before the window is mapped: Qt writes its transient parent for the window manager then.

@@ -5,14 +5,21 @@
 // by then (a later press) or a newer hand-over came. The late window manager is made certain by
 // holding the server for the program's own requests while the window is shown and handed the
 // keyboard; the window's user time is older than any other's, so that only the program hands it the
-// keyboard.
+// keyboard. A window manager held up for longer than a few seconds (stopped, as a loaded machine
+// may keep it from running) shows the window only when it runs again: the window is handed the
+// keyboard then, however late, unless the caller no longer wants it by then.
 #include "platform/windowstack.h"
 #include "testenv.h"
 #include "xview.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QWidget>
 
+#include <csignal>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -72,7 +79,105 @@ class TestWmGiveKeyboard : public QObject
         xcb_connection_t *m_c;
     };
 
+    // The window manager running on this display: the process of a known window manager whose
+    // DISPLAY is this one.
+    static qint64 windowManagerPid()
+    {
+        const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
+        const QStringList names{QStringLiteral("openbox"), QStringLiteral("xfwm4"), QStringLiteral("metacity"),
+                                QStringLiteral("kwin_x11")};
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
+            if (!number || !comm.open(QIODevice::ReadOnly) || !names.contains(QString::fromLatin1(comm.readAll().trimmed())))
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(display))
+                return pid;
+        }
+        return 0;
+    }
+
+    // Waits until the program has handled every event the server sent it so far and what that set
+    // going: a hand-over the window's showing asked for is then made or dropped.
+    static bool caughtUp()
+    {
+        QObject context;
+        bool done = false;
+        Platform::afterPendingInput(&context, [&context, &done] {
+            Platform::afterPendingInput(&context, [&done] { done = true; });
+        });
+        return TestEnv::waitFor([&done] { return done; }, 30000);
+    }
+
 private Q_SLOTS:
+    void handedOnceShownLate_data()
+    {
+        QTest::addColumn<bool>("wanted"); // what the caller says when Second is shown at last
+        QTest::addColumn<int>("later");   // the program's hand-overs once the window manager runs again
+        QTest::newRow("shown after the wait: handed over") << true << 1;
+        QTest::newRow("shown after the wait: a later press wins") << false << 0;
+    }
+    void handedOnceShownLate()
+    {
+        QFETCH(bool, wanted);
+        QFETCH(int, later);
+        const qint64 wm = windowManagerPid();
+        QVERIFY2(wm > 0, "no window manager runs on this display");
+        HandOverWatch watch;
+        QVERIFY(watch.ok());
+        QWidget first;
+        first.setObjectName(QStringLiteral("First"));
+        first.setWindowTitle(QStringLiteral("First"));
+        first.resize(240, 120);
+        first.show();
+        QVERIFY(TestEnv::waitExposed(&first));
+        XView::settle(&first);
+        focusOn(&first);
+        QVERIFY2(XView::keepsKeyboard(&first), qPrintable("the keyboard is " + XView::keyboardBothWays()));
+
+        QWidget second;
+        second.setObjectName(QStringLiteral("Second"));
+        second.setWindowTitle(QStringLiteral("Second"));
+        second.resize(240, 120);
+        second.move(300, 300);
+        bool stillWanted = true;
+        // Whatever happens here, the window manager runs again: a stop that caught it holding the
+        // server would hold this process's requests too.
+        QProcess resume;
+        resume.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 20; kill -CONT %1").arg(wm)});
+        QVERIFY(resume.waitForStarted(10000));
+        const auto running = qScopeGuard([wm, &resume] {
+            ::kill(pid_t(wm), SIGCONT);
+            resume.kill();
+            resume.waitForFinished(10000);
+        });
+        watch.count(); // from here on
+        QCOMPARE(::kill(pid_t(wm), SIGSTOP), 0);
+        second.show();
+        Platform::giveKeyboard(&second, [&stillWanted] { return stillWanted; });
+        QCOMPARE(XView::mapState(&second), int(XCB_MAP_STATE_UNMAPPED));
+        // Held up for longer than a busy machine was once thought to need, the program running.
+        QTest::qWait(4500);
+        const int heldState = XView::mapState(&second);
+        stillWanted = wanted;
+        QCOMPARE(::kill(pid_t(wm), SIGCONT), 0);
+        QCOMPARE(heldState, int(XCB_MAP_STATE_UNMAPPED)); // the window manager had not shown it
+        QCOMPARE(watch.count(), 0); // and the program handed it nothing meanwhile
+        QVERIFY(TestEnv::waitFor([&] { return XView::mapState(&second) == XCB_MAP_STATE_VIEWABLE; }, 30000));
+        if (later) {
+            QVERIFY2(TestEnv::waitFor([&] { return watch.count() > 0; }, 30000),
+                     qPrintable("Second was shown late and never handed the keyboard; it is "
+                                + focusText(XView::inputFocus(), &first, &second)));
+            QVERIFY2(XView::keepsKeyboard(&second),
+                     qPrintable("Second should have the keyboard; it is " + focusText(XView::inputFocus(), &first, &second)));
+        } else {
+            QVERIFY(caughtUp());
+            QCOMPARE(watch.count(), 0);
+        }
+    }
+
     void handedOnceShown_data()
     {
         QTest::addColumn<bool>("mapped"); // the window manager has mapped Second when it is handed the keyboard

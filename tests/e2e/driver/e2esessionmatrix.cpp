@@ -20,7 +20,8 @@
 // Log row and in the last drill's own score line (a checkpoint's row reads History's score, then
 // logs Ann off). Behind another computer's lock on Ann's file (a drill's last answer, Log Off,
 // Preferences, the class editor's Save of Ann's and Ben's edits with or without Ann loaded) every
-// end waits until the lock is taken over or goes and keeps what was done; a logout during the class
+// end waits until the lock is taken over or goes and keeps what was done, and goes as soon as it is
+// written also with the program's windows on a workspace not shown; a logout during the class
 // editor's wait is refused.
 #include "launchkit.h"
 #include "pupilsteps.h"
@@ -60,6 +61,12 @@ const int kEndLimitMs = 20000;     // the end's bound (a sanitizer's leak scan t
 const int kEndBehindLockLimitMs = 30000;
 const int kSaveDoneLimitMs = 30000; // a save that waits out another computer's lock takes 10 s of it
 const int kRowLimitMs = 180000;
+// With the windows on a workspace not shown, the lock goes this long after the end (after the
+// moment the end stops waiting for work that holds no save, so that it waits for this save); the
+// end's own save and the exit (a sanitizer's leak scan takes a few seconds of it) follow within
+// the second, well before the end's 20 s bound.
+const int kAwayLockGoesMs = 5000;
+const int kAwayEndAfterLockMs = 12000;
 
 enum class End { Term, Hup, QuitMenu, QuitClose, SmAny, SmNone, Checkpoint, SmGone, SmTerm, XLost };
 
@@ -85,9 +92,11 @@ enum class State {
     EditorQuestion,
     PreferencesWait,
     LogoffWait,
+    LogoffAway, // the same with the program's windows on a workspace not shown; the lock goes 5 s after the end
     NewPupilPassword,
     ClassEditorWait,  // Ann loaded; the class editor's Save waits for the lock on her file
     ClassEditorFree,  // the same with no pupil loaded
+    ClassEditorAway,  // ClassEditorWait with the windows on a workspace not shown; the lock goes 5 s after the end
     NetworkCopy,
     EditorCancel, // smany only: the teacher answers Cancel
     // Waits that hold no save (the session manager's ends only).
@@ -114,9 +123,11 @@ const QList<std::pair<QString, State>> kStates{
     {QStringLiteral("editor-question"), State::EditorQuestion},
     {QStringLiteral("preferences-wait"), State::PreferencesWait},
     {QStringLiteral("logoff-wait"), State::LogoffWait},
+    {QStringLiteral("logoff-away"), State::LogoffAway},
     {QStringLiteral("newpupil-password"), State::NewPupilPassword},
     {QStringLiteral("classeditor-wait"), State::ClassEditorWait},
     {QStringLiteral("classeditor-free"), State::ClassEditorFree},
+    {QStringLiteral("classeditor-away"), State::ClassEditorAway},
     {QStringLiteral("network-copy"), State::NetworkCopy},
     {QStringLiteral("editor-cancel"), State::EditorCancel},
     {QStringLiteral("quit-goodbye"), State::QuitGoodbye},
@@ -151,7 +162,14 @@ bool lockedAnswer(State s)
 // The class editor's Save waiting for the lock on Ann's file, with Ann's and Ben's edits.
 bool classEditor(State s)
 {
-    return s == State::ClassEditorWait || s == State::ClassEditorFree;
+    return s == State::ClassEditorWait || s == State::ClassEditorFree || s == State::ClassEditorAway;
+}
+
+// The program's windows on a workspace not shown while the end waits for the lock, which goes
+// a moment after the end.
+bool away(State s)
+{
+    return s == State::LogoffAway || s == State::ClassEditorAway;
 }
 
 // The pronunciations the teacher types in the class editor.
@@ -187,7 +205,7 @@ bool sessionManaged(End end)
 // Another computer's lock on Ann's file for the whole row.
 bool behindLock(State s)
 {
-    return s == State::PreferencesWait || s == State::LogoffWait || classEditor(s);
+    return s == State::PreferencesWait || s == State::LogoffWait || s == State::LogoffAway || classEditor(s);
 }
 
 // Work under way with Ann loaded when the session manager asks: her save cannot be done until it
@@ -380,7 +398,7 @@ private:
             writeFile(m_home.classFolder() + QStringLiteral("/.Ann.qvp.lock"), kLock.toUtf8());
             m_pupilBefore = bytesOf(m_home.pupilPath());
         };
-        if (m_state == State::PreferencesWait || m_state == State::LogoffWait)
+        if (m_state == State::PreferencesWait || m_state == State::LogoffWait || m_state == State::LogoffAway)
             lockAnn();
         switch (m_state) {
         case State::Rest:
@@ -470,8 +488,11 @@ private:
             break;
         }
         case State::LogoffWait:
+        case State::LogoffAway:
             a.click(kMain + QStringLiteral("/LogoffButton"));
             a.waitFor(QStringLiteral("Log Off's save waiting for the lock"), [&] { return waitLineShown(a); }, 30000);
+            if (m_state == State::LogoffAway)
+                showAnotherWorkspace();
             break;
         case State::NewPupilPassword:
             a.trigger(QStringLiteral("NewPupilMenu"));
@@ -488,7 +509,8 @@ private:
             });
             break;
         case State::ClassEditorWait:
-        case State::ClassEditorFree: {
+        case State::ClassEditorFree:
+        case State::ClassEditorAway: {
             if (m_state == State::ClassEditorFree) {
                 // The teacher's usual case: no pupil loaded (Log Off saves Ann).
                 a.click(kMain + QStringLiteral("/LogoffButton"));
@@ -517,6 +539,8 @@ private:
             a.click(QStringLiteral("PupilGroupsWindow/OKButton"));
             a.waitFor(QStringLiteral("Save waiting for the lock"), [&] { return waitLineShown(a); }, 30000);
             check(!classSaved(), QStringLiteral("the class was saved before the end came: the row tests nothing"));
+            if (m_state == State::ClassEditorAway)
+                showAnotherWorkspace();
             break;
         }
         case State::NetworkCopy:
@@ -638,6 +662,17 @@ private:
         const quint32 id = m_app->agent.call({{"cmd", "winid"}, {"path", window}}).value("id").toString().toUInt(&ok, 0);
         check(ok, QStringLiteral("no window id for ") + window);
         return id;
+    }
+
+    // The window manager shows its second workspace: the program's windows, on the first, are
+    // off the screen.
+    void showAnotherWorkspace()
+    {
+        xAsk(QStringLiteral("wmctrl"), {QStringLiteral("-s"), QStringLiteral("1")});
+        const QString main = QStringLiteral("0x%1").arg(xId(kMain), 0, 16);
+        m_app->agent.waitFor(QStringLiteral("the main window off the screen on a workspace not shown"), [&] {
+            return !xAsk(QStringLiteral("xwininfo"), {QStringLiteral("-id"), main}).contains(QStringLiteral("IsViewable"));
+        }, 30000);
     }
 
     quint32 xFocus()
@@ -818,6 +853,13 @@ private:
             return;
         }
         note(m_name + QStringLiteral(": ") + after);
+        if (away(m_state)) {
+            // The other computer finishes its save a moment after the end came.
+            m_unlocker = std::thread([path = lockPath()] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kAwayLockGoesMs));
+                QFile::remove(path);
+            });
+        }
         qint64 took = 0;
         const int limitMs = behindLock(m_state) || lockedAnswer(m_state) ? kEndBehindLockLimitMs : kEndLimitMs;
         if (!m_app->waitEnd(limitMs, &took)) {
@@ -836,6 +878,14 @@ private:
         }
         const QString problem = m_app->endProblem(m_end == End::XLost ? 1 : 0);
         check(problem.isEmpty(), QStringLiteral("after %1 (%2 ms): ").arg(after).arg(took) + problem);
+        // An end goes once what it waited for is written, with no window on the screen as with
+        // every window there: its 20 s are a bound, not a pause.
+        if (away(m_state))
+            check(took < kAwayLockGoesMs + kAwayEndAfterLockMs,
+                  QStringLiteral("the end took %1 ms with the windows on a workspace not shown, though the lock went "
+                                 "after %2 ms")
+                      .arg(took)
+                      .arg(kAwayLockGoesMs));
         checkFiles(after);
     }
 
@@ -1088,6 +1138,9 @@ QStringList statesOf(End end, bool answeredGroup)
         if (lockedAnswer(state) && quits)
             continue;
         if (state == State::ClassEditorFree && end != End::Term && end != End::SmAny && end != End::SmNone)
+            continue;
+        // The ends that nobody answers at the screen, which the lock's going ends at once.
+        if (away(state) && end != End::Term && end != End::Hup && end != End::SmGone)
             continue;
         out << name;
     }
