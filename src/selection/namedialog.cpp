@@ -15,7 +15,6 @@
 #include "shell/messagedialog.h"
 #include "shell/module1.h"
 #include "shell/textutils.h"
-#include "shell/windowplace.h"
 
 const QString NameChecks::UnusableNameMessage = QStringLiteral(
     "That name cannot be used. Please choose a name without \"/\" or control characters that is not "
@@ -114,10 +113,8 @@ bool NameChecks::longEnough(const QString &name)
 void NameChecks::refuse(const QString &message, QWidget *over)
 {
     QApplication::beep();
-    MessageDialog1 *box = MessageDialog1::toWaitOn();
-    // Across, over the dialog whose name it refuses; the box keeps its own top edge.
-    if (over)
-        WindowPlace::atTop(box, box->geometry().top(), over->window());
+    // Belongs to the dialog whose name it refuses, and stands across over it.
+    MessageDialog1 *box = MessageDialog1::toWaitOn(over);
     box->StaticText1->setText(message);
     box->showModal();
 }

@@ -107,6 +107,9 @@ QString chooseFolder()
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Without a parent Qt would centre it on the screen: it stands over the main window, whose
+    // command it is.
+    WindowPlace::centredOver(&dialog, WindowPlace::mainWindow());
     if (Fibers::execModal(&dialog) != QDialog::Accepted)
         return QString();
     const QStringList chosen = dialog.selectedFiles();
@@ -119,11 +122,11 @@ void setStatus(const QString &text)
 }
 
 // Ends the run with a beep and the message, modal over the main window whose command it is; the
-// run's window goes once it is answered.
+// run's progress window goes first, as nothing is under way any more while the message waits.
 void refuse(const QString &text)
 {
-    SettingsUi::hooks().failure(text, MainWindow::shared());
     NetMoveModal::closeShared();
+    SettingsUi::hooks().failure(text, MainWindow::shared());
 }
 
 // ---- The record of a run ----
@@ -694,6 +697,8 @@ void NetworkFolderThread::Event_Run()
         removeRecord();
         NetworkActive = true;
         NetworkFolder = nf;
+        // The data has moved: the progress window goes before anything more is said.
+        NetMoveModal::closeShared();
         QString error;
         if (!SavePreferences(&error))
             SettingsForm::reportSaveFailure(QStringLiteral("Unable to save preferences."),
@@ -702,7 +707,6 @@ void NetworkFolderThread::Event_Run()
         PrefsRead = false;
         CheckRegistration();
 
-        NetMoveModal::closeShared();
         CreateNetInfo *info = CreateNetInfo::shared();
         info->StaticText1->setText(CreateNetInfo::resultText());
         info->show();

@@ -69,7 +69,7 @@ void NewPassword::OKButton_Action()
     const PasswordRules::Fault fault =
         PasswordRules::checkNew(NewPasswordField->text(), NewPasswordAgainField->text());
     if (fault != PasswordRules::Fault::None) {
-        PasswordRules::refuse(fault);
+        PasswordRules::refuse(fault, this);
         NewPasswordField->setFocus();
         return;
     }

@@ -60,9 +60,10 @@ PasswordChangeModal::PasswordChangeModal()
 
 void PasswordChangeModal::Event_Open()
 {
-    WindowModel::adoptAsAsked(this);
+    // Across, over the window it is asked from (Preferences, the class editor), wherever it stands.
+    QWidget *asking = WindowModel::adoptAsAsked(this);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        WindowPlace::atTop(this, (screen->geometry().height() - 270) / 2, WindowPlace::mainWindow());
+        WindowPlace::atTop(this, (screen->geometry().height() - 270) / 2, asking);
 }
 
 void PasswordChangeModal::OKButton_Action()
@@ -73,13 +74,13 @@ void PasswordChangeModal::OKButton_Action()
     const bool known =
         !Module1::TempPassword.isEmpty() && old.compare(Module1::TempPassword, Qt::CaseInsensitive) == 0;
     if (!known && !Module1::TeacherPassword.matches(old)) {
-        PasswordRules::refuse(Fault::OldPassword);
+        PasswordRules::refuse(Fault::OldPassword, this);
         OldPasswordField->setFocus();
         return;
     }
     const Fault fault = PasswordRules::checkNew(NewPasswordField->text(), NewPasswordAgainField->text());
     if (fault != Fault::None) {
-        PasswordRules::refuse(fault);
+        PasswordRules::refuse(fault, this);
         NewPasswordField->setFocus();
         return;
     }

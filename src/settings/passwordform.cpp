@@ -47,10 +47,10 @@ QString message(Fault fault)
     return QString();
 }
 
-void refuse(Fault fault)
+void refuse(Fault fault, QWidget *dialog)
 {
     QApplication::beep();
-    MessageDialog1 *box = MessageDialog1::toWaitOn();
+    MessageDialog1 *box = MessageDialog1::toWaitOn(dialog);
     box->StaticText1->setText(message(fault));
     box->showModal();
 }

@@ -13,8 +13,8 @@ enum class Fault { None, OldPassword, Disagree, Length, Default };
 Fault checkNew(const QString &password, const QString &again);
 // The message shown for a fault.
 QString message(Fault fault);
-// Beeps and shows the fault's message modally.
-void refuse(Fault fault);
+// Beeps and shows the fault's message modally over dialog, the password dialog whose OK it refuses.
+void refuse(Fault fault, QWidget *dialog);
 
 // One control of a password dialog's form.
 struct Control {

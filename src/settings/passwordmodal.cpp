@@ -84,9 +84,10 @@ void PasswordModal::CreateControls()
 
 void PasswordModal::Event_Open()
 {
-    WindowModel::adoptAsAsked(this);
+    // Across, over the window it is asked from (Preferences, the class editor), wherever it stands.
+    QWidget *asking = WindowModel::adoptAsAsked(this);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        WindowPlace::atTop(this, (screen->geometry().height() - 100) / 2, WindowPlace::mainWindow());
+        WindowPlace::atTop(this, (screen->geometry().height() - 100) / 2, asking);
     if (Module1::Talkative) {
         Module1::KillSpeechQueue();
         if (Module1::sc)

@@ -73,9 +73,10 @@ MessageDialog1 *MessageDialog1::shared(QWidget *owner)
 MessageDialog1 *MessageDialog1::toWaitOn(QWidget *owner)
 {
     if (!exists()) {
-        // It belongs to the window it was asked from, else to the window the user is looking at.
+        // It belongs to the window it was asked from, and stands over it wherever it was moved;
+        // else to the window the user is looking at.
         QWidget *front = owner ? owner : frontWindow();
-        sharedBox = new MessageDialog1(ownerFor(front));
+        sharedBox = new MessageDialog1(owner ? owner->window() : ownerFor(front));
         WindowModel::adopt(sharedBox, WindowModel::Role::Notice, front);
     }
     return sharedBox;

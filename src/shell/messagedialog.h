@@ -14,8 +14,10 @@ class MessageDialog1 : public QDialog
     Q_OBJECT
 public:
     // The open message box, or a new one, shown at once. A new one belongs to owner, the window
-    // it is asked from (by default the window the user is looking at). One shown without waiting
-    // stays in front of every window of the program until OK (the window model keeps it there).
+    // it is asked from, and stands across over it; by default it belongs to the window the user is
+    // looking at and stands over it, or over the editor that window is a dialog of. One shown
+    // without waiting stays in front of every window of the program until OK (the window model
+    // keeps it there).
     static MessageDialog1 *shared(QWidget *owner = nullptr);
     // The same for a caller that waits on the box at once: a new one is not shown until
     // showModal(), so it comes on screen modal the first time. (A box shown first has to be hidden

@@ -34,13 +34,20 @@ bool placed(const QWidget *owner)
            (owner->isVisible() || owner->testAttribute(Qt::WA_WState_ExplicitShowHide) || owner->testAttribute(Qt::WA_Moved));
 }
 
-// The window that stands for over when window is placed: the main window while it is hidden is
-// no guide, as a window that took its place (hangman, an editor, the history) is where the user
-// is and owns what opens now. A window that itself takes the main window's place is placed where
-// the main window was (see inPlaceOf).
-QWidget *standIn(QWidget *over, const QWidget *window)
+// The window that stands for over when window is placed. A window centred over the main window
+// whose place the window system would choose (byOwner) stands over the window it belongs to when
+// that is another window on screen: the one whose command opened it (the class editor, Preferences)
+// wherever it was moved. The main window while it is hidden is no guide, as a window that took its
+// place (hangman, an editor, the history) is where the user is and owns what opens now. A window
+// that itself takes the main window's place is placed where the main window was (see inPlaceOf).
+QWidget *standIn(QWidget *over, const QWidget *window, bool byOwner = false)
 {
-    if (!over || over != WindowPlace::mainWindow() || over->isVisible() || window->property("qvInPlaceOf").toBool())
+    if (!over || over != WindowPlace::mainWindow() || window->property("qvInPlaceOf").toBool())
+        return over;
+    if (QWidget *owner = WindowModel::ownerOf(window);
+        byOwner && owner && owner != over && owner != window && owner->isVisible())
+        return owner;
+    if (over->isVisible())
         return over;
     QWidget *front = WindowModel::mainOwner();
     if (!front || front == window || !front->isVisible() || WindowModel::owns(window, front))
@@ -328,7 +335,7 @@ void WindowPlace::atTop(QWidget *window, int top, QWidget *owner)
 {
     QPointer<QWidget> over(owner);
     place(window, [over, top, window](const QSize &size) {
-        const QWidget *guide = standIn(over, window);
+        const QWidget *guide = standIn(over, window, true);
         const QRect across = placed(guide) ? guide->geometry() : mainScreen();
         return QPoint(across.left() + (across.width() - size.width()) / 2, top);
     });
@@ -363,7 +370,7 @@ void WindowPlace::centredOver(QWidget *window, QWidget *owner)
 {
     QPointer<QWidget> over(owner);
     place(window, [over, window](const QSize &size) {
-        const QWidget *guide = standIn(over, window);
+        const QWidget *guide = standIn(over, window, true);
         const QRect across = placed(guide) ? guide->geometry() : mainScreen();
         return across.topLeft() + QPoint((across.width() - size.width()) / 2, (across.height() - size.height()) / 2);
     });

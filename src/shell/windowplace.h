@@ -16,7 +16,9 @@ namespace WindowPlace
 QWidget *mainWindow();
 
 // Top edge at top; across, centred over owner's content (the main window, or an editor for its
-// questions), or over the main screen when there is no owner or it was never on screen.
+// questions), or over the main screen when there is no owner or it was never on screen. Asked over
+// the main window, a window that belongs to another window on screen (WindowModel) stands over that
+// one: the class editor or Preferences whose command opened it, wherever it was moved.
 void atTop(QWidget *window, int top, QWidget *owner);
 // Top edge at top, centred across the main screen.
 void centredOnScreen(QWidget *window, int top);
@@ -26,7 +28,7 @@ void belowOwnerTop(QWidget *window, QWidget *owner, int dy);
 void besideOwner(QWidget *window, QWidget *owner, QPoint offset);
 
 // Centred both ways over owner's content (the main screen's without an owner): for windows whose
-// place is left to the window system.
+// place is left to the window system. Asked over the main window, as atTop.
 void centredOver(QWidget *window, QWidget *owner);
 
 // Centred both ways over replaced, also once replaced is hidden: for a window that takes its

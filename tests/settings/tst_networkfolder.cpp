@@ -181,11 +181,14 @@ private Q_SLOTS:
             if (NetMoveModal::exists())
                 statuses << NetMoveModal::shared()->StaticText1->text();
         };
-        // The run's failures are said modal over the main window, whose command it is.
+        // The run's failures are said modal over the main window, whose command it is, once the
+        // run's progress window has gone.
         SettingsUi::hooks().failure = [this](const QString &t, QWidget *window) {
             SettingsUi::hooks().notice(t);
             if (window != MainWindow::shared())
                 notices << QStringLiteral("<not over the main window>");
+            if (NetMoveModal::exists() && NetMoveModal::shared()->isVisible())
+                notices << QStringLiteral("<the progress window still up>");
         };
         target = TestEnv::home() + "/server";
         QDir(target).removeRecursively();

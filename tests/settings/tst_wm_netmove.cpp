@@ -167,8 +167,8 @@ private Q_SLOTS:
     }
 
     // A run refused (the folder is there already) says so modal over the main window, whose command
-    // it is: the message keeps the keyboard and the front when the main window is clicked, Escape
-    // leaves it up, and only its OK ends the run.
+    // it is, once its progress window has gone: the message keeps the keyboard and the front when the
+    // main window is clicked, Escape leaves it up, and only its OK ends the run.
     void refusalWaitsOverTheMainWindow()
     {
         SettingsFixture::reset();
@@ -212,6 +212,10 @@ private Q_SLOTS:
             script.stop(); // what follows lets events run
             said = box->StaticText1->text();
             XView::inPlace(box);
+            // Nothing is under way any more: the progress window is gone, not left behind the message.
+            const QPointer<NetMoveModal> progress = NetMoveModal::exists() ? NetMoveModal::shared() : nullptr;
+            if (!TestEnv::waitFor([&progress] { return !progress || XView::mapState(progress) != 2; }, 5000))
+                fail(QStringLiteral("the progress window stays up behind the message"));
             if (box->windowModality() == Qt::NonModal)
                 fail(QStringLiteral("the message does not wait to be answered"));
             if (!inFront(box))

@@ -1,6 +1,9 @@
 // Windows opened from a window that took the main window's place (hangman, the test editor, the
 // history) belong to that window and open over it, not over the hidden main window; those of the
-// class editor, in front of the main window, over the class editor: under a real window manager,
+// class editor, in front of the main window, over the class editor (the teacher password prompt
+// of its Preferences… and Check for Update… too, and Preferences after it); those of Preferences
+// and Pupil Options (Change Teacher Password…, a failed save's notice) over them, wherever they
+// were moved: under a real window manager,
 // with the main window moved to the screen's left edge before it hid and the window it gave way to
 // moved to the lower right, each window that can be opened there stands centred across over it
 // (both ways where its layout leaves the place to the window system: Save As Test, Sound
@@ -19,6 +22,10 @@
 #include "platform/textfile.h"
 #include "platform/updater.h"
 #include "results/resultswindow.h"
+#include "selection/subgroup.h"
+#include "settings/networkfolder.h"
+#include "settings/preferences.h"
+#include "settings/useroptions.h"
 #include "shell/aboutwindow.h"
 #include "shell/class1.h"
 #include "shell/datafolders.h"
@@ -48,7 +55,33 @@ struct Opening {
     std::function<QWidget *()> find;
     bool both = false;      // centred both ways, else across only (the top edge is its layout's)
     bool transient = true;  // a dialog: the window manager is told its owner
+    // A window the command opens before (the teacher password prompt): it stands across over the
+    // same window and belongs to it too, and is answered so that the command goes on.
+    std::function<QWidget *()> first = nullptr;
+    std::function<void(QWidget *)> answerFirst = nullptr;
 };
+
+// The teacher password of these rows, asked for before Preferences and Check for Update.
+const QString kTeacherPassword = QStringLiteral("owl77");
+
+void askTeacherPassword()
+{
+    Module1::TeacherMode = false;
+    Module1::TeacherPassword.set(kTeacherPassword);
+}
+
+QWidget *shownPrompt()
+{
+    return OwnerView::shown(QStringLiteral("PasswordModal"));
+}
+
+// Types text into the password prompt and presses its OK.
+void enterPassword(QWidget *prompt, const QString &text)
+{
+    auto *field = prompt->findChild<QLineEdit *>(QStringLiteral("PasswordField"));
+    field->setText(text);
+    prompt->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
+}
 
 // Closes a window opened by a row as its user would: Cancel, No, or its close.
 void dismiss(QWidget *w)
@@ -78,11 +111,56 @@ const QMap<QString, Opening> &openings()
                          },
                          [] { return shown(QStringLiteral("Preferences")); }}},
         {"teacher password prompt", {[](QWidget *) {
-                                         Module1::TeacherMode = false;
-                                         Module1::TeacherPassword.set(QStringLiteral("owl77"));
+                                         askTeacherPassword();
                                          Class1::App()->OpenPreferences();
                                      },
-                                     [] { return shown(QStringLiteral("PasswordModal")); }}},
+                                     shownPrompt}},
+        // Preferences once the right password is given: it stands where its prompt stood.
+        {"teacher password prompt, then Preferences", {[](QWidget *) {
+                                                           askTeacherPassword();
+                                                           Class1::App()->OpenPreferences();
+                                                       },
+                                                       [] { return shown(QStringLiteral("Preferences")); },
+                                                       false, true, shownPrompt,
+                                                       [](QWidget *prompt) { enterPassword(prompt, kTeacherPassword); }}},
+        {"wrong password notice", {[](QWidget *) {
+                                       askTeacherPassword();
+                                       Class1::App()->OpenPreferences();
+                                   },
+                                   [] { return shown(QStringLiteral("MessageDialog1")); }, false, true, shownPrompt,
+                                   [](QWidget *prompt) { enterPassword(prompt, QStringLiteral("sparrow")); }}},
+        {"Check for Update password prompt", {[](QWidget *) {
+                                                  askTeacherPassword();
+                                                  Class1::App()->_HelpCheckforUpdate_Action();
+                                              },
+                                              shownPrompt}},
+        // The main window's New Pupil command while the pupil chooser waits: it is the chooser's.
+        {"New Pupil of the chooser", {[](QWidget *) { MainWindow::shared()->NewPupilMethod(); },
+                                      [] { return shown(QStringLiteral("NewPupil")); }}},
+        // Create Network's folder chooser, once its introduction is answered.
+        {"Create Network folder chooser", {[](QWidget *) {
+                                               Module1::TeacherMode = true;
+                                               MainWindow::shared()->_CreateNetworkMenu_Action();
+                                           },
+                                           [] { return shown(QStringLiteral("FolderDialog")); }, true, true,
+                                           [] { return shown<CreateNetInfo>(); },
+                                           [](QWidget *info) { static_cast<CreateNetInfo *>(info)->PushButton1_Action(); }}},
+        // Preferences' own windows.
+        {"Change Teacher Password", {[](QWidget *from) {
+                                         Module1::TeacherPassword.set(kTeacherPassword);
+                                         static_cast<Preferences *>(from)->ChangePasswordButton_Action();
+                                     },
+                                     [] { return shown(QStringLiteral("PasswordChangeModal")); }}},
+        {"preferences save failure notice", {[](QWidget *from) {
+                                                 FileSizeLimit full(8); // the preferences file cannot be written
+                                                 static_cast<Preferences *>(from)->okbutton_Action();
+                                             },
+                                             [] { return shown(QStringLiteral("MessageDialog1")); }}},
+        {"options save failure notice", {[](QWidget *from) {
+                                             FileSizeLimit full(8); // the options file cannot be written
+                                             static_cast<UserOptions *>(from)->okbutton_Action();
+                                         },
+                                         [] { return shown(QStringLiteral("MessageDialog1")); }}},
         {"Pupil Options", {[](QWidget *) { Class1::App()->OpenPupilOptions(); },
                            [] { return shown(QStringLiteral("UserOptions")); }}},
         {"About", {[](QWidget *) { Class1::App()->_AboutQuorvelMenu_Action(); },
@@ -248,6 +326,8 @@ private Q_SLOTS:
             HangWin::shared()->close();
             QVERIFY(TestEnv::waitFor([] { return !HangWin::exists(); }, 5000));
         }
+        // Create Network's run ends once its folder chooser is cancelled.
+        QVERIFY(TestEnv::waitFor([] { return !NetworkFolderThread::runInProgress(); }, 10000));
         Module1::TeacherMode = false;
         QFile::remove(DataFolders::supportFolderPath() + QStringLiteral("/Tests/Everything"));
         delete Class1::App()->supdater;
@@ -268,9 +348,21 @@ private Q_SLOTS:
                 << "test editor" << QString::fromLatin1(w);
         for (const char *w : {"New Pupil", "Choose Test", "short password notice", "save failure notice",
                               "New Pupil failure notice", "Preferences", "Pupil Options", "About",
-                              "Check for Update box"})
+                              "Check for Update box", "teacher password prompt",
+                              "teacher password prompt, then Preferences", "wrong password notice",
+                              "Check for Update password prompt"})
             QTest::newRow(qPrintable(QStringLiteral("class editor: %1").arg(QLatin1String(w))))
                 << "class editor" << QString::fromLatin1(w);
+        // Preferences and Pupil Options moved away from the main window they opened over.
+        for (const char *w : {"Change Teacher Password", "preferences save failure notice"})
+            QTest::newRow(qPrintable(QStringLiteral("Preferences: %1").arg(QLatin1String(w))))
+                << "Preferences" << QString::fromLatin1(w);
+        QTest::newRow("Pupil Options: options save failure notice") << "Pupil Options"
+                                                                    << "options save failure notice";
+        QTest::newRow("main window: Create Network folder chooser") << "main window"
+                                                                    << "Create Network folder chooser";
+        QTest::newRow("pupil chooser: New Pupil") << "pupil chooser"
+                                                  << "New Pupil of the chooser";
         for (const char *w : {"results Save As Test", "results Save Drill Log"})
             QTest::newRow(qPrintable(QStringLiteral("history: %1").arg(QLatin1String(w))))
                 << "history" << QString::fromLatin1(w);
@@ -299,6 +391,20 @@ private Q_SLOTS:
             editor->setWindowModality(Qt::ApplicationModal);
             editor->show();
             over = editor;
+        } else if (from == QLatin1String("pupil chooser")) {
+            // Waiting over the main window as Choose Pupil shows it, then moved below.
+            main->LoadPupilLabel->clear();
+            Module1::Selector = 1;
+            over = SubGroup::shared();
+        } else if (from == QLatin1String("main window")) {
+            main->LoadPupilLabel->clear(); // no pupil for the command to unload
+            over = main;
+        } else if (from == QLatin1String("Preferences") || from == QLatin1String("Pupil Options")) {
+            // Shown over the main window as their commands show them (modal), then moved below.
+            QWidget *window = from == QLatin1String("Preferences") ? static_cast<QWidget *>(Preferences::shared())
+                                                                   : static_cast<QWidget *>(UserOptions::shared());
+            window->show();
+            over = window;
         } else if (from == QLatin1String("history")) {
             // A troubler to save as a test.
             for (QStringList *l : {&Module1::TWord, &Module1::TAltWord, &Module1::TFullWord, &Module1::TSaying,
@@ -317,9 +423,12 @@ private Q_SLOTS:
             answerNoDevice();
         }
         QVERIFY(TestEnv::waitExposed(over));
-        if (from != QLatin1String("class editor"))
+        // Those in front of the main window leave it shown.
+        if (!QStringList{"class editor", "Preferences", "Pupil Options", "main window", "pupil chooser"}.contains(from))
             QVERIFY(TestEnv::waitFor([main] { return !main->isVisible(); }));
-        QVERIFY2(moveToLowerRight(over), qPrintable(XView::describe(XView::inPlace(over))));
+        // The main window stays at the screen's left edge, away from the screen's centre.
+        if (over != main)
+            QVERIFY2(moveToLowerRight(over), qPrintable(XView::describe(XView::inPlace(over))));
         over->activateWindow();
         QVERIFY2(TestEnv::waitFor([over] { return XView::hasKeyboard(over); }), qPrintable(XView::keyboardAndStacking()));
 
@@ -327,6 +436,23 @@ private Q_SLOTS:
         QString fault = QStringLiteral("never looked at");
         bool timedOut = false, looked = false;
         QString owner;
+        // The window the command opens first: looked at, then answered.
+        QString firstFault;
+        bool firstLooked = !row.first;
+        if (row.first) {
+            OwnerView::whenFound(
+                row.first,
+                [&](QWidget *w) {
+                    firstFault = OwnerView::centredOver(w, over, false, true);
+                    if (QWidget *o = WindowModel::ownerOf(w); o != over)
+                        firstFault += QStringLiteral(" owned by ") + (o ? o->objectName() : QStringLiteral("none"));
+                    if (!firstFault.isEmpty())
+                        firstFault.prepend(w->objectName() + QStringLiteral(": "));
+                    row.answerFirst(w);
+                    firstLooked = true;
+                },
+                &timedOut);
+        }
         // What the class editor's menu bar opens takes the keyboard from it too.
         const bool fromMenuBar = from == QLatin1String("class editor")
             && QStringList{"Preferences", "Pupil Options", "About", "Check for Update box"}.contains(window);
@@ -343,8 +469,9 @@ private Q_SLOTS:
             },
             &timedOut);
         row.open(over);
-        QVERIFY2(TestEnv::waitFor([&] { return looked || timedOut; }, 30000) && !timedOut,
+        QVERIFY2(TestEnv::waitFor([&] { return (looked && firstLooked) || timedOut; }, 30000) && !timedOut,
                  qPrintable(window + QStringLiteral(" did not open")));
+        QVERIFY2(firstFault.isEmpty(), qPrintable(window + QStringLiteral(": first ") + firstFault));
         QVERIFY2(fault.isEmpty(), qPrintable(window + QStringLiteral(": ") + fault));
         QCOMPARE(owner, over->objectName());
     }
