@@ -18,6 +18,8 @@ int run(int argc, char *argv[])
     // Qt ends the process with exit() when its X server goes away (a logout, the display
     // server's crash): that ends it at once, before the libraries' exit-time teardown.
     Platform::endAtOnceOnLibraryExit();
+    // There, what a signal's end writes is written first, with no window.
+    Platform::setWorkOnAtOnceEnd(&Class1::EndWithoutDisplay, Class1::EndLockLimitMs);
     // The session's end by signal is Quit without a question.
     TermSignals::watch(&app, [&app](int) { app.Event_EndSignal(); });
     // So is the session manager going away under the program.

@@ -19,10 +19,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "classeditor/pupilprogress.h"
 #include "mainwindow/mainwindow.h"
@@ -96,7 +98,52 @@ QString quoted(const QString &text)
     return u'"' + text + u'"';
 }
 
+// One pupil file of a Save: what the editor read, and what it holds now.
+struct SaveJob {
+    int row;
+    QString file;
+    ClassRoster::ClassPupilEntry asRead;
+    ClassRoster::ClassPupilEntry held;
+};
+
+struct JobResult {
+    ClassRoster::ClassPupilEntry merged;
+    QString error;
+    bool saved = false;
+    bool notPupilFile = false;
+};
+
+// The file as it is now (a pupil may have drilled on another computer meanwhile) with the
+// teacher's changes. A file removed meanwhile is made again from what is held here; one that is
+// there but cannot be read now is left as it is.
+JobResult writeJob(const SaveJob &job)
+{
+    JobResult result;
+    // The read, the merge and the write are one step for every program saving this pupil.
+    PupilFileFormat::SaveLock lock(job.file);
+    if (lock.held())
+        PupilFileFormat::removeLeftoverTemporaries(job.file);
+    const bool missing = !QFileInfo::exists(job.file) && !QFileInfo(job.file).isSymLink();
+    ClassRoster::ClassPupilEntry now;
+    if (missing || ClassRoster::readEntry(job.file, now, &result.notPupilFile)) {
+        result.merged = ClassRoster::withChanges(job.asRead, missing ? job.asRead : now, job.held);
+        result.saved = TextFile::writeLines(job.file, ClassRoster::linesOf(result.merged), QStringLiteral("\r"),
+                                            &result.error);
+    }
+    return result;
+}
+
+// The files of the Save under way not yet written (the one waiting for its lock first).
+QList<SaveJob> g_jobsLeft;
+
 } // namespace
+
+void PupilGroupsWindow::writeSaveUnderWay()
+{
+    const QList<SaveJob> jobs = std::exchange(g_jobsLeft, {});
+    for (const SaveJob &job : jobs)
+        writeJob(job);
+}
 
 // ---- Shared instance ----
 
@@ -511,6 +558,15 @@ void PupilGroupsWindow::OKButton_Action()
         if (self)
             self->m_saving = false;
     };
+    // What the save writes is settled now; the roster rows are not read again while it waits.
+    QList<SaveJob> jobs;
+    const int rows = PupilListBox->count();
+    for (int i = 1; i <= rows && i <= rosterBound(); ++i) {
+        if (!f.at(i).isEmpty())
+            jobs << SaveJob{i, f.at(i), ClassAsRead.at(i), entry(i)};
+    }
+    g_jobsLeft = jobs;
+    const auto allWritten = qScopeGuard([] { g_jobsLeft.clear(); });
     // The main window must hold no copy of a pupil that it could later write over this class.
     MainWindow::shared()->UnloadMethod();
     if (!self) {
@@ -522,19 +578,6 @@ void PupilGroupsWindow::OKButton_Action()
     busy->keepOpen(this);
     busy->keepOpen(sheet);
 
-    // What the save writes is settled now; the roster rows are not read again while it waits.
-    struct Job {
-        int row;
-        QString file;
-        ClassRoster::ClassPupilEntry asRead;
-        ClassRoster::ClassPupilEntry held;
-    };
-    QList<Job> jobs;
-    const int rows = PupilListBox->count();
-    for (int i = 1; i <= rows && i <= rosterBound(); ++i) {
-        if (!f.at(i).isEmpty())
-            jobs << Job{i, f.at(i), ClassAsRead.at(i), entry(i)};
-    }
     if (sheet)
         sheet->ProgressBar1->setMaximum(rows);
     // The files that failed, by cause; an empty cause is a locked folder or file.
@@ -543,31 +586,22 @@ void PupilGroupsWindow::OKButton_Action()
     QStringList leftAlone = m_notPupilFiles;
     // Where the test references written are read, for what the window shows after the save.
     const QString testsFolder = Module1::NetActiveFol(false);
-    for (const Job &job : std::as_const(jobs)) {
-        // The file as it is now (a pupil may have drilled on another computer meanwhile) with
-        // the teacher's changes. A file removed meanwhile is made again from what is held here;
-        // one that is there but cannot be read now is left as it is.
+    for (const SaveJob &job : std::as_const(jobs)) {
         const QString &file = job.file;
         const QFileInfo info(file);
-        ClassRoster::ClassPupilEntry merged;
-        QString error;
-        bool saved = false;
-        bool notPupilFile = false;
+        JobResult result;
         {
             WaitGuard lockWait(QStringLiteral("Waiting for another computer to finish saving ") +
                                    info.completeBaseName() + QStringLiteral("…"),
                                WaitGuard::Work::PupilFile);
-            // The read, the merge and the write are one step for every program saving this pupil.
-            PupilFileFormat::SaveLock lock(file);
-            if (lock.held())
-                PupilFileFormat::removeLeftoverTemporaries(file);
-            const bool missing = !QFileInfo::exists(file) && !QFileInfo(file).isSymLink();
-            ClassRoster::ClassPupilEntry now;
-            if (missing || ClassRoster::readEntry(file, now, &notPupilFile)) {
-                merged = ClassRoster::withChanges(job.asRead, missing ? job.asRead : now, job.held);
-                saved = TextFile::writeLines(file, ClassRoster::linesOf(merged), QStringLiteral("\r"), &error);
-            }
+            result = writeJob(job);
         }
+        if (!g_jobsLeft.isEmpty())
+            g_jobsLeft.removeFirst();
+        const ClassRoster::ClassPupilEntry &merged = result.merged;
+        const QString &error = result.error;
+        const bool saved = result.saved;
+        const bool notPupilFile = result.notPupilFile;
         if (notPupilFile) {
             // Replaced since it was read by something else: left as it is now.
             if (!leftAlone.contains(info.fileName()))

@@ -127,6 +127,9 @@ public:
     // True from Save until its last file is written. Meanwhile the window stays: Cancel, Escape
     // and a close request are held back, and Save and New Pupil are refused.
     bool saving() const { return m_saving; }
+    // Writes the files of a Save under way that are not written yet, with no window and no event
+    // loop: for the end of the run when the X server is gone.
+    static void writeSaveUnderWay();
 
     void reject() override;
     void done(int result) override;

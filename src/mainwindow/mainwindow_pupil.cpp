@@ -7,6 +7,7 @@
 #include "mainwindow/pupilfile.h"
 #include "platform/cipher.h"
 #include "platform/coopthread.h"
+#include "platform/processexit.h"
 #include "platform/textfile.h"
 #include "platform/ticks.h"
 #include "selection/namedialog.h"
@@ -327,7 +328,9 @@ bool g_pupilSaveAsked = false;
 
 void MainWindow::SaveThePupil()
 {
-    if (g_pupilSaving) {
+    // The X server gone: the save under way waits for a lock and never goes on, so this one,
+    // made with what is held now, is the one written.
+    if (g_pupilSaving && !Platform::endingAtOnce()) {
         g_pupilSaveAsked = true;
         return;
     }

@@ -1,14 +1,18 @@
 #include "platform/audiooutput.h"
 
-#include "platform/coopthread.h"
-
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QMediaDevices>
+#include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 namespace
 {
@@ -123,21 +127,276 @@ QByteArray toSampleFormat(const QByteArray &pcm16, QAudioFormat::SampleFormat fo
 }
 } // namespace
 
+// What the host's thread last saw of one sink, read on the output's thread without waiting.
+struct AudioOutput::View {
+    std::atomic<int> state{int(QAudio::StoppedState)};
+    std::atomic<int> error{int(QAudio::NoError)};
+    std::atomic<qint64> processedUSecs{0};
+    std::atomic<bool> open{true}; // false once the host has closed the sink
+};
+
+namespace
+{
+// Sounds given up on whose thread still waits for the server (see AudioOutput::serverHangs).
+std::atomic<int> g_hungStarts{0};
+
+// Sinks' threads given up on, kept until they end by themselves; their objects are reachable.
+QSet<QThread *> &givenUpThreads()
+{
+    static QSet<QThread *> threads;
+    return threads;
+}
+
+// Qt's connection to the sound server is made by whichever thread first asks for a device, and
+// lives there: its loss is handled, and the connection made again, from that thread's event loop.
+// It is made on a thread of its own, so that neither the GUI thread (where making it again would
+// wait on a server that hangs) nor a sinks' thread (which may be given up) holds it.
+class ServerLink
+{
+public:
+    static ServerLink &instance()
+    {
+        static ServerLink *link = new ServerLink; // never destroyed: its thread runs to the end
+        return *link;
+    }
+    // Waits (on a sinks' thread) until the connection has been made or given up.
+    void waitMade()
+    {
+        std::unique_lock lock(m_mutex);
+        m_made.wait(lock, [this] { return m_done; });
+    }
+
+private:
+    ServerLink() : m_thread(new QThread)
+    {
+        m_thread->setObjectName(QStringLiteral("sound server"));
+        m_thread->start();
+        auto *context = new QObject;
+        context->moveToThread(m_thread);
+        QMetaObject::invokeMethod(context, [this, context] {
+            (void)QMediaDevices::defaultAudioOutput();
+            context->deleteLater();
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+            m_made.notify_all();
+        }, Qt::QueuedConnection);
+    }
+    QThread *m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_made;
+    bool m_done = false;
+};
+
+} // namespace
+
+// The sinks of one output, on a thread of their own. A sink and the buffer it reads are made,
+// started, stopped and destroyed only there.
+class AudioOutput::Host : public QObject
+{
+public:
+    // A sound handed to the host, and its answer: the caller waits for it with a bound.
+    struct Call {
+        QByteArray pcm16;
+        int sampleRate = 0;
+        int channels = 0;
+        qint64 lengthUSecs = 0;
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        bool givenUp = false; // the caller stopped waiting
+        bool noDevice = false;
+        std::shared_ptr<AudioOutput::View> view; // null when the sink did not open
+    };
+
+    Host()
+    {
+        m_tick.setInterval(5);
+        connect(&m_tick, &QTimer::timeout, this, [this] { publish(m_current); });
+        m_drainEnd.setSingleShot(true);
+        m_drainEnd.setInterval(kDrainMs);
+        connect(&m_drainEnd, &QTimer::timeout, this, [this] { retire(m_draining); });
+    }
+    ~Host() override
+    {
+        // Destroying a sink runs an event loop: nothing may reach this host from it any more.
+        QCoreApplication::removePostedEvents(this);
+        m_dying = true;
+        retire(m_current);
+        retire(m_draining);
+        bury();
+    }
+
+    void start(const std::shared_ptr<Call> &call)
+    {
+        retire(m_current);
+        retire(m_draining);
+        ServerLink::instance().waitMade();
+        Slot slot;
+        bool noDevice = false;
+        open(*call, &slot, &noDevice);
+        if (slot.sink)
+            publish(slot);
+        {
+            std::lock_guard lock(call->mutex);
+            if (!call->givenUp) {
+                call->done = true;
+                call->noDevice = noDevice;
+                if (slot.sink) {
+                    call->view = slot.view;
+                    m_current = std::move(slot);
+                    m_tick.start();
+                }
+                call->answered.notify_all();
+                return;
+            }
+        }
+        // The caller gave this sound up while the server kept it waiting; the server answers
+        // again: the sink goes, and so does this thread, with every sink it holds.
+        retire(slot);
+        --g_hungStarts;
+        QThread::currentThread()->quit();
+    }
+    void stop(bool drain)
+    {
+        retire(m_draining);
+        if (drain && m_current.sink) {
+            m_tick.stop();
+            m_draining = std::move(m_current);
+            m_current = Slot();
+            m_drainEnd.start();
+            return;
+        }
+        retire(m_current);
+    }
+    void stopAll()
+    {
+        retire(m_current);
+        retire(m_draining);
+    }
+
+private:
+    struct Slot {
+        std::unique_ptr<QBuffer> buffer;
+        std::unique_ptr<QAudioSink> sink; // declared last: destroyed first
+        std::shared_ptr<AudioOutput::View> view;
+    };
+
+    void open(const Call &call, Slot *slot, bool *noDevice)
+    {
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull()) {
+            *noDevice = true;
+            return;
+        }
+        QAudioFormat format;
+        format.setSampleRate(call.sampleRate);
+        format.setChannelCount(call.channels);
+        format.setSampleFormat(QAudioFormat::Int16);
+        QByteArray data;
+        if (device.isFormatSupported(format)) {
+            data = call.pcm16;
+        } else {
+            const QAudioFormat preferred = device.preferredFormat();
+            const int rate = preferred.sampleRate() > 0 ? preferred.sampleRate() : call.sampleRate;
+            const int chans = preferred.channelCount() > 0 ? preferred.channelCount() : call.channels;
+            const QByteArray converted = AudioOutput::convert(call.pcm16, call.sampleRate, call.channels, rate, chans);
+            format.setSampleRate(rate);
+            format.setChannelCount(chans);
+            if (preferred.sampleFormat() != QAudioFormat::Unknown)
+                format.setSampleFormat(preferred.sampleFormat());
+            data = toSampleFormat(converted, format.sampleFormat());
+        }
+        auto source = std::make_unique<PcmSource>();
+        if (firstSoundProbe.load())
+            source->watchFor(firstSoundOffset(data, format.sampleFormat()));
+        slot->buffer = std::move(source);
+        slot->buffer->setData(data);
+        slot->buffer->open(QIODevice::ReadOnly);
+        slot->sink = std::make_unique<QAudioSink>(device, format);
+        slot->sink->setBufferSize(format.bytesForDuration(std::clamp(2 * (call.lengthUSecs + kServerBufferMarginUSecs),
+                                                                      kServerBufferMinUSecs, kServerBufferMaxUSecs)));
+        // Waits for the server's stream, as long as the server takes.
+        slot->sink->start(slot->buffer.get());
+        slot->view = std::make_shared<AudioOutput::View>();
+        const QAudio::Error error = slot->sink->error();
+        if (error == QAudio::OpenError || error == QAudio::FatalError) {
+            retire(*slot);
+            return;
+        }
+        // The sink reads from this thread's event loop, after this: the silence is there before
+        // its first read.
+        const qint64 granted = slot->sink->bufferSize();
+        const int frame = std::max(1, format.bytesPerFrame());
+        const qint64 wanted = (granted + frame - 1) / frame * frame;
+        if (wanted > slot->buffer->buffer().size())
+            slot->buffer->buffer().append(QByteArray(wanted - slot->buffer->buffer().size(),
+                                                     format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : char(0)));
+    }
+
+    static void publish(const Slot &slot)
+    {
+        if (!slot.sink || !slot.view)
+            return;
+        slot.view->error = int(slot.sink->error());
+        slot.view->processedUSecs = slot.sink->processedUSecs();
+        slot.view->state = int(slot.sink->state());
+    }
+
+    // Stops the sink (silent at once, no events run) and leaves its destruction, which runs an
+    // event loop, to a later turn of this thread's, where no call is half done.
+    void retire(Slot &slot)
+    {
+        if (&slot == &m_current)
+            m_tick.stop();
+        if (&slot == &m_draining)
+            m_drainEnd.stop();
+        if (slot.view)
+            slot.view->open = false;
+        if (slot.sink)
+            slot.sink->stop();
+        if (slot.sink || slot.buffer) {
+            m_dead.push_back(std::move(slot));
+            if (!m_dying)
+                QMetaObject::invokeMethod(this, [this] { bury(); }, Qt::QueuedConnection);
+        }
+        slot = Slot();
+    }
+    void bury()
+    {
+        while (!m_dead.empty()) {
+            Slot gone = std::move(m_dead.back());
+            m_dead.pop_back();
+        }
+    }
+
+    Slot m_current;
+    Slot m_draining; // the last sound's sink, still open and unstopped
+    std::vector<Slot> m_dead;
+    bool m_dying = false;
+    QTimer m_tick{this}; // children: they go to the host's thread with it
+    QTimer m_drainEnd{this};
+};
+
 AudioOutput::AudioOutput(QObject *parent) : QObject(parent)
 {
     m_poll.setInterval(10);
     connect(&m_poll, &QTimer::timeout, this, &AudioOutput::poll);
-    m_drainEnd.setSingleShot(true);
-    m_drainEnd.setInterval(kDrainMs);
-    connect(&m_drainEnd, &QTimer::timeout, this, [this] { const RetiredSink drained = takeDraining(); });
+    ServerLink::instance();
 }
 
 AudioOutput::~AudioOutput()
 {
     m_active = false;
     m_poll.stop();
-    takeSink();
-    takeDraining();
+    if (!m_thread)
+        return;
+    QMetaObject::invokeMethod(m_host, [host = m_host] { host->stopAll(); }, Qt::QueuedConnection);
+    m_thread->quit();
+    // A thread held by a server that hangs is left to end by itself.
+    if (m_thread->wait(ServerBoundMs))
+        delete m_thread;
+    else
+        givenUpThreads().insert(m_thread);
 }
 
 QByteArray AudioOutput::convert(const QByteArray &pcm16, int fromRate, int fromChannels, int toRate,
@@ -187,6 +446,41 @@ void AudioOutput::setFirstSoundProbe(SoundProbe probe)
     firstSoundProbe.store(probe);
 }
 
+bool AudioOutput::serverHangs()
+{
+    return g_hungStarts.load() > 0;
+}
+
+AudioOutput::Host *AudioOutput::host()
+{
+    if (!m_thread) {
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("sound"));
+        m_host = new Host;
+        m_host->moveToThread(m_thread);
+        // Destroyed on its thread once that thread's event loop has ended, never from inside it.
+        Host *h = m_host;
+        connect(m_thread, &QThread::finished, m_thread, [h] { delete h; }, Qt::DirectConnection);
+        m_thread->start();
+    }
+    return m_host;
+}
+
+void AudioOutput::giveUpHost()
+{
+    // The thread ends by itself once its call comes back (Host::start), with its host.
+    QThread *thread = m_thread;
+    givenUpThreads().insert(thread);
+    QObject::connect(thread, &QThread::finished, qApp, [thread] {
+        givenUpThreads().remove(thread);
+        thread->deleteLater();
+    }, Qt::QueuedConnection);
+    m_thread = nullptr;
+    m_host = nullptr;
+    m_view.reset();
+    m_drain.reset();
+}
+
 void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
 {
     stop();
@@ -200,54 +494,35 @@ void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
     m_silent = false;
     m_poll.start();
 
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-        // Asking for the device can take a while without a server: time the sound from now.
-        m_clock.start();
+    if (serverHangs()) {
+        // A sound before this one still waits for the server: this one is not held up too.
         fallBackToSilence();
         Q_EMIT started();
         return;
     }
-
-    QAudioFormat format;
-    format.setSampleRate(sampleRate);
-    format.setChannelCount(channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (device.isFormatSupported(format)) {
-        m_data = pcm16;
-    } else {
-        const QAudioFormat preferred = device.preferredFormat();
-        const int rate = preferred.sampleRate() > 0 ? preferred.sampleRate() : sampleRate;
-        const int chans = preferred.channelCount() > 0 ? preferred.channelCount() : channels;
-        const QByteArray converted = convert(pcm16, sampleRate, channels, rate, chans);
-        format.setSampleRate(rate);
-        format.setChannelCount(chans);
-        if (preferred.sampleFormat() != QAudioFormat::Unknown)
-            format.setSampleFormat(preferred.sampleFormat());
-        m_data = toSampleFormat(converted, format.sampleFormat());
+    auto call = std::make_shared<Host::Call>();
+    call->pcm16 = pcm16;
+    call->sampleRate = sampleRate;
+    call->channels = channels;
+    call->lengthUSecs = m_lengthUSecs;
+    Host *h = host();
+    QMetaObject::invokeMethod(h, [h, call] { h->start(call); }, Qt::QueuedConnection);
+    bool answered = false;
+    {
+        std::unique_lock lock(call->mutex);
+        answered = call->answered.wait_for(lock, std::chrono::milliseconds(ServerBoundMs), [&] { return call->done; });
+        if (!answered) {
+            call->givenUp = true;
+            ++g_hungStarts;
+        }
     }
-
-    auto source = std::make_unique<PcmSource>();
-    if (firstSoundProbe.load())
-        source->watchFor(firstSoundOffset(m_data, format.sampleFormat()));
-    m_buffer = std::move(source);
-    m_buffer->setData(m_data);
-    m_buffer->open(QIODevice::ReadOnly);
-    m_sink = std::make_unique<QAudioSink>(device, format);
-    m_sink->setBufferSize(format.bytesForDuration(std::clamp(2 * (m_lengthUSecs + kServerBufferMarginUSecs),
-                                                             kServerBufferMinUSecs, kServerBufferMaxUSecs)));
-    m_sink->start(m_buffer.get());
-    const QAudio::Error error = m_sink->error();
-    if (error == QAudio::OpenError || error == QAudio::FatalError) {
+    if (!answered)
+        giveUpHost();
+    m_view = call->view;
+    if (!m_view) {
+        // No device, no stream, or no answer in time: the sound is timed from now.
+        m_clock.start();
         fallBackToSilence();
-    } else {
-        // The sink reads from the event loop, after this: the silence is there before its first read.
-        const qint64 granted = m_sink->bufferSize();
-        const int frame = std::max(1, format.bytesPerFrame());
-        const qint64 wanted = (granted + frame - 1) / frame * frame;
-        if (wanted > m_buffer->buffer().size())
-            m_buffer->buffer().append(QByteArray(wanted - m_buffer->buffer().size(),
-                                                 format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : char(0)));
     }
     Q_EMIT started();
 }
@@ -258,8 +533,10 @@ void AudioOutput::stop()
     m_active = false;
     m_silent = false;
     m_poll.stop();
-    const RetiredSink old = takeSink();
-    const RetiredSink tail = takeDraining(); // what the server may still play of the last sound
+    releaseSink(false);
+    if (m_drain && m_host)
+        QMetaObject::invokeMethod(m_host, [h = m_host] { h->stopAll(); }, Qt::QueuedConnection);
+    m_drain.reset();
     if (wasActive)
         Q_EMIT finished();
 }
@@ -273,22 +550,27 @@ bool AudioOutput::isPlaying() const
     return deviceStillPlaying();
 }
 
+bool AudioOutput::isDraining() const
+{
+    return m_drain && m_drain->open.load();
+}
+
 bool AudioOutput::deviceStillPlaying() const
 {
-    if (!m_sink)
+    if (!m_view)
         return false;
     const qint64 lengthMs = m_lengthUSecs / 1000;
-    const QAudio::Error error = m_sink->error();
+    const auto error = QAudio::Error(m_view->error.load());
     if (error == QAudio::OpenError || error == QAudio::FatalError)
         return m_clock.elapsed() < lengthMs; // the poll moves this onto the silent timer
     if (m_clock.elapsed() > lengthMs + kWatchdogMs)
         return false;
-    const QAudio::State state = m_sink->state();
+    const auto state = QAudio::State(m_view->state.load());
     if (state == QAudio::ActiveState)
         return true;
     // Idle comes before the last samples are heard; before the stream is up the sink may
     // still read Stopped with nothing processed. Either way the played position tells.
-    return m_sink->processedUSecs() < m_lengthUSecs - kEndToleranceUSecs;
+    return m_view->processedUSecs.load() < m_lengthUSecs - kEndToleranceUSecs;
 }
 
 void AudioOutput::poll()
@@ -297,8 +579,8 @@ void AudioOutput::poll()
         m_poll.stop();
         return;
     }
-    if (m_sink && !m_silent) {
-        const QAudio::Error error = m_sink->error();
+    if (m_view && !m_silent) {
+        const auto error = QAudio::Error(m_view->error.load());
         if (error == QAudio::OpenError || error == QAudio::FatalError)
             fallBackToSilence();
     }
@@ -307,73 +589,32 @@ void AudioOutput::poll()
         m_active = false;
         m_silent = false;
         m_poll.stop();
-        RetiredSink old;
         // An idle sink reports an underrun: that is no failure.
-        const QAudio::Error error = m_sink ? m_sink->error() : QAudio::NoError;
-        if (!wasSilent && m_sink && error != QAudio::OpenError && error != QAudio::FatalError &&
-            m_sink->state() != QAudio::StoppedState) {
-            // Played as far as the sink can tell: left open until the server has played it too.
-            old = takeDraining();
-            m_draining.buffer = std::move(m_buffer);
-            m_draining.sink = std::move(m_sink);
-            m_drainEnd.start();
-        } else {
-            old = takeSink();
-        }
+        const auto error = m_view ? QAudio::Error(m_view->error.load()) : QAudio::NoError;
+        const bool drain = !wasSilent && m_view && error != QAudio::OpenError && error != QAudio::FatalError &&
+                           QAudio::State(m_view->state.load()) != QAudio::StoppedState;
+        // Played as far as the sink can tell: left open until the server has played it too.
+        releaseSink(drain);
         Q_EMIT finished();
     }
+}
+
+void AudioOutput::releaseSink(bool drain)
+{
+    if (!m_view)
+        return;
+    if (m_host)
+        QMetaObject::invokeMethod(m_host, [h = m_host, drain] { h->stop(drain); }, Qt::QueuedConnection);
+    if (drain)
+        m_drain = std::move(m_view);
+    else if (m_drain)
+        m_drain.reset(); // the host closes the last one's too
+    m_view.reset();
 }
 
 void AudioOutput::fallBackToSilence()
 {
     m_silent = true;
     m_silentUntilMs = m_lengthUSecs / 1000;
-    takeSink();
-}
-
-AudioOutput::RetiredSink &AudioOutput::RetiredSink::operator=(RetiredSink &&other) noexcept
-{
-    if (this != &other) {
-        const RetiredSink gone(std::move(*this));
-        buffer = std::move(other.buffer);
-        sink = std::move(other.sink);
-    }
-    return *this;
-}
-
-AudioOutput::RetiredSink::~RetiredSink()
-{
-    if (!sink && !buffer)
-        return;
-    if (sink)
-        sink->stop(); // runs no events: silent at once
-    // Destroying Qt's sink runs an event loop: never on a fiber, and never in the middle of
-    // play() or stop(), where an event (the owl's tick reading "not busy" between two sounds)
-    // would see a state that is not true. The buffer goes after the sink that reads it.
-    auto parts = std::make_shared<std::pair<std::unique_ptr<QBuffer>, std::unique_ptr<QAudioSink>>>(
-        std::move(buffer), std::move(sink));
-    Fibers::later([parts] {
-        parts->second.reset();
-        parts->first.reset();
-    });
-}
-
-AudioOutput::RetiredSink AudioOutput::takeDraining()
-{
-    m_drainEnd.stop();
-    RetiredSink old = std::move(m_draining);
-    m_draining = RetiredSink();
-    if (old.sink)
-        old.sink->stop();
-    return old;
-}
-
-AudioOutput::RetiredSink AudioOutput::takeSink()
-{
-    RetiredSink old;
-    old.buffer = std::move(m_buffer);
-    old.sink = std::move(m_sink);
-    if (old.sink)
-        old.sink->stop();
-    return old;
+    releaseSink(false);
 }

@@ -10,14 +10,20 @@
 // With no sound device, or when the sink fails to open or dies mid-sound, the rest of the
 // sound "plays" silently on a timer of its length, so polls of isPlaying() stay honest and
 // nothing waits forever.
+//
+// Qt's sink waits on the sound server without a bound while it opens a stream: a server that hangs
+// (stopped, or stopped and then gone) would hold the waiting thread for ever. So the sinks live on
+// a thread of each output's own, and the caller's thread never waits on the server: play() waits
+// for the stream at most ServerBoundMs, and a sound the server has not taken by then plays
+// silently on its timer; that thread is given up (it ends by itself once the server answers), and
+// until it does every sound plays silently at once. Stopping a sound never waits.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <memory>
 
-class QAudioSink;
-class QBuffer;
+class QThread;
 
 class AudioOutput : public QObject
 {
@@ -32,7 +38,7 @@ public:
     void stop();
     bool isPlaying() const;
     // True while the sink of a sound that has ended is still open (see above).
-    bool isDraining() const { return m_draining.sink != nullptr; }
+    bool isDraining() const;
 
     // Length of the current (or last) sound in microseconds.
     qint64 lengthUSecs() const { return m_lengthUSecs; }
@@ -44,41 +50,40 @@ public:
     static QByteArray convert(const QByteArray &pcm16, int fromRate, int fromChannels, int toRate,
                               int toChannels);
 
-    // For benchmarks: probe is called when a sink first takes a block of a sound that holds a
-    // sample that is not silent. Unset (the default) it costs one test per block read.
+    // For benchmarks: probe is called, on the sinks' thread, when a sink first takes a block of a
+    // sound that holds a sample that is not silent. Unset (the default) it costs one test per
+    // block read.
     using SoundProbe = void (*)();
     static void setFirstSoundProbe(SoundProbe probe);
+
+    // How long play() waits for the sound server to take a sound.
+    static constexpr int ServerBoundMs = 3000;
+    // True while a sound given up on waits for a server that does not answer: sounds play
+    // silently at once meanwhile.
+    static bool serverHangs();
 
 Q_SIGNALS:
     void started();
     void finished(); // the sound ended, was cut off or stopped
 
 private:
-    // A sink taken out of play, stopped (silent) already, and the buffer it read. Qt's sink runs
-    // an event loop when destroyed: that is left to the event loop, on the main stack.
-    struct RetiredSink {
-        RetiredSink() = default;
-        RetiredSink(RetiredSink &&other) noexcept = default;
-        RetiredSink &operator=(RetiredSink &&other) noexcept;
-        ~RetiredSink();
-        std::unique_ptr<QBuffer> buffer;
-        std::unique_ptr<QAudioSink> sink; // declared last: destroyed first
-    };
+    class Host;
+    struct View;
 
     void poll();
-    // Stops the sink and empties the members; what it gives back is destroyed from the event loop.
-    RetiredSink takeSink();
-    // The sink of an ended sound, stopped, and its buffer; empty when none waits.
-    RetiredSink takeDraining();
+    // Gives the current sink back to its thread: stopped, or (played to its end) left open there
+    // until the server has played it too.
+    void releaseSink(bool drain);
     void fallBackToSilence();
-    void finish();
     bool deviceStillPlaying() const;
+    // The sinks' thread and its host, made when first needed and again after one was given up.
+    Host *host();
+    void giveUpHost();
 
-    std::unique_ptr<QAudioSink> m_sink; // always destroyed before m_buffer, which it reads
-    std::unique_ptr<QBuffer> m_buffer;
-    RetiredSink m_draining; // the last sound's sink, still open and unstopped
-    QTimer m_drainEnd;
-    QByteArray m_data;
+    QThread *m_thread = nullptr;
+    Host *m_host = nullptr;        // lives on m_thread
+    std::shared_ptr<View> m_view;  // what the host sees of the current sound's sink; null: none
+    std::shared_ptr<View> m_drain; // the ended sound's sink still open on the host
     QTimer m_poll;
     QElapsedTimer m_clock; // since play()
     qint64 m_lengthUSecs = 0;

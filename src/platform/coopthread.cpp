@@ -1,4 +1,5 @@
 #include "platform/coopthread.h"
+#include "platform/processexit.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -448,6 +449,11 @@ bool onFiber() { return g_current != nullptr; }
 
 void sleepMs(int ms)
 {
+    // The X server is gone: no event loop runs again, and no thread body is switched to.
+    if (Platform::endingAtOnce()) {
+        Platform::waitWhileEndingAtOnce(ms);
+        return;
+    }
     if (!g_current) {
         mainStackSleep(ms);
         return;
@@ -459,6 +465,10 @@ void sleepMs(int ms)
 void waitUntil(const std::function<bool()> &cond, int stepMs)
 {
     while (!cond()) {
+        if (Platform::endingAtOnce()) {
+            Platform::waitWhileEndingAtOnce(stepMs);
+            continue;
+        }
         if (!g_current) {
             mainStackSleep(stepMs);
             continue;

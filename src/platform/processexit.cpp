@@ -2,11 +2,14 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ftw.h>
+#include <thread>
 #include <unistd.h>
 
 // GCC names AddressSanitizer with a macro, clang with a feature test.
@@ -30,6 +33,10 @@ namespace
 {
 std::atomic<bool> g_guarded{false}; // an exit() now is a library's, not ours
 char g_folder[4096] = {};            // removed by the at-once end; fixed storage, no allocation there
+void (*g_work)() = nullptr;          // what the at-once end on the main thread writes first
+int g_workBoundMs = 0;
+std::atomic<bool> g_working{false};  // that work runs
+std::chrono::steady_clock::time_point g_workSince;
 
 int removeEntry(const char *path, const struct stat *, int, struct FTW *)
 {
@@ -37,23 +44,39 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
     return 0;
 }
 
-void endAtOnce(int status)
+[[noreturn]] void endNow(int status)
 {
-    if (!g_guarded.exchange(false))
-        return;
-    static const char note[] = "Quorvel: a library ended the process; it ends at once, without exit-time teardown.\n";
-    (void)!::write(STDERR_FILENO, note, sizeof note - 1);
     if (g_folder[0] != '\0')
         ::nftw(g_folder, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     std::fflush(nullptr);
     _exit(status);
 }
 
+void endAtOnce(int status, bool onMainThread)
+{
+    if (!g_guarded.exchange(false)) {
+        // An exit() again while the work below runs (a library that finds the connection gone
+        // once more): the end comes now, without the rest of the teardown.
+        if (g_working)
+            endNow(status);
+        return;
+    }
+    static const char note[] = "Quorvel: a library ended the process; it ends at once, without exit-time teardown.\n";
+    (void)!::write(STDERR_FILENO, note, sizeof note - 1);
+    if (onMainThread && g_work) {
+        g_workSince = std::chrono::steady_clock::now();
+        g_working = true;
+        g_work();
+    }
+    endNow(status);
+}
+
+
 // The C++ rules destroy the exiting thread's thread-local objects before any static object and
 // before any atexit or on_exit handler: this one is the first thing exit() runs on the main thread.
 // exit() hands its status to no destructor; the libraries that end the process so use 1.
 struct FirstAtExit {
-    ~FirstAtExit() { endAtOnce(1); }
+    ~FirstAtExit() { endAtOnce(1, true); }
 };
 } // namespace
 
@@ -85,6 +108,24 @@ void removeOnAtOnceEnd(const char *folder)
     std::memcpy(g_folder, folder ? folder : "", length + 1);
 }
 
+void setWorkOnAtOnceEnd(void (*work)(), int boundMs)
+{
+    g_work = work;
+    g_workBoundMs = boundMs;
+}
+
+bool endingAtOnce()
+{
+    return g_working;
+}
+
+void waitWhileEndingAtOnce(int ms)
+{
+    if (std::chrono::steady_clock::now() - g_workSince >= std::chrono::milliseconds(g_workBoundMs))
+        endNow(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 1)));
+}
+
 void endAtOnceOnLibraryExit()
 {
     static thread_local FirstAtExit first;
@@ -94,7 +135,7 @@ void endAtOnceOnLibraryExit()
     static bool registered = false;
     if (!registered) {
         registered = true;
-        on_exit([](int status, void *) { endAtOnce(status); }, nullptr);
+        on_exit([](int status, void *) { endAtOnce(status, false); }, nullptr);
     }
     g_guarded = true;
 }

@@ -23,6 +23,18 @@ namespace Platform
 // every file is written whole and renamed into place. Call once, on the main thread, early.
 void endAtOnceOnLibraryExit();
 
+// Work for the at-once end above when the exit() comes on the main thread (the X server gone): run
+// there first, with no event loop to run any more (nothing may show a window or wait on events),
+// then the process ends at once. It writes what an end must not lose. Its waits go through
+// waitWhileEndingAtOnce, which ends the process where it waits once boundMs have passed since the
+// exit().
+void setWorkOnAtOnceEnd(void (*work)(), int boundMs);
+// True once that work runs: waits must not run the event loop, which would end the process again.
+bool endingAtOnce();
+// A wait during that work: sleeps ms (no events run), and ends the process there, never inside a
+// write, when the bound is over.
+void waitWhileEndingAtOnce(int ms);
+
 // A folder of the run's own (the extracted resources) that the at-once end above removes too; the
 // normal ends remove it through its own clean-up. Empty forgets it.
 void removeOnAtOnceEnd(const char *folder);

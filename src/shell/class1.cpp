@@ -1,6 +1,7 @@
 #include "shell/class1.h"
 
 #include "drill/thread1.h"
+#include "classeditor/pupilgroupswindow.h"
 #include "drill/thread5.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pupilfile.h"
@@ -584,6 +585,20 @@ void Class1::EndLimit(std::shared_ptr<bool> started, QElapsedTimer sinceEnd)
     // as a quit ends it; a cut-off setup is finished or undone at the next start.
     Fibers::endAll();
     Platform::leaveProcessFromEventLoop(0);
+}
+
+void Class1::EndWithoutDisplay()
+{
+    // No window shows and no event runs again: only what a signal's end writes. A notice of a
+    // failed save closes as OK at once.
+    Module1::EndingQuietly = true;
+    if (Module1::VerdictDue && MainWindow::exists()) {
+        Module1::VerdictDue = false;
+        MainWindow::shared()->CalcEndofDrill();
+    }
+    if (MainWindow::exists())
+        MainWindow::shared()->SaveThePupil();
+    PupilGroupsWindow::writeSaveUnderWay();
 }
 
 bool Class1::EndWaitsForSave(qint64 sinceEndMs, bool stepsBegun)

@@ -50,6 +50,11 @@ public:
     // gone within a few seconds, or, while a save of a pupil file waits for another computer's
     // lock, once that save and the end's own are written (EndLockLimitMs at most).
     void Event_EndSignal();
+    // The end of the run when the X server has gone, from inside the library's exit(): with no
+    // window and no event loop, the drill due is booked, the pupil saved and the class editor's
+    // Save under way written, as a signal's end writes them (a lock waited for within
+    // EndLockLimitMs); then the process ends.
+    static void EndWithoutDisplay();
     // The session manager's request to save (commitDataRequest), at a checkpoint as at the end of
     // the session: the loaded pupil is saved and, where the manager lets the program ask, the test
     // editor's save question comes (Cancel cancels a shutdown). It never closes a window, ends a

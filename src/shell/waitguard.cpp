@@ -1,5 +1,6 @@
 #include "shell/waitguard.h"
 
+#include "platform/processexit.h"
 #include "platform/windowstack.h"
 #include "shell/menubar1.h"
 #include "shell/waitline.h"
@@ -47,7 +48,8 @@ const char *const kOwnQuestion = "qvWaitsOwnQuestion";
 
 bool haveWidgets()
 {
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    // Once the X server is gone nothing on screen changes: the cursor alone would reach it.
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr && !Platform::endingAtOnce();
 }
 
 QString currentLine()

@@ -59,8 +59,8 @@ enum class Source { Output, Sound, Backspace };
 
 using SoundFn = Sound *(*)();
 
-// Holds the GUI thread for stallMs when the audio output first hands the server a block that is
-// not silent, as a busy machine may hold it while the sink must be fed.
+// Holds the thread that feeds the sink for stallMs when the audio output first hands the server a
+// block that is not silent, as a busy machine may hold it while the sink must be fed.
 std::atomic<int> stallMs{0};
 void stallTheFeed()
 {

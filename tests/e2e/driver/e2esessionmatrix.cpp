@@ -16,7 +16,7 @@
 // in this process). Each row starts the program in a fresh home (class Blue, Ann remembered), picks
 // 30 words per drill (a choice only a save writes down), brings the state about, ends the session
 // and checks what is left against what Quit would have written. With "--answered" in place of a
-// state, the run takes the moments between a drill's last answer and its verdict instead: whatever ends the program there books the drill exactly once, with the score it has, in its Drill
+// state, the run takes the moments between a drill's last answer and its verdict's booking instead: whatever ends the program there books the drill exactly once, with the score it has, in its Drill
 // Log row and in the last drill's own score line (a checkpoint's row reads History's score, then
 // logs Ann off). Behind another computer's lock on Ann's file (a drill's last answer, Log Off,
 // Preferences, the class editor's Save of Ann's and Ben's edits with or without Ann loaded) every
@@ -105,6 +105,7 @@ enum class State {
     UpdateCheck,      // Check for Update waiting for a feed that does not answer
     // Between the first pass's last answer and the verdict ("--answered").
     Praise,        // all right, the end while the praise is spoken
+    Verdict,       // all right, the end while the verdict's summary is spoken, before its booking
     Correction,    // the last answer wrong, no retry: its correction under way
     RetryQuestion, // the last answer wrong: the retry question up
     RetryOne,      // two missed, the retry pass after one (right) retry answer
@@ -134,6 +135,7 @@ const QList<std::pair<QString, State>> kStates{
     {QStringLiteral("dontquit-sentence"), State::DontQuitSentence},
     {QStringLiteral("update-check"), State::UpdateCheck},
     {QStringLiteral("praise"), State::Praise},
+    {QStringLiteral("verdict"), State::Verdict},
     {QStringLiteral("correction"), State::Correction},
     {QStringLiteral("retry-question"), State::RetryQuestion},
     {QStringLiteral("retry-one"), State::RetryOne},
@@ -149,8 +151,8 @@ const int kChosenWords = 15;
 
 bool answered(State s)
 {
-    return s == State::Praise || s == State::Correction || s == State::RetryQuestion || s == State::RetryOne ||
-           s == State::RetryLast || s == State::LockCrashed || s == State::LockLive;
+    return s == State::Praise || s == State::Verdict || s == State::Correction || s == State::RetryQuestion ||
+           s == State::RetryOne || s == State::RetryLast || s == State::LockCrashed || s == State::LockLive;
 }
 
 // A drill's last answer with another computer's lock on Ann's file.
@@ -185,7 +187,7 @@ bool holdsNoSave(State s)
 // Words answered wrong at the end of the first pass.
 int missedOf(State s)
 {
-    return s == State::Praise || lockedAnswer(s) ? 0 : s == State::RetryOne ? 2 : 1;
+    return s == State::Praise || s == State::Verdict || lockedAnswer(s) ? 0 : s == State::RetryOne ? 2 : 1;
 }
 
 // The score an end books: a retry still to come counts as declined, a retry word not yet
@@ -449,6 +451,7 @@ private:
             a.waitFor(QStringLiteral("the check's wait line"), [&] { return waitLineShown(a); }, 30000);
             break;
         case State::Praise:
+        case State::Verdict:
         case State::Correction:
         case State::RetryQuestion:
         case State::RetryOne:
@@ -582,6 +585,14 @@ private:
             // loaded machine's slow round trips carry it past the praise into the verdict.
             a.waitFor(QStringLiteral("the praise"), [&] { return a.transcript().size() > saidBefore && a.speaking(); });
             break;
+        case State::Verdict:
+            // The summary is spoken before the booking; its last sentence is still to come.
+            a.waitFor(QStringLiteral("the verdict's summary"), [&] {
+                return a.text(kMain + QStringLiteral("/Status")) == QLatin1String("Status : Drill Completed") &&
+                       a.transcript().value(a.transcript().size() - 1).startsWith(QStringLiteral("For ")) &&
+                       a.speaking();
+            });
+            break;
         case State::Correction:
             QThread::msleep(1000);
             check(!a.isVisible(QStringLiteral("RetryModal")), QStringLiteral("a retry was offered with retry off"));
@@ -606,8 +617,9 @@ private:
         default:
             break;
         }
-        check(a.text(kMain + QStringLiteral("/Status")) != QLatin1String("Status : Drill Completed"),
-              QStringLiteral("the verdict had begun before the end came: the row tests nothing"));
+        if (m_state != State::Verdict)
+            check(a.text(kMain + QStringLiteral("/Status")) != QLatin1String("Status : Drill Completed"),
+                  QStringLiteral("the verdict had begun before the end came: the row tests nothing"));
         check(!drillBooked(m_home.pupilPath()),
               QStringLiteral("the drill was booked before the end came: the row tests nothing"));
     }
@@ -1062,14 +1074,8 @@ private:
         check(Home::pupilWhole(pupil), QStringLiteral("Ann's file is not whole") + when + QStringLiteral(":\n") +
                                            QString::fromUtf8(bytesOf(pupil).left(400)));
         const QStringList inClass = filesUnder(classFolder);
-        const QStringList locked = QStringList{QStringLiteral(".Ann.qvp.lock")} + pupilFiles();
-        if (m_end == End::XLost) {
-            check(inClass == pupilFiles() || (behindLock(m_state) && inClass == locked),
-                  QStringLiteral("the class folder") + when + QStringLiteral(": ") + inClass.join(u' '));
-            return;
-        }
         // Behind another computer's lock every end waits until it is taken over (10 s unchanged)
-        // and saves Ann then, as Quit would have.
+        // and saves Ann then, as Quit would have; the X server gone too, with no window.
         const bool saved = Home::lineOf(pupil, 6) == m_wordsIndex && inClass == pupilFiles();
         check(saved, QStringLiteral("Ann was not saved as Quit saves her") + when + QStringLiteral(": words index ") +
                          Home::lineOf(pupil, 6) + QStringLiteral("; class folder ") + inClass.join(u' '));
@@ -1136,6 +1142,9 @@ QStringList statesOf(End end, bool answeredGroup)
             continue;
         // Behind a lock: the logouts, a signal and Die, the manager gone (and a checkpoint).
         if (lockedAnswer(state) && quits)
+            continue;
+        // The verdict under way: the ends that come with nobody at the screen asked.
+        if (state == State::Verdict && end != End::XLost && end != End::Term)
             continue;
         if (state == State::ClassEditorFree && end != End::Term && end != End::SmAny && end != End::SmNone)
             continue;
