@@ -21,6 +21,7 @@
 #include "shell/formfont.h"
 #include "shell/resources.h"
 #include "shell/waitguard.h"
+#include "shell/windowmodel.h"
 
 namespace
 {
@@ -238,6 +239,10 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     WaitGuard::closeIsCommand(this); // the desktop's close request is Quit
     CreateControls();
     MenuBar1::shared()->installOn(this);
+    // While a word is asked the keys go to the answer field, whatever was clicked or opened since.
+    WindowModel::setKeyWidget(this, [field = QPointer<SpellField>(SpellAttempt)]() -> QWidget * {
+        return field && !field->isReadOnly() ? field.data() : nullptr;
+    });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // Centred across the main screen; the open event sets the top edge before the first map.
     WindowPlace::centredOnScreen(this, openingTop());

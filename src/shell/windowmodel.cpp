@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -36,6 +37,63 @@ QHash<const QWidget *, Entry> &entries()
 {
     static QHash<const QWidget *, Entry> all;
     return all;
+}
+
+// Where a window's keys go (WindowModel::setKeyWidget).
+struct Keys {
+    std::function<QWidget *()> keyWidget; // the widget owed the keys now, or null
+    QPointer<QWidget> last; // the widget that had them last, the menu bar aside
+};
+
+QHash<const QWidget *, Keys> &keyEntries()
+{
+    static QHash<const QWidget *, Keys> all;
+    return all;
+}
+
+Keys &keysOf(QWidget *window)
+{
+    auto it = keyEntries().find(window);
+    if (it != keyEntries().end())
+        return *it;
+    QObject::connect(window, &QObject::destroyed, qApp, [window] { keyEntries().remove(window); });
+    return keyEntries()[window];
+}
+
+bool takesKeysNow(const QWidget *w, const QWidget *window)
+{
+    return w && w->window() == window && w->isVisible() && w->isEnabled() && !qobject_cast<const QMenuBar *>(w);
+}
+
+// The widget owed window's keys now, if one is.
+QWidget *owedKeys(const QWidget *window)
+{
+    auto it = keyEntries().constFind(window);
+    if (it == keyEntries().constEnd() || !it->keyWidget)
+        return nullptr;
+    QWidget *w = it->keyWidget();
+    return takesKeysNow(w, window) ? w : nullptr;
+}
+
+// Where window's keys belong: the widget owed them, else the one that had them last; null when
+// they go to the window itself (hangman takes typed letters there).
+QWidget *keyHome(const QWidget *window)
+{
+    if (QWidget *owed = owedKeys(window))
+        return owed;
+    auto it = keyEntries().constFind(window);
+    return it != keyEntries().constEnd() && takesKeysNow(it->last, window) ? it->last.data() : nullptr;
+}
+
+// The menu bar took the focus with no menu open (keyboard navigation after Escape or Alt alone):
+// the keys go back where they belong, and the bar leaves its navigation as it loses the focus. Typed
+// letters would otherwise open its menus, and Return choose their items.
+void menuBarLetGo(QMenuBar *bar)
+{
+    if (QWidget *home = keyHome(bar->window()))
+        home->setFocus(Qt::OtherFocusReason);
+    else
+        bar->clearFocus();
 }
 
 // Windows of the program that the model orders: not menus, tool tips or the desktop.
@@ -534,6 +592,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        // The widget owed its window's keys takes them once it can (the answer field made
+        // editable as a word is asked); a window activated again gives them to it (a question or
+        // a notice closed meanwhile).
+        if ((type == QEvent::ReadOnlyChange || type == QEvent::EnabledChange || type == QEvent::WindowActivate)
+            && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            QWidget *owed = owedKeys(w->window());
+            if (owed && (owed == w || type == QEvent::WindowActivate) && w->window()->focusWidget() != owed
+                && !QApplication::activePopupWidget())
+                owed->setFocus(Qt::OtherFocusReason);
+        }
+        // A menu closed while the bar held the focus (opened by its Alt key): the bar lets go.
+        if (type == QEvent::Hide && qobject_cast<QMenu *>(watched) && !QApplication::activePopupWidget()) {
+            if (auto *bar = qobject_cast<QMenuBar *>(QApplication::focusWidget()))
+                menuBarLetGo(bar);
+        }
         if (type == QEvent::ZOrderChange && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             if (w->isWindow() && isProgramWindow(w) && !isBackdrop(w)) {
@@ -702,6 +776,18 @@ void WindowModel::watch(QObject *application)
     qApp->installEventFilter(watch);
     Platform::watchPressAndFocus(watch, touched);
     Platform::showAgainToNewWindowManager(watch);
+    // The menu bar never keeps the keyboard; the widget that had it last is remembered.
+    QObject::connect(qApp, &QApplication::focusChanged, watch, [](QWidget *, QWidget *now) {
+        if (!now || !isProgramWindow(now->window()))
+            return;
+        if (auto *bar = qobject_cast<QMenuBar *>(now)) {
+            // With a menu open the bar takes keys only to move between its menus.
+            if (!QApplication::activePopupWidget())
+                menuBarLetGo(bar);
+            return;
+        }
+        keysOf(now->window()).last = now;
+    });
     // Qt itself may make a blocked window its focus window (seen after a click on another window).
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, watch, [](QWindow *focus) {
         if (!focus) {
@@ -721,4 +807,11 @@ void WindowModel::watch(QObject *application)
                 touched(w, false);
         }
     });
+}
+
+void WindowModel::setKeyWidget(QWidget *window, std::function<QWidget *()> keyWidget)
+{
+    keysOf(window).keyWidget = std::move(keyWidget);
+    if (QWidget *owed = owedKeys(window))
+        owed->setFocus(Qt::OtherFocusReason);
 }

@@ -11,6 +11,8 @@
 // for the window manager only, in front of each window of the program that is activated or shown
 // after it. Ownership never loops: an owner that would close a loop gives way to the main window,
 // and Qt's transient parents never form one (Qt's walk up a loop never ends).
+#include <functional>
+
 class QObject;
 class QWidget;
 
@@ -53,6 +55,13 @@ QWidget *waitingWindow();
 // blocks does: after a request that it refused (a close request on a window whose close question
 // waits).
 void bringWaitingToFront();
+
+// Where the keys of window go: to its key widget while keyWidget names one (the main window's answer
+// field while a word is asked), else to the widget that had them last. They come back there whenever
+// the window's menu bar would keep them (a menu closed by Escape, Alt pressed alone: the bar never
+// holds the keyboard), when the window is activated again (a question or a notice closed), and the
+// key widget takes them as soon as it can (a read-only field made editable, a disabled one enabled).
+void setKeyWidget(QWidget *window, std::function<QWidget *()> keyWidget);
 
 // Starts the application-wide watch; once, by the application object.
 void watch(QObject *application);
