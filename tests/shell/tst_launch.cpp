@@ -1,8 +1,10 @@
 // The pupil at launch, on every road the start-up can take: each case starts the program's
 // start-up in a process of its own, on a home written by hand, and reads back what the user
 // sees a moment later (the chooser, the pupil label, the welcome).
+#include "childhome.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pupilfile.h"
+#include "mainwindow/timers.h"
 #include "platform/cipher.h"
 #include "platform/speechengine.h"
 #include "platform/userlogin.h"
@@ -11,7 +13,6 @@
 #include "shell/class1.h"
 #include "shell/messagedialog.h"
 #include "shell/teacherpassword.h"
-#include "childhome.h"
 #include "startupanswers.h"
 #include "testenv.h"
 
@@ -47,11 +48,11 @@ int runChild(int argc, char *argv[])
 
     app.Event_Open();
     auto chooserUp = [] { return SubGroup::exists() && SubGroup::shared()->isVisible(); };
-    // The chooser comes a moment after the main window; wait well past that moment.
-    QDeadlineTimer deadline(3000);
-    while (!chooserUp() && !deadline.hasExpired())
-        QTest::qWait(20);
-    QTest::qWait(100);
+    // The chooser comes a moment after the main window, from the main window's deferred action that
+    // the launch arms when it wants one: once that has run, the chooser it made shows.
+    TestEnv::waitFor([] { return MainWindow::shared()->Timer2->Mode() == 0; }, 30000);
+    if (SubGroup::exists())
+        TestEnv::waitFor(chooserUp, 30000);
 
     QStringList report;
     const bool chooser = chooserUp();
