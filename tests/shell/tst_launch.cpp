@@ -16,7 +16,6 @@
 #include "startupanswers.h"
 #include "testenv.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +52,16 @@ int runChild(int argc, char *argv[])
     TestEnv::waitFor([] { return MainWindow::shared()->Timer2->Mode() == 0; }, 30000);
     if (SubGroup::exists())
         TestEnv::waitFor(chooserUp, 30000);
+    // And what the start-up put up on the way (a notice, a password question) has been seen and
+    // answered: the events it posted have run and none of it is still up.
+    bool posted = false;
+    QTimer::singleShot(0, [&posted] { posted = true; });
+    TestEnv::waitFor(
+        [&posted] {
+            return posted && !(MessageDialog1::exists() && MessageDialog1::shared()->isVisible())
+                   && !(PasswordModal::exists() && PasswordModal::shared()->isVisible());
+        },
+        30000);
 
     QStringList report;
     const bool chooser = chooserUp();
