@@ -175,9 +175,9 @@ QList<Step> script(const QString &answer, bool lateFocus, const QString &blue)
                       if (std::abs(content.center().x() - owner.center().x()) > 8)
                           return QStringLiteral("the question at %1 is not centred over %2")
                               .arg(XView::describe(content), XView::describe(owner));
-                      if (!XView::staysAbove(q, w, 5000))
+                      if (!XView::staysAbove(q, w, TestEnv::WindowWaitMs))
                           return QStringLiteral("the question is behind the class editor");
-                      if (!XView::keepsKeyboard(q, 5000))
+                      if (!XView::keepsKeyboard(q, TestEnv::WindowWaitMs))
                           return QStringLiteral("the question has not the keyboard; %1 has")
                               .arg(XView::keyboardOwner());
                       if (!lateFocus)
@@ -210,7 +210,7 @@ QList<Step> script(const QString &answer, bool lateFocus, const QString &blue)
                                       held.start();
                                   return held.isValid() && held.elapsed() >= 1000;
                               },
-                              8000);
+                              TestEnv::WindowWaitMs);
                           const QString went = owners.mid(0, 40).join(QStringLiteral(" > "));
                           if (!kept)
                               return QStringLiteral("after %1 the question did not keep the keyboard; it went: %2")

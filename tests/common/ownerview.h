@@ -96,7 +96,7 @@ inline QString centredOver(QWidget *window, QWidget *owner, bool both, bool tran
 // modal wait meanwhile; when none comes within timeoutMs, every modal window is closed and
 // *timedOut set.
 inline void whenFound(std::function<QWidget *()> find, std::function<void(QWidget *)> act, bool *timedOut,
-                      int timeoutMs = 15000)
+                      int timeoutMs = TestEnv::WindowWaitMs)
 {
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
     auto poll = std::make_shared<std::function<void()>>();

@@ -53,15 +53,15 @@ public:
         paplay.setProgram(m_paplay);
         paplay.setArguments({m_path});
         paplay.start();
-        if (!paplay.waitForStarted(5000)) {
+        if (!paplay.waitForStarted(TestEnv::WindowWaitMs)) {
             *why = QStringLiteral("paplay cannot start: %1").arg(paplay.errorString());
             return false;
         }
-        TestEnv::waitFor([&] { return paplay.state() == QProcess::NotRunning; }, 15000);
+        TestEnv::waitFor([&] { return paplay.state() == QProcess::NotRunning; });
         if (paplay.state() != QProcess::NotRunning) {
             paplay.kill();
             paplay.waitForFinished(3000);
-            *why = QStringLiteral("paplay did not end within 15 s");
+            *why = QStringLiteral("paplay did not end within %1 s").arg(TestEnv::WindowWaitMs / 1000);
             return false;
         }
         if (paplay.exitStatus() != QProcess::NormalExit || paplay.exitCode() != 0) {

@@ -260,10 +260,11 @@ public:
         QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput,
                          [this] { m_data += m_process->readAllStandardOutput(); });
         m_process->start();
-        if (!m_process->waitForStarted(5000))
+        // Bounded only to tell a missing server from a slow start on a loaded machine.
+        if (!m_process->waitForStarted(30000))
             return false;
         // The stream is up once the first samples arrive.
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(30000);
         while (m_data.isEmpty() && !deadline.hasExpired())
             QTest::qWait(10);
         return !m_data.isEmpty();

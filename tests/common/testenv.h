@@ -30,12 +30,13 @@ bool useWindowManagerDisplay();
 QString windowManager();
 // The teacher password password, hashed once per text for the whole run (a hash is slow on purpose).
 const TeacherPasswordHash &teacherPassword(const QString &password);
-// Polls cond, letting events run, until it holds or timeoutMs passes.
-bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000);
-// How long a test waits for a window to show or to become the active one. Qt's own 5 s is too
-// short for the sanitizer build on a machine whose every core is busy (a dialog was seen still
-// unexposed after 5 s there); a person waits until the window is there.
+// How long a test waits for what it reads of a window, the keyboard, a sound or another process to
+// come: bounded only so that a hang is reported. Qt's own 5 s is too short for the sanitizer build
+// on a machine whose every core is busy (a dialog was seen still unexposed after 5 s there); a
+// person waits until the window is there.
 constexpr int WindowWaitMs = 30000;
+// Polls cond, letting events run, until it holds or timeoutMs passes.
+bool waitFor(const std::function<bool()> &cond, int timeoutMs = WindowWaitMs);
 // QTest::qWaitForWindowExposed and qWaitForWindowActive with that patience.
 bool waitExposed(QWidget *window);
 bool waitExposed(QWindow *window);

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QMargins>
+#include <QPair>
 #include <QPoint>
 #include <QPointer>
 #include <QProcess>
@@ -204,7 +205,7 @@ constexpr int HoldMs = 500;
 
 // Waits until cond is true and has stayed true for HoldMs: the keyboard or the stacking as the
 // window manager leaves them, not as they pass by.
-inline bool holds(const std::function<bool()> &cond, int timeoutMs = 10000)
+inline bool holds(const std::function<bool()> &cond, int timeoutMs = TestEnv::WindowWaitMs)
 {
     QElapsedTimer since;
     return TestEnv::waitFor(
@@ -235,7 +236,7 @@ struct Settled {
 // HoldMs. Before that the server's answer is only a step of the window manager's work: kwin_x11
 // reparents a new window into a frame at 0,0 and places it after; xfwm4 grants a program's
 // resizes of a window being shown one by one, the window not yet mapped meanwhile.
-inline Settled settle(const QWidget *window, int timeoutMs = 15000)
+inline Settled settle(const QWidget *window, int timeoutMs = TestEnv::WindowWaitMs)
 {
     const QPointer<const QWidget> w(window);
     Settled s;
@@ -292,10 +293,10 @@ inline QRect framedRect(const QWidget *window)
 }
 
 // Whether window has the keyboard as the server says, and keeps it (see holds()).
-inline bool keepsKeyboard(const QWidget *window, int timeoutMs = 10000);
+inline bool keepsKeyboard(const QWidget *window, int timeoutMs = TestEnv::WindowWaitMs);
 
 // Whether a stays stacked above b (see holds()).
-inline bool staysAbove(const QWidget *a, const QWidget *b, int timeoutMs = 10000)
+inline bool staysAbove(const QWidget *a, const QWidget *b, int timeoutMs = TestEnv::WindowWaitMs)
 {
     const QPointer<const QWidget> pa(a), pb(b);
     return holds([&] { return pa && pb && above(pa, pb); }, timeoutMs);
@@ -353,10 +354,36 @@ inline bool takesKeys(const QWidget *window)
 
 // Waits as a person waits before typing: until window takes keys, and still does a moment later
 // (see holds()).
-inline bool waitTakesKeys(const QWidget *window, int timeoutMs = 5000)
+inline bool waitTakesKeys(const QWidget *window, int timeoutMs = TestEnv::WindowWaitMs)
 {
     const QPointer<const QWidget> w(window);
     return holds([&w] { return takesKeys(w); }, timeoutMs);
+}
+
+// Waits until keyboard (none: any window) has the keyboard and each pair's first window stands
+// above its second, and all of it has held (see holds()): where a step leaves the keyboard and the
+// stacking once the window manager is done, however late a loaded machine lets it finish. Bounded
+// only to report a hang. Empty once so; else what was last amiss, for messages.
+inline QString standsSo(const QWidget *keyboard, const QList<QPair<QWidget *, QWidget *>> &inFront,
+                        int timeoutMs = TestEnv::WindowWaitMs)
+{
+    const QPointer<const QWidget> k(keyboard);
+    QList<QPair<QPointer<QWidget>, QPointer<QWidget>>> pairs;
+    for (const auto &[front, back] : inFront)
+        pairs << qMakePair(QPointer<QWidget>(front), QPointer<QWidget>(back));
+    const auto amiss = [&]() -> QString {
+        for (const auto &[front, back] : pairs) {
+            if (!front || !back)
+                return QStringLiteral("a window of the step was closed");
+            if (!above(front, back))
+                return front->objectName() + QStringLiteral(" is not in front of ") + back->objectName();
+        }
+        if (keyboard && (!k || !k->isVisible() || !hasKeyboard(k)))
+            return QStringLiteral("the keyboard is not at ") +
+                   (k ? k->objectName() : QStringLiteral("a closed window"));
+        return {};
+    };
+    return holds([&] { return amiss().isEmpty(); }, timeoutMs) ? QString() : amiss();
 }
 
 // Whether the window manager shows window as the active one (_NET_ACTIVE_WINDOW on the root): it
@@ -374,7 +401,7 @@ inline bool shownActive(const QWidget *window)
 
 // Waits as a person waits before clicking in a window and typing on: the window takes keys and the
 // window manager shows it active, and both still hold a moment later (see holds()).
-inline bool waitTakesInput(const QWidget *window, int timeoutMs = 5000)
+inline bool waitTakesInput(const QWidget *window, int timeoutMs = TestEnv::WindowWaitMs)
 {
     const QPointer<const QWidget> w(window);
     return holds([&w] { return takesKeys(w) && shownActive(w); }, timeoutMs);
@@ -465,7 +492,7 @@ inline QString windowAt(const QPoint &p)
 // would take the click. The button's place is read anew each time: the window may still be moved
 // (a window manager placing it late on a busy machine). False when the window never came to front
 // there (where says what was there, and where the window stood) or xdotool failed.
-inline bool clickSeen(const QWidget *control, QString *where = nullptr, int timeoutMs = 10000,
+inline bool clickSeen(const QWidget *control, QString *where = nullptr, int timeoutMs = TestEnv::WindowWaitMs,
                       const QString &withKey = QString())
 {
     if (!control)

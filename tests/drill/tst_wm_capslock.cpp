@@ -13,12 +13,13 @@ namespace
 {
 const QString kWarning = QStringLiteral("Please turn caps lock off. Capitals are only used in proper nouns.");
 
-// Presses and releases Caps Lock on the display this test runs on.
+// Presses and releases Caps Lock on the display this test runs on; true once the lock has
+// changed as the program asks the keyboard.
 bool pressCapsLock()
 {
+    const bool before = Platform::capsLockOn();
     const bool done = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Caps_Lock")}) == 0;
-    QTest::qWait(200); // the server has the new state; let the window system catch up
-    return done;
+    return done && TestEnv::waitFor([before] { return Platform::capsLockOn() != before; });
 }
 } // namespace
 

@@ -117,7 +117,8 @@ void TstWmDrillKeyboard::everyAnswerReachesTheDrill()
         QVERIFY(type(typed));
         if (way == QLatin1String("submit")) {
             // The letters are all there before the click sends them.
-            TestEnv::waitFor([&] { return w->SpellAttempt->text().size() >= answer.size(); }, 5000);
+            TestEnv::waitFor([&] { return w->SpellAttempt->text().size() >= answer.size(); },
+                             TestEnv::WindowWaitMs);
             QVERIFY(click(w->SubmitButton));
         } else {
             QVERIFY(XView::pressKey(QStringLiteral("Return")));

@@ -55,7 +55,8 @@ DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/quorvel-no-bus" pulseaudio -D -
   --load=module-native-protocol-unix \
   --load="module-null-sink sink_name=test_sink" \
   --load="module-remap-source master=test_sink.monitor source_name=test_mic"
-for _ in $(seq 100); do
+# Up within 30 s even on a loaded machine; pactl below fails the script when it is not.
+for _ in $(seq 300); do
   pactl info >/dev/null 2>&1 && break
   sleep 0.1
 done

@@ -330,7 +330,13 @@ inline void commandDuringTheSentence(WaitFixture::Blue &blue)
     QCOMPARE(judged(), 0);
     QCOMPARE(main->SpellAttempt->text(), field);
     QVERIFY(!main->SpellAttempt->isReadOnly());
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(main->SpellAttempt));
-    QVERIFY2(XView::hasKeyboard(main), qPrintable(XView::keyboardAndStacking()));
+    // The keyboard where it was, as the window manager and the program leave it.
+    QVERIFY2(XView::holds([main] {
+                 return QApplication::focusWidget() == main->SpellAttempt && XView::hasKeyboard(main);
+             }),
+             qPrintable(QStringLiteral("focus at ")
+                        + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                       : QStringLiteral("nothing"))
+                        + XView::keyboardAndStacking()));
 }
 } // namespace DontQuitKit

@@ -17,6 +17,7 @@
 #include "shell/module1.h"
 #include "speech/speechchannel.h"
 #include "testeditor/testfile.h"
+#include "testenv.h"
 
 namespace DrillKit
 {
@@ -111,7 +112,7 @@ template <typename T> T *visibleWindow()
 // modal wait meanwhile. When none comes within timeoutMs, every modal window is closed and
 // *timedOut is set, so that a test fails instead of hanging.
 template <typename T>
-void whenShown(std::function<void(T *)> act, bool *timedOut = nullptr, int timeoutMs = 5000)
+void whenShown(std::function<void(T *)> act, bool *timedOut = nullptr, int timeoutMs = TestEnv::WindowWaitMs)
 {
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
     // The poll holds itself only weakly; the pending timer holds it, so it is freed once it stops.

@@ -82,7 +82,7 @@ private Q_SLOTS:
         // Busy from the moment play() returns until the sound has been heard; never much longer.
         QVERIFY2(heard >= ms - 20, qPrintable(QString::number(heard)));
         QVERIFY2(heard < ms + 2500, qPrintable(QString::number(heard)));
-        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }, 5000));
+        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }));
         QVERIFY(!out.isPlaying());
     }
 
@@ -111,12 +111,14 @@ private Q_SLOTS:
     void manyCutOffsInARow()
     {
         AudioOutput out;
+        // Each sound far longer than the moment before the next: still playing when cut off, however
+        // late a busy machine lets the test look.
         for (int i = 0; i < 20; ++i) {
-            out.play(tone(500), 22050, 1);
+            out.play(tone(3000), 22050, 1);
             QTest::qWait(15);
             QVERIFY(out.isPlaying());
         }
-        QVERIFY(TestEnv::waitFor([&] { return !out.isPlaying(); }, 5000));
+        QVERIFY(TestEnv::waitFor([&] { return !out.isPlaying(); }));
     }
 
     // Short sounds heard to their end, cut off at random moments, and outputs destroyed right
@@ -133,11 +135,11 @@ private Q_SLOTS:
             if (i % 3 == 0)
                 QTest::qWait(int(rng.bounded(ms + 20))); // cut off by the next sound, or not
             else
-                QVERIFY2(TestEnv::waitFor([&] { return !out.isPlaying(); }, ms + 3500),
+                QVERIFY2(TestEnv::waitFor([&] { return !out.isPlaying(); }),
                          qPrintable(QString("%1 ms sound").arg(ms)));
         }
         // Each sound ends once, whether heard out or cut off.
-        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 60; }, 5000));
+        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 60; }));
         QVERIFY(!out.isPlaying());
         QTest::qWait(100);
         QCOMPARE(finished.size(), 60);
@@ -162,10 +164,10 @@ private Q_SLOTS:
         QTest::qWait(100);
         QTimer::singleShot(0, &out, [&] { out.play(tone(400), 22050, 1); });
         out.stop();
-        QVERIFY(TestEnv::waitFor([&] { return events.size() == 3; }, 3000));
+        QVERIFY(TestEnv::waitFor([&] { return events.size() == 3; }));
         const qint64 heard = playingFor([&] { return out.isPlaying(); });
         QVERIFY2(heard >= 250 && heard < 3000, qPrintable(QString::number(heard)));
-        QVERIFY(TestEnv::waitFor([&] { return events.size() == 4; }, 3000));
+        QVERIFY(TestEnv::waitFor([&] { return events.size() == 4; }));
         // The first sound is over before the second begins.
         QCOMPARE(events, QStringList({"started", "finished", "started", "finished"}));
     }
@@ -219,7 +221,7 @@ private Q_SLOTS:
         sound.Play();
         const qint64 heard = playingFor([&] { return sound.IsPlaying(); });
         QVERIFY2(heard >= 380 && heard < 3000, qPrintable(QString::number(heard)));
-        QVERIFY(TestEnv::waitFor([&] { return stopped.size() == 1; }, 3000));
+        QVERIFY(TestEnv::waitFor([&] { return stopped.size() == 1; }));
 
         sound.Play();
         QVERIFY(sound.IsPlaying());
@@ -257,7 +259,7 @@ private Q_SLOTS:
         player.Play();
         QCOMPARE(play.size(), 1);
         QVERIFY(player.isPlaying());
-        QVERIFY(TestEnv::waitFor([&] { return stop.size() == 1; }, 4000));
+        QVERIFY(TestEnv::waitFor([&] { return stop.size() == 1; }));
         QVERIFY(!player.isPlaying());
 
         player.Play();

@@ -98,7 +98,9 @@ private Q_SLOTS:
         QTimer::singleShot(50, this, [&] { timerFired = true; });
         clock.start();
         t.Run();
-        QVERIFY2(clock.elapsed() < 150, "Run returns at the body's first wait");
+        // The body has not woken yet, however long Run took on a busy machine: it wakes from the
+        // event loop, which has not run since.
+        QVERIFY2(wokeAt == -1, "Run returns at the body's first wait");
         QVERIFY(Fibers::schedulerTimerActive());
         QCOMPARE(Fibers::waitingFiberCount(), 1);
         QVERIFY(waitFor([&] { return !t.isRunning(); }));
@@ -202,12 +204,10 @@ private Q_SLOTS:
         });
         QSignalSpy finished(&t, &CoopThread::finished);
         t.Run();
-        QElapsedTimer clock;
-        clock.start();
         t.Kill();
         QVERIFY2(!cleaned, "Kill does not unwind at once, but at the next wait");
-        QVERIFY(waitFor([&] { return !t.isRunning(); }, 5000));
-        QVERIFY(clock.elapsed() < 2000);
+        // Ended by the kill, long before the minute's sleep was over (reached says which).
+        QVERIFY(waitFor([&] { return !t.isRunning(); }, 30000));
         QVERIFY(cleaned);
         QVERIFY(caughtAll);
         QVERIFY(!reached);

@@ -48,7 +48,7 @@ int serverStreams()
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"),
                 {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+    if (!pactl.waitForFinished(30000) || pactl.exitCode() != 0) // a loaded machine starts it slowly
         return -1;
     const QList<QByteArray> lines = pactl.readAllStandardOutput().split('\n');
     return int(std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray &l) { return !l.trimmed().isEmpty(); }));
@@ -113,20 +113,20 @@ private Q_SLOTS:
         AudioOutput output;
         QSignalSpy finished(&output, &AudioOutput::finished);
         output.play(pcm, kRate, 1);
-        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }, 5000));
+        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }));
         QVERIFY(!output.isPlaying());
         QCOMPARE(serverStreams(), before + 1);
         if (then == QLatin1String("next")) {
             output.play(pcm, kRate, 1); // cuts what is left of the first
             QCOMPARE(finished.size(), 1);
-            QVERIFY(TestEnv::waitFor([&] { return finished.size() == 2; }, 5000));
+            QVERIFY(TestEnv::waitFor([&] { return finished.size() == 2; }));
             QCOMPARE(serverStreams(), before + 1);
             output.stop();
         } else if (then == QLatin1String("stop")) {
             output.stop();
             QCOMPARE(finished.size(), 1);
         }
-        QVERIFY2(TestEnv::waitFor([&] { return serverStreams() == before; }, 4000),
+        QVERIFY2(TestEnv::waitFor([&] { return serverStreams() == before; }),
                  qPrintable(QString::number(serverStreams())));
     }
 
@@ -187,7 +187,7 @@ private Q_SLOTS:
                 QVERIFY(playing());
                 QTest::qWait(500);
             }
-            QVERIFY(TestEnv::waitFor([&] { return !playing(); }, 5000));
+            QVERIFY(TestEnv::waitFor([&] { return !playing(); }));
             QTest::qWait(400);
         }
         const QVector<qint16> recorded = rec.stop();
@@ -263,7 +263,7 @@ private Q_SLOTS:
             starts << rec.size();
             output.play(pcm, kRate, 1);
             QVERIFY(TestEnv::waitFor([&] { return !output.isPlaying(); }, 15000));
-            TestEnv::waitFor([&] { return rec.peakSince(starts.last()) >= loud; }, 5000);
+            TestEnv::waitFor([&] { return rec.peakSince(starts.last()) >= loud; });
         }
         QVERIFY(rec.waitQuiet(500, loud, 10000));
         const QVector<qint16> recorded = rec.stop();
@@ -328,13 +328,13 @@ private Q_SLOTS:
                 QVERIFY(sound->IsPlaying());
                 QVERIFY(TestEnv::waitFor([&] { return !sound->IsPlaying(); }, 15000));
                 // One never heard is seen below.
-                TestEnv::waitFor([&] { return rec.peakSince(starts.last()) >= loud; }, 5000);
+                TestEnv::waitFor([&] { return rec.peakSince(starts.last()) >= loud; });
             }
             // The same sound once by another player, on the same load, recorded the same way.
             QVERIFY(rec.waitQuiet(300, loud, 10000));
             starts << rec.size();
             QV_NEED_SOUND(other.play(&why), qPrintable(why));
-            TestEnv::waitFor([&] { return rec.peakSince(starts.last()) >= loud; }, 5000);
+            TestEnv::waitFor([&] { return rec.peakSince(starts.last()) >= loud; });
             QVERIFY(rec.waitQuiet(300, loud, 10000));
         }
         const QVector<qint16> recorded = rec.stop();

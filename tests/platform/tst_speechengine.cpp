@@ -4,9 +4,43 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <cmath>
+
 class TestSpeechEngine : public QObject
 {
     Q_OBJECT
+
+    // Says text and watches the engine until it is idle: busy for expectedMs, not a moment less
+    // or more, whenever the test gets to look (a busy machine may let it look late, never early).
+    // since counts at least the time from the call, sinceReturned at most. Empty when so.
+    static QString busyFor(SilentSpeechEngine &engine, const QString &text, const SpeechSettings &settings,
+                           qint64 expectedMs)
+    {
+        QElapsedTimer since, sinceReturned;
+        since.start();
+        engine.say(text, settings);
+        sinceReturned.start();
+        if (!engine.isBusy())
+            return QStringLiteral("not busy once told to speak");
+        qint64 lastBusy = 0;
+        const bool idle = TestEnv::waitFor([&] {
+            const qint64 at = sinceReturned.elapsed();
+            if (!engine.isBusy())
+                return true;
+            lastBusy = at;
+            return false;
+        });
+        const qint64 idleAt = since.elapsed();
+        if (!idle)
+            return QStringLiteral("still busy after %1 ms").arg(idleAt);
+        if (idleAt < expectedMs)
+            return QStringLiteral("idle after %1 ms, before its %2 ms").arg(idleAt).arg(expectedMs);
+        if (lastBusy >= expectedMs)
+            return QStringLiteral("busy %1 ms into its %2 ms").arg(lastBusy).arg(expectedMs);
+        return {};
+    }
+
 private Q_SLOTS:
     void instanceFollowsEnvironment()
     {
@@ -55,15 +89,9 @@ private Q_SLOTS:
         settings.rate = rate;
         const int expected = SilentSpeechEngine::durationMs(text, rate);
         QVERIFY(expected >= 200);
-        QElapsedTimer t;
-        t.start();
-        engine.say(text, settings);
-        QVERIFY(engine.isBusy());
-        while (engine.isBusy())
-            QTest::qWait(5);
-        QVERIFY2(t.elapsed() >= expected && t.elapsed() < expected + 500,
-                 qPrintable(QString::number(t.elapsed())));
-        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }, 2000));
+        const QString wrong = busyFor(engine, text, settings, expected);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }));
         QCOMPARE(engine.transcript(), QStringList{text});
         QCOMPARE(engine.lastSettings().rate, rate);
     }
@@ -101,12 +129,11 @@ private Q_SLOTS:
     {
         SilentSpeechEngine engine;
         engine.setTimeScale(0.01);
-        QElapsedTimer t;
-        t.start();
-        engine.say(QString(300, 'x'), {});
-        QVERIFY(engine.isBusy());
-        QVERIFY(TestEnv::waitFor([&] { return !engine.isBusy(); }, 2000));
-        QVERIFY(t.elapsed() < 1000);
+        const QString text(300, 'x');
+        const qint64 whole = SilentSpeechEngine::durationMs(text, SpeechSettings().rate);
+        QVERIFY(whole >= 2000);
+        const QString wrong = busyFor(engine, text, {}, std::max<qint64>(1, std::llround(whole * 0.01)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     void espeakListsPersonVoices()

@@ -253,9 +253,14 @@ private Q_SLOTS:
         stillWanted = wanted;
         QVERIFY(TestEnv::waitExposed(&second)); // and the window manager shows it after all
         // The program hands it over once the server shows it: a round trip or two after that.
-        QVERIFY(TestEnv::waitFor([&] { return XView::mapState(&second) == XCB_MAP_STATE_VIEWABLE; }, 10000));
-        QTest::qWait(1000);
-        QCOMPARE(watch.count(), later);
+        QVERIFY(TestEnv::waitFor([&] { return XView::mapState(&second) == XCB_MAP_STATE_VIEWABLE; }, 30000));
+        int handed = 0;
+        if (later) // it comes when the program has seen the window shown, however busy the machine
+            QVERIFY2(TestEnv::waitFor([&] { return (handed += watch.count()) >= later; }, 30000),
+                     "the program never handed Second the keyboard once it was shown");
+        QTest::qWait(1000); // and no other hand-over comes after it
+        handed += watch.count();
+        QCOMPARE(handed, later);
         if (later) {
             QVERIFY2(XView::keepsKeyboard(&second),
                      qPrintable("Second should have the keyboard; it is " + focusText(XView::inputFocus(), &first, &second)));

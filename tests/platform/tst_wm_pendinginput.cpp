@@ -98,7 +98,7 @@ private Q_SLOTS:
         int seenAtCall = -1;
         QObject context;
         Platform::afterPendingInput(&context, [&] { seenAtCall = counted.seen; });
-        QVERIFY(TestEnv::waitFor([&] { return seenAtCall >= 0; }, 5000));
+        QVERIFY(TestEnv::waitFor([&] { return seenAtCall >= 0; }, TestEnv::WindowWaitMs));
         QCOMPARE(seenAtCall, messages);
     }
 
@@ -111,7 +111,7 @@ private Q_SLOTS:
         Platform::afterPendingInput(&kept, [&] { called << QStringLiteral("first"); });
         Platform::afterPendingInput(&kept, [&] { called << QStringLiteral("second"); });
         gone.reset();
-        QVERIFY(TestEnv::waitFor([&] { return called.size() >= 2; }, 5000));
+        QVERIFY(TestEnv::waitFor([&] { return called.size() >= 2; }, TestEnv::WindowWaitMs));
         QTest::qWait(200);
         QCOMPARE(called, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
     }

@@ -55,7 +55,7 @@ private Q_SLOTS:
         std::unique_ptr<QProcess> dying = startWindowManager(wm);
         QVERIFY2(dying->waitForStarted(15000), qPrintable(wm + QStringLiteral(" is needed")));
         first.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&first, 15000));
+        QVERIFY(TestEnv::waitExposed(&first));
 
         // A window manager stopped in the middle of a server grab holds every request of this
         // process until it dies, so another process kills it on a timer; the second window's
@@ -91,18 +91,24 @@ private Q_SLOTS:
         }
         QVERIFY2(caught, "the window's request never reached the stopped window manager");
 
-        // dying is the window manager started after the one that died.
-        const bool shown = TestEnv::waitFor([&] { return XView::mapState(&second) == 2; }, 15000);
+        // dying is the window manager started after the one that died. It takes over the windows
+        // one by one, in no set order (it may list the second before it has framed the first), and
+        // unmaps each a moment while it reparents it: each is read once the new one has done with it.
+        const bool shown = TestEnv::waitFor([&] { return XView::mapState(&second) == 2; }, 30000);
         const int mapState = XView::mapState(&second);
-        const bool listed = TestEnv::waitFor([&] { return XView::stackIndex(&second) >= 0; }, 5000);
+        const bool listed = TestEnv::waitFor([&] { return XView::stackIndex(&second) >= 0; }, 30000);
         // The first window, shown before, is the new one's as well.
-        const bool firstKept = XView::mapState(&first) == 2 && XView::stackIndex(&first) >= 0;
+        const bool firstKept = XView::holds(
+            [&] { return XView::mapState(&first) == 2 && XView::stackIndex(&first) >= 0; }, 30000);
+        const QString firstSeen = QStringLiteral("the first window: X map state %1, stacking index %2")
+                                      .arg(XView::mapState(&first))
+                                      .arg(XView::stackIndex(&first));
         second.hide();
         first.hide();
         DpiServer::end(*dying);
         QVERIFY2(shown, qPrintable(QStringLiteral("the window is not on screen (X map state %1)").arg(mapState)));
         QVERIFY2(listed, "the new window manager does not list the window");
-        QVERIFY(firstKept);
+        QVERIFY2(firstKept, qPrintable(firstSeen));
     }
 };
 

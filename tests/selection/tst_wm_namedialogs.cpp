@@ -130,10 +130,12 @@ private Q_SLOTS:
         QVERIFY(TestEnv::waitExposed(d));
         QVERIFY2(XView::keepsKeyboard(d),
                  qPrintable("the keyboard is with " + XView::keyboardOwner()));
-        QVERIFY(type(QStringLiteral("Eve Ray")));
-        QVERIFY(TestEnv::waitFor([d] { return d->NameEditField->text().size() >= 3; }, 3000));
-        QTest::qWait(300); // every key has arrived
-        QCOMPARE(d->NameEditField->text(), QStringLiteral("Eve Ray"));
+        const QString typed = QStringLiteral("Eve Ray");
+        QVERIFY(type(typed));
+        // Every key has arrived: as many letters as were typed (fewer, when one was lost, until the
+        // wait gives up).
+        TestEnv::waitFor([&] { return d->NameEditField->text().size() >= typed.size(); });
+        QCOMPARE(d->NameEditField->text(), typed);
         QCOMPARE(d->NewPupilClassListBox->selectedItems().size(), selectedRows); // the keys chose nothing
         d->CancelButton->click();
         QVERIFY(TestEnv::waitFor([] { return !NewPupil::exists(); }));

@@ -4,6 +4,7 @@
 #include "selection/newpupil.h"
 #include "shell/module1.h"
 #include "testenv.h"
+#include "xview.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -32,12 +33,12 @@ private Q_SLOTS:
         NewPupil *dialog = NewPupil::shared();
         dialog->show();
         QVERIFY(TestEnv::waitExposed(dialog));
-        QTest::qWait(300); // the window manager has placed it
 
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        // Content, not frames: the frame stands a title bar above it.
-        const QRect placed = dialog->geometry();
-        const QRect over = main->geometry();
+        // Content, not frames: the frame stands a title bar above it. Read from the server once the
+        // window manager has placed it.
+        const QRect placed = XView::settledContent(dialog);
+        const QRect over = XView::settledContent(main);
         QVERIFY2(qAbs(placed.center().x() - over.center().x()) <= 4,
                  qPrintable(QStringLiteral("dialog at %1..%2, main window at %3..%4")
                                 .arg(placed.left())

@@ -188,7 +188,8 @@ private Q_SLOTS:
             problems << what + XView::keyboardAndStacking();
         };
         const auto inFront = [main](const QWidget *box) {
-            return TestEnv::waitFor([&] { return XView::hasKeyboard(box) && XView::above(box, main); }, 5000);
+            return TestEnv::waitFor([&] { return XView::hasKeyboard(box) && XView::above(box, main); },
+                                    TestEnv::WindowWaitMs);
         };
         QTimer script;
         script.setInterval(20);
@@ -230,7 +231,7 @@ private Q_SLOTS:
             XView::pressKey(QStringLiteral("Escape"));
             bool handled = false;
             Platform::afterPendingInput(this, [&handled] { handled = true; });
-            TestEnv::waitFor([&handled] { return handled; }, 5000);
+            TestEnv::waitFor([&handled] { return handled; }, TestEnv::WindowWaitMs);
             if (!box || !box->isVisible()) {
                 fail(QStringLiteral("Escape closed the message"));
                 return;
@@ -240,7 +241,7 @@ private Q_SLOTS:
                 fail(QStringLiteral("the message's OK is not in front: %1 is there").arg(there));
                 if (box)
                     box->close();
-            } else if (!TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000)) {
+            } else if (!TestEnv::waitFor([] { return !MessageDialog1::exists(); }, TestEnv::WindowWaitMs)) {
                 fail(QStringLiteral("a click on OK did not answer the message"));
                 if (box)
                     box->close();

@@ -76,8 +76,8 @@ class TestWmSaveFailure : public QObject
 
     void fail(const QString &what) { m_problems << what + XView::keyboardAndStacking(); }
 
-    // Waits up to five seconds for the message to be in front of every window given, with the
-    // keyboard; the window model may need a moment after a click to take them back.
+    // Waits for the message to be in front of every window given, with the keyboard; the window
+    // model may need a moment after a click to take them back.
     bool inFrontWithKeyboard(const QWidget *box, const QList<const QWidget *> &behind)
     {
         return TestEnv::waitFor(
@@ -89,7 +89,7 @@ class TestWmSaveFailure : public QObject
                         return false;
                 return true;
             },
-            5000);
+            TestEnv::WindowWaitMs);
     }
 
     // Once the program has handled everything the X server sent up to now.
@@ -97,7 +97,7 @@ class TestWmSaveFailure : public QObject
     {
         bool handled = false;
         Platform::afterPendingInput(this, [&handled] { handled = true; });
-        TestEnv::waitFor([&handled] { return handled; }, 5000);
+        TestEnv::waitFor([&handled] { return handled; }, TestEnv::WindowWaitMs);
     }
 
     // What a person does with the message up: done from inside the settings window's OK.
@@ -153,7 +153,7 @@ class TestWmSaveFailure : public QObject
         QString there;
         if (!XView::clickSeen(box->PushButton1, &there))
             fail(QStringLiteral("the message is not in front at its OK: %1 is").arg(there));
-        if (!TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000)) {
+        if (!TestEnv::waitFor([] { return !MessageDialog1::exists(); }, TestEnv::WindowWaitMs)) {
             fail(QStringLiteral("a click on OK did not answer the message"));
             if (box)
                 box->close();

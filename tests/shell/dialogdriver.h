@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "testenv.h"
+
 namespace DialogDriver
 {
 // The visible top-level window of class T (by object name when given), or nullptr.
@@ -26,7 +28,7 @@ template <typename T> T *visibleWindow(const QString &objectName = QString())
 // window is closed so the test does not hang, and *timedOut is set.
 template <typename T>
 void whenShown(std::function<void(T *)> act, bool *timedOut = nullptr, const QString &objectName = QString(),
-               int timeoutMs = 5000)
+               int timeoutMs = TestEnv::WindowWaitMs)
 {
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
     auto poll = std::make_shared<std::function<void()>>();

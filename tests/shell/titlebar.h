@@ -192,7 +192,8 @@ inline int drawnTextWidth(const QWidget *window)
     xcb_connection_t *c = XView::connection();
     xcb_window_t labelWindow = 0;
     QRect at;
-    if (!c || !TestEnv::waitFor([&] { return !(at = label(window, &labelWindow)).isEmpty(); }, 5000))
+    if (!c || !TestEnv::waitFor([&] { return !(at = label(window, &labelWindow)).isEmpty(); },
+                                TestEnv::WindowWaitMs))
         return 0;
     std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
         xcb_get_image_reply(c,
@@ -214,6 +215,23 @@ inline int drawnTextWidth(const QWidget *window)
         }
     }
     return first < 0 ? 0 : last - first + 1;
+}
+
+// The label's width and the text's width drawn in it (see drawnTextWidth()) once openbox has done
+// drawing it: it draws the title bar anew when the window becomes the active one, when a loaded
+// machine lets it. Both read again until they have held for a moment; zeros when no text came.
+inline QPair<int, int> drawnAtRest(const QWidget *window)
+{
+    QPair<int, int> now{0, 0}, last{-1, -1};
+    const bool rest = XView::holds(
+        [&] {
+            now = {label(window).width(), drawnTextWidth(window)};
+            const bool same = now == last;
+            last = now;
+            return now.second > 0 && same;
+        },
+        TestEnv::WindowWaitMs);
+    return rest ? now : QPair<int, int>{0, 0};
 }
 
 // Whether the window manager gives the window a title bar at all.
@@ -253,7 +271,7 @@ inline QString shownTitle(const QWidget *window)
 }
 
 // Empty when the window's title is shown whole (or it has none); else what is wrong.
-inline QString cut(const QWidget *window, int timeoutMs = 5000)
+inline QString cut(const QWidget *window, int timeoutMs = TestEnv::WindowWaitMs)
 {
     const QString title = shownTitle(window);
     if (title.isEmpty() || !framedWithTitle(window))
@@ -284,11 +302,9 @@ inline QString drawnCut(QWidget *window)
     if (title.isEmpty())
         return QString();
     window->activateWindow();
-    if (!XView::keepsKeyboard(window, 5000))
+    if (!XView::keepsKeyboard(window, TestEnv::WindowWaitMs))
         return QStringLiteral("%1 did not take the keyboard").arg(window->objectName());
-    QTest::qWait(300); // drawn as the active window
-    const int label = TitleBar::label(window).width();
-    const int drawn = drawnTextWidth(window);
+    const auto [label, drawn] = drawnAtRest(window); // as drawn for the active window
 
     QWidget wide(nullptr, Qt::Window);
     wide.setObjectName(QStringLiteral("wide"));
@@ -301,11 +317,10 @@ inline QString drawnCut(QWidget *window)
     const int most = screen.width() - frame.left() - frame.right();
     wide.setGeometry(screen.left() + frame.left(), screen.bottom() - 120, std::min(most, window->width() + 400), 60);
     wide.show();
-    if (!TestEnv::waitFor([&wide] { return XView::hasKeyboard(&wide) && !TitleBar::label(&wide).isEmpty(); }, 5000))
+    if (!TestEnv::waitFor([&wide] { return XView::hasKeyboard(&wide) && !TitleBar::label(&wide).isEmpty(); },
+                          TestEnv::WindowWaitMs))
         return QStringLiteral("the wide window with \"%1\" did not come up").arg(title);
-    QTest::qWait(300);
-    const int wideLabel = TitleBar::label(&wide).width();
-    const int whole = drawnTextWidth(&wide);
+    const auto [wideLabel, whole] = drawnAtRest(&wide);
     if (whole <= 0 || drawn <= 0)
         return QStringLiteral("\"%1\": no text found in its label (%2 drawn, %3 in the wide window)")
             .arg(title)

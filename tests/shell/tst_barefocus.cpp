@@ -106,7 +106,7 @@ class TestBareFocus : public QObject
     // alike, as a person waits to see it before typing.
     static bool quitShortcutWorks()
     {
-        if (!XView::waitTakesKeys(MainWindow::shared(), 10000)) {
+        if (!XView::waitTakesKeys(MainWindow::shared(), TestEnv::WindowWaitMs)) {
             qWarning("the main window does not take keys: %s", qPrintable(XView::keyboardBothWays()));
             return false;
         }
@@ -115,7 +115,7 @@ class TestBareFocus : public QObject
         });
         if (!pressKeys(QStringLiteral("ctrl+q")))
             return false;
-        return TestEnv::waitFor([&] { return *answered; }, 5000);
+        return TestEnv::waitFor([&] { return *answered; }, TestEnv::WindowWaitMs);
     }
 
 private Q_SLOTS:

@@ -113,7 +113,7 @@ private Q_SLOTS:
                 // A person's click on OK, where the X server shows it.
                 TestEnv::waitExposed(box);
                 clicked = XView::clickAt(XView::centreOnScreen(box->PushButton1));
-                TestEnv::waitFor([box] { return !box->isVisible(); }, 10000);
+                TestEnv::waitFor([box] { return !box->isVisible(); }, TestEnv::WindowWaitMs);
                 answered = !MessageDialog1::exists();
             },
             &timedOut, QString(), opens ? 8000 : 20000);
@@ -123,7 +123,7 @@ private Q_SLOTS:
         if (opens) {
             // The browser was given the page and the launcher has ended well: no box, ever.
             const QString opened = browserPath + QStringLiteral(".opened");
-            QVERIFY(TestEnv::waitFor([&] { return QFile::exists(opened); }, 8000));
+            QVERIFY(TestEnv::waitFor([&] { return QFile::exists(opened); }, TestEnv::WindowWaitMs));
             // The watch for a box ends by itself.
             QVERIFY(TestEnv::waitFor([&] { return timedOut || !said.isEmpty(); }, 20000));
             QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));

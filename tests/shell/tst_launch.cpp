@@ -1,8 +1,10 @@
 // The pupil at launch, on every road the start-up can take: each case starts the program's
 // start-up in a process of its own, on a home written by hand, and reads back what the user
 // sees a moment later (the chooser, the pupil label, the welcome).
+#include "childhome.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pupilfile.h"
+#include "mainwindow/timers.h"
 #include "platform/cipher.h"
 #include "platform/speechengine.h"
 #include "platform/userlogin.h"
@@ -11,11 +13,9 @@
 #include "shell/class1.h"
 #include "shell/messagedialog.h"
 #include "shell/teacherpassword.h"
-#include "childhome.h"
 #include "startupanswers.h"
 #include "testenv.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,11 +47,21 @@ int runChild(int argc, char *argv[])
 
     app.Event_Open();
     auto chooserUp = [] { return SubGroup::exists() && SubGroup::shared()->isVisible(); };
-    // The chooser comes a moment after the main window; wait well past that moment.
-    QDeadlineTimer deadline(3000);
-    while (!chooserUp() && !deadline.hasExpired())
-        QTest::qWait(20);
-    QTest::qWait(100);
+    // The chooser comes a moment after the main window, from the main window's deferred action that
+    // the launch arms when it wants one: once that has run, the chooser it made shows.
+    TestEnv::waitFor([] { return MainWindow::shared()->Timer2->Mode() == 0; }, 30000);
+    if (SubGroup::exists())
+        TestEnv::waitFor(chooserUp, 30000);
+    // And what the start-up put up on the way (a notice, a password question) has been seen and
+    // answered: the events it posted have run and none of it is still up.
+    bool posted = false;
+    QTimer::singleShot(0, [&posted] { posted = true; });
+    TestEnv::waitFor(
+        [&posted] {
+            return posted && !(MessageDialog1::exists() && MessageDialog1::shared()->isVisible())
+                   && !(PasswordModal::exists() && PasswordModal::shared()->isVisible());
+        },
+        30000);
 
     QStringList report;
     const bool chooser = chooserUp();

@@ -11,6 +11,7 @@
 #include "shell/module1.h"
 #include "shell/reallyquit.h"
 #include "shell/suremodal.h"
+#include "shell/waitguard.h"
 #include "childhome.h"
 #include "testenv.h"
 
@@ -111,7 +112,8 @@ QList<Step> scriptFor(const QString &which)
                      since->start();
                      later([w] { w->LogoffButton->click(); });
                  }},
-                {"waiting", [since] { return since->elapsed() > 500; }, quit},
+                // A moment into the Log Off's wait for the lock, once it waits however late it began.
+                {"waiting", [since] { return WaitGuard::busy() && since->elapsed() > 500; }, quit},
                 {"quit question", quitAsked, answerQuit}};
     }
     if (which == QLatin1String("farewell"))

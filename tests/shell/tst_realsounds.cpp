@@ -77,7 +77,7 @@ bool hear(const std::function<void()> &play, const std::function<bool()> &playin
     play();
     if (!TestEnv::waitFor([&] { return !playing(); }, 15000))
         return false;
-    if (expectLoud && !TestEnv::waitFor([&] { return rec.peakSince(from) >= kQuiet; }, 10000))
+    if (expectLoud && !TestEnv::waitFor([&] { return rec.peakSince(from) >= kQuiet; }, TestEnv::WindowWaitMs))
         return false;
     if (!rec.waitQuiet(300, kQuiet, 10000))
         return false;

@@ -220,7 +220,7 @@ private Q_SLOTS:
         for (const QString &kept : work)
             guard.keepOpen(kept == state ? front
                                          : (kept == "class editor" ? PupilGroupsWindow::shared() : nullptr));
-        QVERIFY(TestEnv::waitFor([] { return !WaitGuard::shownLine().isEmpty(); }, 5000));
+        QVERIFY(TestEnv::waitFor([] { return !WaitGuard::shownLine().isEmpty(); }, TestEnv::WindowWaitMs));
         QCOMPARE(WaitGuard::shownLine(), text);
         QLabel *line = WaitGuard::lineLabel();
         QVERIFY(line && line->isVisible());
@@ -258,7 +258,8 @@ private Q_SLOTS:
         // Its box whole on the screen.
         QVERIFY(TestEnv::waitExposed(host));
         QStringList missing;
-        const bool whole = TestEnv::waitFor([&] { return (missing = missingSides(line)).isEmpty(); }, 3000);
+        const bool whole =
+            TestEnv::waitFor([&] { return (missing = missingSides(line)).isEmpty(); }, TestEnv::WindowWaitMs);
         QVERIFY2(whole, qPrintable(where + QStringLiteral(": its box lacks its side ") + missing.join(QStringLiteral(", "))));
     }
 

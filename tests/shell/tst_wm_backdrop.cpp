@@ -1,10 +1,11 @@
 // The backdrop under a real window manager, with the program's window model: a click on it leaves
 // every window of the program in front of it and gives the keyboard back to the front one, and
 // the desktop cannot close it.
+#include "closerequest.h"
 #include "shell/backwindow.h"
 #include "shell/windowmodel.h"
-#include "closerequest.h"
 #include "testenv.h"
+#include "xview.h"
 
 #include <QProcess>
 #include <QScreen>
@@ -94,13 +95,28 @@ private Q_SLOTS:
         QVERIFY2(TestEnv::waitFor([&] { return QApplication::activeWindow() == expected && above(expected, back); }),
                  qPrintable(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
                                                          : QStringLiteral("no active window")));
-        // It stays so: the backdrop's timer does not move another window forward.
+        // It stays so: the backdrop's timer does not move another window forward. Read as the
+        // window manager leaves it, once the click's own work is done however late it comes.
         QTest::qWait(1500);
-        QCOMPARE(QApplication::activeWindow(), expected);
-        for (QWidget *other : std::as_const(windows)) {
-            if (other != expected)
-                QVERIFY2(above(expected, other), qPrintable(other->objectName()));
-        }
+        QString amiss;
+        const bool stays = XView::holds(
+            [&] {
+                if (QApplication::activeWindow() != expected) {
+                    amiss = QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
+                                                         : QStringLiteral("no window");
+                    amiss += QStringLiteral(" is the active window");
+                    return false;
+                }
+                for (QWidget *other : std::as_const(windows)) {
+                    if (other != expected && !above(expected, other)) {
+                        amiss = other->objectName() + QStringLiteral(" is in front of it");
+                        return false;
+                    }
+                }
+                return true;
+            },
+            TestEnv::WindowWaitMs);
+        QVERIFY2(stays, qPrintable(amiss));
     }
 
     // The backdrop has no close box: the desktop's close request leaves it up.

@@ -13,6 +13,7 @@
 // transient parents makes Qt spin on the next click), no window is a transient of the whole
 // program, and a real Return or Escape answers what waits.
 #include "mainwindow/mainwindow.h"
+#include "platform/audioinput.h"
 #include "results/resultswindow.h"
 #include "selection/newclass.h"
 #include "selection/subgroup.h"
@@ -88,9 +89,11 @@ QWidget *openWindow(const QString &which)
         return ResultsWindow::shared();
     if (which == QLatin1String("editor")) {
         MainWindow::shared()->NewTestMethod();
-        // Without a recording device the editor says so first: a person answers that.
-        if (TestEnv::waitFor([] { return DialogDriver::visibleWindow<QMessageBox>(QStringLiteral("NoDeviceMessage")); },
-                             2000))
+        // Without a recording device the editor says so first, once it is on screen: a person
+        // answers that.
+        if (!AudioInput::hasDevice()
+            && TestEnv::waitFor(
+                [] { return DialogDriver::visibleWindow<QMessageBox>(QStringLiteral("NoDeviceMessage")); }))
             DialogDriver::visibleWindow<QMessageBox>(QStringLiteral("NoDeviceMessage"))->accept();
         return TestEditor::shared();
     }
@@ -284,19 +287,9 @@ struct Steps {
         const auto state = XView::keyboardAndStacking;
         if (!answers())
             return fail(step + QStringLiteral(": the program does not answer"));
-        if (keyboard
-            && !TestEnv::waitFor([keyboard] { return keyboard->isVisible() && XView::hasKeyboard(keyboard); }, 5000))
-            return fail(step + QStringLiteral(": the keyboard is not at ") + keyboard->objectName() + state());
-        for (const auto &[front, back] : inFront) {
-            if (!XView::staysAbove(front, back, 5000))
-                return fail(step + QStringLiteral(": ") + front->objectName() + QStringLiteral(" is not in front of ")
-                            + back->objectName() + state());
-        }
-        if (keyboard) {
-            QTest::qWait(200); // and keeps it
-            if (!XView::hasKeyboard(keyboard))
-                return fail(step + QStringLiteral(": the keyboard left ") + keyboard->objectName() + state());
-        }
+        // The keyboard and the stacking as the window manager leaves them, and they stay so.
+        if (const QString amiss = XView::standsSo(keyboard, inFront); !amiss.isEmpty())
+            return fail(step + QStringLiteral(": ") + amiss + state());
         const QString fault = orderFault();
         if (!fault.isEmpty())
             return fail(step + QStringLiteral(": ") + fault);
@@ -357,8 +350,9 @@ struct Steps {
                         + QStringLiteral(" does not take keys: the keyboard is ") + XView::keyboardBothWays());
         if (!XView::pressKey(keys))
             return fail(QStringLiteral("xdotool failed"));
-        return TestEnv::waitFor(answered, 5000) || fail(step + QStringLiteral(": ") + keys + QStringLiteral(" did not answer")
-                                                       + QStringLiteral(" (keyboard at ") + XView::keyboardOwner() + u')');
+        return TestEnv::waitFor(answered, TestEnv::WindowWaitMs) ||
+               fail(step + QStringLiteral(": ") + keys + QStringLiteral(" did not answer") +
+                    QStringLiteral(" (keyboard at ") + XView::keyboardOwner() + u')');
     }
 };
 
@@ -490,19 +484,22 @@ private Q_SLOTS:
             // A window the chooser blocks hands the keyboard to the notice; another keeps it.
             const bool blocked = chooserUp && target == main;
             QWidget *keyboard = blocked ? static_cast<QWidget *>(box) : target.data();
-            QVERIFY2(TestEnv::waitFor([&] { return box && XView::hasKeyboard(keyboard); }, 5000),
-                     qPrintable(QStringLiteral("after a click on %1 (at %6,%7, on %8) the keyboard is not at %2 but at "
-                                               "%3 (for Qt at %4); stacking %5")
-                                    .arg(target->objectName(), keyboard->objectName(), XView::keyboardOwner(),
-                                         QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->objectName()
-                                                                        : QStringLiteral("none"),
-                                         stackingText())
-                                    .arg(p.x())
-                                    .arg(p.y())
-                                    .arg(clickedOn)));
-            QVERIFY2(TestEnv::waitFor([&] { return shownFrontToBack().value(0) == box; }, 5000),
-                     qPrintable(QStringLiteral("after a click on %1 the notice is not in front: %2")
-                                    .arg(target->objectName(), stackingText())));
+            QVERIFY2(
+                TestEnv::waitFor([&] { return box && XView::hasKeyboard(keyboard); }, TestEnv::WindowWaitMs),
+                qPrintable(
+                    QStringLiteral("after a click on %1 (at %6,%7, on %8) the keyboard is not at %2 but at "
+                                   "%3 (for Qt at %4); stacking %5")
+                        .arg(target->objectName(), keyboard->objectName(), XView::keyboardOwner(),
+                             QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->objectName()
+                                                            : QStringLiteral("none"),
+                             stackingText())
+                        .arg(p.x())
+                        .arg(p.y())
+                        .arg(clickedOn)));
+            QVERIFY2(
+                TestEnv::waitFor([&] { return shownFrontToBack().value(0) == box; }, TestEnv::WindowWaitMs),
+                qPrintable(QStringLiteral("after a click on %1 the notice is not in front: %2")
+                               .arg(target->objectName(), stackingText())));
             watch.stop();
             if (heldBack) {
                 // From where it was before the click; a blocked main window's keyboard may go to
@@ -524,7 +521,8 @@ private Q_SLOTS:
         QVERIFY2(XView::waitTakesKeys(box),
                  qPrintable(QStringLiteral("the notice does not take keys: the keyboard is ") + XView::keyboardBothWays()));
         QVERIFY(XView::pressKey(QStringLiteral("Return")));
-        QVERIFY2(TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000), "Return did not answer the notice");
+        QVERIFY2(TestEnv::waitFor([] { return !MessageDialog1::exists(); }, TestEnv::WindowWaitMs),
+                 "Return did not answer the notice");
         if (chooserUp) {
             // Then the chooser has the keyboard, and Escape cancels it.
             QPointer<SubGroup> chooser = SubGroup::exists() ? SubGroup::shared() : nullptr;
@@ -535,8 +533,9 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("the chooser does not take keys after the notice: the keyboard is ")
                                 + XView::keyboardBothWays()));
             QVERIFY(XView::pressKey(QStringLiteral("Escape")));
-            QVERIFY2(TestEnv::waitFor([&] { return !chooser || !chooser->isVisible(); }, 5000),
-                     "Escape did not cancel the chooser");
+            QVERIFY2(
+                TestEnv::waitFor([&] { return !chooser || !chooser->isVisible(); }, TestEnv::WindowWaitMs),
+                "Escape did not cancel the chooser");
         }
     }
 
@@ -590,9 +589,10 @@ private Q_SLOTS:
         QWidget *within = main->isVisible() ? static_cast<QWidget *>(main) : TestEditor::shared();
         within->raise();
         within->activateWindow();
-        QVERIFY2(XView::keepsKeyboard(within, 5000),
-                 qPrintable(within->objectName() + QStringLiteral(" did not get the keyboard: it is ")
-                            + XView::keyboardBothWays() + XView::keyboardAndStacking() + QStringLiteral(" focus 0x") + QString::number(XView::inputFocus(), 16)));
+        QVERIFY2(XView::keepsKeyboard(within, TestEnv::WindowWaitMs),
+                 qPrintable(within->objectName() + QStringLiteral(" did not get the keyboard: it is ") +
+                            XView::keyboardBothWays() + XView::keyboardAndStacking() +
+                            QStringLiteral(" focus 0x") + QString::number(XView::inputFocus(), 16)));
 
         Seen seen;
         const QString key = modal == QLatin1String("stop") || modal == QLatin1String("quit")
@@ -698,9 +698,10 @@ private Q_SLOTS:
         });
         main->raise();
         main->activateWindow();
-        QVERIFY2(XView::keepsKeyboard(main, 5000),
-                 qPrintable(QStringLiteral("the main window did not get the keyboard: it is ") + XView::keyboardBothWays()
-                            + XView::keyboardAndStacking() + QStringLiteral(" focus 0x") + QString::number(XView::inputFocus(), 16)));
+        QVERIFY2(XView::keepsKeyboard(main, TestEnv::WindowWaitMs),
+                 qPrintable(QStringLiteral("the main window did not get the keyboard: it is ") +
+                            XView::keyboardBothWays() + XView::keyboardAndStacking() +
+                            QStringLiteral(" focus 0x") + QString::number(XView::inputFocus(), 16)));
         if (scenario.startsWith(QLatin1String("backdrop"))) {
             back = BackWindow::shared();
             back->show();
@@ -730,7 +731,8 @@ private Q_SLOTS:
                 from = MessageDialog1::shared();
                 QVERIFY(TestEnv::waitExposed(from));
             }
-            QVERIFY(TestEnv::waitFor([&] { return from && XView::hasKeyboard(from); }, 5000));
+            QVERIFY(
+                TestEnv::waitFor([&] { return from && XView::hasKeyboard(from); }, TestEnv::WindowWaitMs));
             DialogDriver::whenShown<QDialog>(
                 [&](QDialog *question) {
                     QPointer<QDialog> q(question);
@@ -768,7 +770,8 @@ private Q_SLOTS:
             open << editor.data();
             editor->show();
             QVERIFY(TestEnv::waitExposed(editor));
-            QVERIFY(TestEnv::waitFor([&] { return editor && XView::hasKeyboard(editor); }, 5000));
+            QVERIFY(TestEnv::waitFor([&] { return editor && XView::hasKeyboard(editor); },
+                                     TestEnv::WindowWaitMs));
             DialogDriver::whenShown<QDialog>(
                 [&](QDialog *chooser) {
                     QPointer<QDialog> c(chooser);
@@ -962,8 +965,8 @@ private:
             if (modal && modal->isVisible())
                 modal->close();
         });
-        if (!TestEnv::waitExposed(asked)
-            || !TestEnv::waitFor([&] { return modal && XView::hasKeyboard(modal); }, 5000))
+        if (!TestEnv::waitExposed(asked) ||
+            !TestEnv::waitFor([&] { return modal && XView::hasKeyboard(modal); }, TestEnv::WindowWaitMs))
             return seen.fail(QStringLiteral("%1 did not open with the keyboard").arg(asked->objectName()));
         QList<QPointer<QWidget>> clicks{within};
         clicks += open;
@@ -981,12 +984,13 @@ private:
             QTest::qWait(400); // whatever the window manager and the program do on a click, they have done
             const bool blocked = blocksAll || target == within;
             QWidget *keyboard = blocked ? modal.data() : target.data();
-            bool ok = TestEnv::waitFor([&] { return modal && XView::hasKeyboard(keyboard); }, 5000);
-            QTest::qWait(200); // and keeps it
-            if (!ok || !modal || !XView::hasKeyboard(keyboard))
+            // The keyboard there once the window manager is done, and it keeps it.
+            if (!modal ||
+                !XView::holds([&] { return modal && XView::hasKeyboard(keyboard); }, TestEnv::WindowWaitMs))
                 return seen.fail(QStringLiteral("after a click on %1 the keyboard is not at %2")
                                      .arg(target->objectName(), keyboard->objectName()));
-            if (blocked && !TestEnv::waitFor([&] { return modal && XView::above(modal, target); }, 5000))
+            if (blocked && !TestEnv::waitFor([&] { return modal && XView::above(modal, target); },
+                                             TestEnv::WindowWaitMs))
                 return seen.fail(QStringLiteral("after a click on %1 %2 is behind it")
                                      .arg(target->objectName(), modal->objectName()));
         }
@@ -994,7 +998,7 @@ private:
             return seen.fail(QStringLiteral("the question does not take keys: the keyboard is ") + XView::keyboardBothWays());
         if (!XView::pressKey(key))
             return seen.fail(QStringLiteral("xdotool failed"));
-        if (!TestEnv::waitFor([&] { return !modal || !modal->isVisible(); }, 5000))
+        if (!TestEnv::waitFor([&] { return !modal || !modal->isVisible(); }, TestEnv::WindowWaitMs))
             return seen.fail(key + QStringLiteral(" did not answer ") + modal->objectName());
     }
 

@@ -50,13 +50,14 @@ private Q_SLOTS:
         QVERIFY(TestEnv::waitExposed(main));
         QVERIFY(TestEnv::waitExposed(box));
         QTest::qWait(300); // the main window's own activation, if any, has come
-        QVERIFY2(XView::staysAbove(box, main, 5000), "the notice opened behind the main window");
-        QVERIFY2(XView::keepsKeyboard(box, 5000), "the notice has not the keyboard");
+        QVERIFY2(XView::staysAbove(box, main, TestEnv::WindowWaitMs),
+                 "the notice opened behind the main window");
+        QVERIFY2(XView::keepsKeyboard(box, TestEnv::WindowWaitMs), "the notice has not the keyboard");
 
         QVERIFY(XView::clickAt(XView::blankOfMainWindow(XView::contentRect(main))));
-        QVERIFY(XView::keepsKeyboard(main, 5000));
-        QTest::qWait(300);
-        QVERIFY2(XView::above(box, main), "a click on the main window sent the notice behind it");
+        QVERIFY(XView::keepsKeyboard(main, TestEnv::WindowWaitMs));
+        QVERIFY2(XView::staysAbove(box, main, TestEnv::WindowWaitMs),
+                 "a click on the main window sent the notice behind it");
         box->close();
         QVERIFY(TestEnv::waitFor([] { return !MessageDialog1::exists(); }));
     }

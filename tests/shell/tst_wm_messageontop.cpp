@@ -84,7 +84,7 @@ private Q_SLOTS:
             main = MainWindow::shared();
             main->show();
             main->activateWindow();
-            QVERIFY(XView::keepsKeyboard(main, 5000));
+            QVERIFY(XView::keepsKeyboard(main, TestEnv::WindowWaitMs));
             main->ShowResultsMethod(); // no pupil: the box says so and the main window goes on
             QVERIFY(MessageDialog1::exists());
         }
@@ -92,15 +92,16 @@ private Q_SLOTS:
         QVERIFY(TestEnv::waitExposed(main));
         QVERIFY(TestEnv::waitExposed(box));
         // In front, with the keyboard.
-        QVERIFY2(XView::staysAbove(box, main, 5000), "the box opened behind the main window");
-        QVERIFY2(XView::keepsKeyboard(box, 5000), "the box has not the keyboard");
+        QVERIFY2(XView::staysAbove(box, main, TestEnv::WindowWaitMs),
+                 "the box opened behind the main window");
+        QVERIFY2(XView::keepsKeyboard(box, TestEnv::WindowWaitMs), "the box has not the keyboard");
 
         QWidget *cover = main;
         if (then == "click") {
             // A person clicks the main window beside the box.
             const QRect mainRect = XView::contentRect(main);
             QVERIFY(XView::clickAt(XView::blankOfMainWindow(mainRect)));
-            QVERIFY(XView::keepsKeyboard(main, 5000));
+            QVERIFY(XView::keepsKeyboard(main, TestEnv::WindowWaitMs));
         } else {
             // The same click opens a chooser after the box (as when the network folder is lost).
             Module1::Selector = 1;
@@ -109,13 +110,13 @@ private Q_SLOTS:
             cover = chooser;
         }
         QTest::qWait(300); // whatever the window manager would do, it has done
-        QVERIFY2(XView::staysAbove(box, cover, 5000),
+        QVERIFY2(XView::staysAbove(box, cover, TestEnv::WindowWaitMs),
                  qPrintable(QStringLiteral("the box went behind ") + cover->objectName()));
         QVERIFY2(overlaps(box, cover), "the box and the other window must overlap for this test");
-        QVERIFY(TestEnv::waitFor([box] { return boxShownOnScreen(box) > 0.98; }, 5000));
+        QVERIFY(TestEnv::waitFor([box] { return boxShownOnScreen(box) > 0.98; }, TestEnv::WindowWaitMs));
         if (cover != main) {
             // The box has the keyboard over the chooser, and a click on OK ends it.
-            QVERIFY2(XView::keepsKeyboard(box, 5000),
+            QVERIFY2(XView::keepsKeyboard(box, TestEnv::WindowWaitMs),
                      "the box has not the keyboard over the chooser");
             const QRect ok(XView::contentOrigin(box) + box->PushButton1->mapTo(box, QPoint(0, 0)),
                            box->PushButton1->size());

@@ -20,6 +20,7 @@
 #include "testenv.h"
 #include "xview.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -125,7 +126,7 @@ private Q_SLOTS:
         main->activateWindow();
         if (!XView::keepsKeyboard(main, 3000))
             QVERIFY(XView::clickAt(XView::blankOfMainWindow(XView::contentRect(main))));
-        QVERIFY(XView::keepsKeyboard(main, 5000));
+        QVERIFY(XView::keepsKeyboard(main, TestEnv::WindowWaitMs));
     }
 
     void keyboardBackToQuestion_data()
@@ -247,15 +248,17 @@ private Q_SLOTS:
             }
             dialog->show();
             QVERIFY(TestEnv::waitExposed(dialog));
-            QVERIFY2(TestEnv::waitFor([&] { return dialog && XView::hasKeyboard(dialog); }, 5000),
-                     qPrintable(at + QStringLiteral("the dialog did not open with the keyboard; it is at ")
-                                + keyboardAtServer()));
+            QVERIFY2(
+                TestEnv::waitFor([&] { return dialog && XView::hasKeyboard(dialog); }, TestEnv::WindowWaitMs),
+                qPrintable(at + QStringLiteral("the dialog did not open with the keyboard; it is at ") +
+                           keyboardAtServer()));
 
             XView::settledContent(window);
             const QPoint beside = uncoveredPointOfMain({window.data(), dialog.data()});
             QVERIFY2(beside.x() >= 0, "no part of the main window shows beside the windows that close");
             QVERIFY(XView::movePointerTo(beside));
-            QTest::qWait(200); // the pointer has arrived, as when a person rests it there
+            // The pointer there as the server says, as when a person rests it there.
+            QVERIFY(TestEnv::waitFor([&] { return QCursor::pos() == beside; }));
 
             if (owner.endsWith(QLatin1String("Escape"))) {
                 QVERIFY2(XView::waitTakesKeys(dialog),
@@ -275,12 +278,13 @@ private Q_SLOTS:
             }
             // The owner goes once closed, and its dialog with it.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QVERIFY2(TestEnv::waitFor([&] { return (!window || !window->isVisible()) && (!dialog || !dialog->isVisible()); },
-                                      5000),
-                     qPrintable(at + QStringLiteral("the dialog and its owner did not close")));
-            bool back = XView::keepsKeyboard(main, 5000);
-            QTest::qWait(500); // a person's pause before the next key; whatever the program does meanwhile, it has done
-            back = back && XView::hasKeyboard(main);
+            QVERIFY2(
+                TestEnv::waitFor(
+                    [&] { return (!window || !window->isVisible()) && (!dialog || !dialog->isVisible()); },
+                    TestEnv::WindowWaitMs),
+                qPrintable(at + QStringLiteral("the dialog and its owner did not close")));
+            // As a person waits before the next key: the keyboard there, and still there a moment later.
+            const bool back = XView::keepsKeyboard(main, TestEnv::WindowWaitMs);
             const QString seen = keyboardAtServer() + QStringLiteral(" as the X server says, at ")
                                  + (QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
                                                                  : QStringLiteral("no window"))
@@ -288,8 +292,11 @@ private Q_SLOTS:
             QVERIFY2(back, qPrintable(at + QStringLiteral("the main window did not get the keyboard back; it is at ") + seen));
             const int before = keys.presses;
             QVERIFY(XView::pressKey(QStringLiteral("shift")));
-            QVERIFY2(TestEnv::waitFor([&] { return keys.presses > before; }, 5000),
-                     qPrintable(at + QStringLiteral("a key typed did not reach the main window; the keyboard is at ") + seen));
+            QVERIFY2(
+                TestEnv::waitFor([&] { return keys.presses > before; }, TestEnv::WindowWaitMs),
+                qPrintable(at +
+                           QStringLiteral("a key typed did not reach the main window; the keyboard is at ") +
+                           seen));
         }
         qApp->removeEventFilter(&keys);
     }
@@ -315,29 +322,29 @@ private:
                 question->close();
             return seen;
         };
-        if (!TestEnv::waitExposed(asked) || !XView::keepsKeyboard(asked, 5000))
+        if (!TestEnv::waitExposed(asked) || !XView::keepsKeyboard(asked, TestEnv::WindowWaitMs))
             return fail(QStringLiteral("the question did not get the keyboard when it opened"));
 
         if (over.contains(QLatin1String("notice"))) {
             // As when a document is handed over from the file manager meanwhile.
             Class1::App()->Event_OpenDocument(QString());
             MessageDialog1 *box = MessageDialog1::exists() ? MessageDialog1::shared() : nullptr;
-            if (!box || !TestEnv::waitExposed(box)
-                || !XView::keepsKeyboard(box, 5000))
+            if (!box || !TestEnv::waitExposed(box) || !XView::keepsKeyboard(box, TestEnv::WindowWaitMs))
                 return fail(QStringLiteral("the notice did not open with the keyboard"));
         }
         if (over.contains(QLatin1String("chooser"))) {
             Module1::Selector = 1;
             QPointer<SubGroup> chooser = SubGroup::shared();
-            if (!TestEnv::waitExposed(chooser) || !XView::keepsKeyboard(chooser, 5000))
+            if (!TestEnv::waitExposed(chooser) || !XView::keepsKeyboard(chooser, TestEnv::WindowWaitMs))
                 return fail(QStringLiteral("the chooser did not open with the keyboard"));
-            if (!clickButton(chooser->CancelButton) || !TestEnv::waitFor([&] { return !chooser || !chooser->isVisible(); }, 5000))
+            if (!clickButton(chooser->CancelButton) ||
+                !TestEnv::waitFor([&] { return !chooser || !chooser->isVisible(); }, TestEnv::WindowWaitMs))
                 return fail(QStringLiteral("the chooser did not close"));
         }
         if (over.contains(QLatin1String("about"))) {
             Class1::App()->_AboutQuorvelMenu_Action();
             about = AboutBox::shared();
-            if (!TestEnv::waitExposed(about) || !XView::keepsKeyboard(about, 5000))
+            if (!TestEnv::waitExposed(about) || !XView::keepsKeyboard(about, TestEnv::WindowWaitMs))
                 return fail(QStringLiteral("the About window did not open with the keyboard"));
         }
         if (over.contains(QLatin1String("click main"))) {
@@ -349,7 +356,8 @@ private:
             QTest::qWait(500); // whatever the window manager and the program do on the click, they have done
         }
         if (about) {
-            if (!XView::closeRequest(about) || !TestEnv::waitFor([&] { return !about || !about->isVisible(); }, 5000))
+            if (!XView::closeRequest(about) ||
+                !TestEnv::waitFor([&] { return !about || !about->isVisible(); }, TestEnv::WindowWaitMs))
                 return fail(QStringLiteral("the About window did not close"));
         }
         if (over.contains(QLatin1String("alert"))) {
@@ -359,14 +367,15 @@ private:
             QString notEnded;
             DialogDriver::whenShown<QMessageBox>(
                 [&](QMessageBox *alert) {
-                    alertHadKeyboard = TestEnv::waitExposed(alert)
-                                       && XView::keepsKeyboard(alert, 5000);
+                    alertHadKeyboard =
+                        TestEnv::waitExposed(alert) && XView::keepsKeyboard(alert, TestEnv::WindowWaitMs);
                     const QString where = QStringLiteral("alert at ") + XView::describe(XView::contentRect(alert))
                                           + QStringLiteral(" as the X server says, ")
                                           + XView::describe(QRect(alert->mapToGlobal(QPoint(0, 0)), alert->size()))
                                           + QStringLiteral(" as Qt says") + XView::keyboardAndStacking();
                     // Ended by hand when the person's click or key did not end it: its wait holds the test.
-                    if (!dismiss(alertOk(), how) || !TestEnv::waitFor([] { return !alertOk(); }, 5000)) {
+                    if (!dismiss(alertOk(), how) ||
+                        !TestEnv::waitFor([] { return !alertOk(); }, TestEnv::WindowWaitMs)) {
                         notEnded = QStringLiteral("the alert did not close on ") + how + QStringLiteral("; before: ")
                                    + where + QStringLiteral("; after: ") + XView::keyboardAndStacking();
                         if (QPushButton *ok = alertOk())
@@ -383,32 +392,34 @@ private:
                 // Still in front of the question: the notice has the keyboard, not the question.
                 MessageDialog1 *box = MessageDialog1::shared();
                 QTest::qWait(500); // whatever the program does when a window closes, it has done
-                if (!XView::keepsKeyboard(box, 5000))
+                if (!XView::keepsKeyboard(box, TestEnv::WindowWaitMs))
                     return fail(QStringLiteral("the notice in front lost the keyboard when the alert closed"));
             }
         }
         if (MessageDialog1::exists()) {
             MessageDialog1 *box = MessageDialog1::shared();
-            if (!dismiss(box->PushButton1, how) || !TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000))
+            if (!dismiss(box->PushButton1, how) ||
+                !TestEnv::waitFor([] { return !MessageDialog1::exists(); }, TestEnv::WindowWaitMs))
                 return fail(QStringLiteral("the notice did not close"));
         }
         if (!question)
             return fail(QStringLiteral("the question closed with the window over it"));
 
-        bool back = TestEnv::waitFor([&] { return question && XView::hasKeyboard(question); }, 5000);
-        QTest::qWait(500); // a person's pause before the next key; whatever the program does meanwhile, it has done
-        back = back && question && XView::hasKeyboard(question);
+        // As a person waits before the next key: the keyboard there, and still there a moment later.
+        const bool back =
+            XView::holds([&] { return question && XView::hasKeyboard(question); }, TestEnv::WindowWaitMs);
         seen.keyboardAfterClose = XView::keyboardOwner() + QStringLiteral(" as the X server says, at ")
                                   + (QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
                                                                   : QStringLiteral("no window"))
                                   + QStringLiteral(" as the program says");
         if (!back)
             return fail(QStringLiteral("the question did not get the keyboard back"));
-        if (!XView::above(question, MainWindow::shared()))
+        if (!XView::staysAbove(question, MainWindow::shared()))
             return fail(QStringLiteral("the question is not in front of the main window"));
         if (!XView::pressKey(QStringLiteral("Return")))
             return fail(QStringLiteral("xdotool failed"));
-        seen.answeredByReturn = TestEnv::waitFor([&] { return !question || !question->isVisible(); }, 5000);
+        seen.answeredByReturn =
+            TestEnv::waitFor([&] { return !question || !question->isVisible(); }, TestEnv::WindowWaitMs);
         if (!seen.answeredByReturn && question)
             question->close();
         return seen;

@@ -257,13 +257,16 @@ void answerNoDevice()
     if (AudioInput::hasDevice())
         return;
     QPointer<QWidget> notice;
-    TestEnv::waitFor([&] { return (notice = OwnerView::shown<QMessageBox>(QStringLiteral("NoDeviceMessage"))) != nullptr; },
-                     5000);
+    TestEnv::waitFor(
+        [&] {
+            return (notice = OwnerView::shown<QMessageBox>(QStringLiteral("NoDeviceMessage"))) != nullptr;
+        },
+        TestEnv::WindowWaitMs);
     if (!notice)
         return;
-    TestEnv::waitFor([&] { return notice && XView::hasKeyboard(notice); }, 5000);
+    TestEnv::waitFor([&] { return notice && XView::hasKeyboard(notice); }, TestEnv::WindowWaitMs);
     XView::pressKey(QStringLiteral("Return"));
-    TestEnv::waitFor([&] { return !notice || !notice->isVisible(); }, 5000);
+    TestEnv::waitFor([&] { return !notice || !notice->isVisible(); }, TestEnv::WindowWaitMs);
 }
 } // namespace
 
@@ -307,24 +310,24 @@ private Q_SLOTS:
         Module1::TeacherMode = true;
         if (PupilGroupsWindow::exists()) {
             PupilGroupsWindow::shared()->close();
-            QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }, 5000));
+            QVERIFY(TestEnv::waitFor([] { return !PupilGroupsWindow::exists(); }, TestEnv::WindowWaitMs));
         }
         if (ResultsWindow::exists()) {
             ResultsWindow::shared()->close();
-            QVERIFY(TestEnv::waitFor([] { return !ResultsWindow::exists(); }, 5000));
+            QVERIFY(TestEnv::waitFor([] { return !ResultsWindow::exists(); }, TestEnv::WindowWaitMs));
         }
         if (TestEditor::exists()) {
             Module1::changed = false;
             Module1::QuitWindowClose = true;
             Module1::quitwindow = false;
             TestEditor::shared()->close();
-            QVERIFY(TestEnv::waitFor([] { return !TestEditor::exists(); }, 5000));
+            QVERIFY(TestEnv::waitFor([] { return !TestEditor::exists(); }, TestEnv::WindowWaitMs));
         }
         if (HangWin::exists()) {
             Module1::QuitWindowClose = true;
             Module1::quitwindow = false;
             HangWin::shared()->close();
-            QVERIFY(TestEnv::waitFor([] { return !HangWin::exists(); }, 5000));
+            QVERIFY(TestEnv::waitFor([] { return !HangWin::exists(); }, TestEnv::WindowWaitMs));
         }
         // Create Network's run ends once its folder chooser is cancelled.
         QVERIFY(TestEnv::waitFor([] { return !NetworkFolderThread::runInProgress(); }, 10000));
@@ -460,7 +463,8 @@ private Q_SLOTS:
             row.find,
             [&](QWidget *w) {
                 fault = OwnerView::centredOver(w, over, row.both, row.transient);
-                if (fault.isEmpty() && fromMenuBar && !TestEnv::waitFor([w] { return XView::hasKeyboard(w); }, 5000))
+                if (fault.isEmpty() && fromMenuBar &&
+                    !TestEnv::waitFor([w] { return XView::hasKeyboard(w); }, TestEnv::WindowWaitMs))
                     fault = QStringLiteral("no keyboard: ") + XView::keyboardAndStacking();
                 QWidget *o = WindowModel::ownerOf(w);
                 owner = o ? o->objectName() : QStringLiteral("none");

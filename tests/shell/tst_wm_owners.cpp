@@ -63,7 +63,7 @@ QString ownedAndOver(QWidget *dialog, QWidget *owner)
                             XView::describe(over), inFront ? QString() : QStringLiteral(", behind it"));
             return owned && centred && inFront;
         },
-        5000);
+        TestEnv::WindowWaitMs);
     return there ? QString() : seen;
 }
 
@@ -106,22 +106,9 @@ struct Steps {
     {
         if (!ok())
             return false;
-        for (const auto &[front, back] : inFront) {
-            if (!XView::staysAbove(front, back, 5000))
-                return fail(step + QStringLiteral(": ") + front->objectName() + QStringLiteral(" is not in front of ")
-                            + back->objectName() + state());
-        }
-        if (!TestEnv::waitFor([keyboard] { return keyboard->isVisible() && XView::hasKeyboard(keyboard); }, 5000))
-            return fail(step + QStringLiteral(": the keyboard is not at ") + keyboard->objectName() + state());
-        QTest::qWait(300); // and it stays so
-        for (const auto &[front, back] : inFront) {
-            if (!XView::above(front, back))
-                return fail(step + QStringLiteral(": ") + front->objectName() + QStringLiteral(" went behind ")
-                            + back->objectName() + state());
-        }
-        if (!XView::hasKeyboard(keyboard))
-            return fail(step + QStringLiteral(": the keyboard left ") + keyboard->objectName() + state());
-        return true;
+        // The keyboard and the stacking as the window manager leaves them, and they stay so.
+        const QString amiss = XView::standsSo(keyboard, inFront);
+        return amiss.isEmpty() || fail(step + QStringLiteral(": ") + amiss + state());
     }
     bool click(const QString &step, QWidget *w)
     {
@@ -152,11 +139,9 @@ class TestWmOwners : public QObject
         QVERIFY(TestEnv::waitExposed(back));
         main->raise();
         main->activateWindow();
-        QVERIFY2(TestEnv::waitFor([main, back] { return XView::hasKeyboard(main) && XView::above(main, back); }, 5000),
-                 qPrintable(state()));
-        // The window manager is done with the requests above (and the previous row's close).
-        QTest::qWait(700);
-        QVERIFY2(XView::hasKeyboard(main), qPrintable(state()));
+        // Once the window manager is done with the requests above (and the previous row's close).
+        const QString amiss = XView::standsSo(main, {{main, back}});
+        QVERIFY2(amiss.isEmpty(), qPrintable(amiss + state()));
     }
 
 private Q_SLOTS:
@@ -259,8 +244,9 @@ private Q_SLOTS:
                                 if (steps.ok() && !XView::waitTakesKeys(b))
                                     steps.fail(QStringLiteral("the refusal does not take keys: the keyboard is ")
                                                + XView::keyboardBothWays());
-                                if (steps.ok() && XView::pressKey(QStringLiteral("Return"))
-                                    && !TestEnv::waitFor([b] { return !b || !b->isVisible(); }, 5000))
+                                if (steps.ok() && XView::pressKey(QStringLiteral("Return")) &&
+                                    !TestEnv::waitFor([b] { return !b || !b->isVisible(); },
+                                                      TestEnv::WindowWaitMs))
                                     steps.fail(QStringLiteral("Return did not answer the refusal") + state());
                                 if (b && b->isVisible())
                                     b->close();
@@ -329,7 +315,7 @@ private Q_SLOTS:
                 Module1::QuitWindowClose = true;
                 Module1::quitwindow = false;
                 TestEditor::shared()->close();
-                TestEnv::waitFor([] { return !TestEditor::exists(); }, 5000);
+                TestEnv::waitFor([] { return !TestEditor::exists(); }, TestEnv::WindowWaitMs);
             }
         });
         Module1::TestFile =
@@ -351,11 +337,13 @@ private Q_SLOTS:
                                  return (notice = DialogDriver::visibleWindow<QMessageBox>(
                                              QStringLiteral("NoDeviceMessage"))) != nullptr;
                              },
-                             5000),
+                             TestEnv::WindowWaitMs),
                          "the no-device notice did not open");
-                QVERIFY(TestEnv::waitFor([&] { return notice && XView::hasKeyboard(notice); }, 5000));
+                QVERIFY(TestEnv::waitFor([&] { return notice && XView::hasKeyboard(notice); },
+                                         TestEnv::WindowWaitMs));
                 QVERIFY(XView::pressKey(QStringLiteral("Return")));
-                QVERIFY(TestEnv::waitFor([&] { return !notice || !notice->isVisible(); }, 5000));
+                QVERIFY(
+                    TestEnv::waitFor([&] { return !notice || !notice->isVisible(); }, TestEnv::WindowWaitMs));
             }
             // The editor moved to the lower right, away from the place the main window had.
             const QRect before = XView::inPlace(editor);
@@ -367,12 +355,12 @@ private Q_SLOTS:
                              now = XView::inPlace(editor);
                              return now.left() > before.left() + 100 || now.top() > before.top() + 100;
                          },
-                         5000),
+                         TestEnv::WindowWaitMs),
                      qPrintable(QStringLiteral("the editor stayed at ") + XView::describe(now)));
             if (!XView::hasKeyboard(editor))
                 QVERIFY(XView::clickSeen(editor->WordListBox));
         }
-        QVERIFY2(XView::keepsKeyboard(owner, 5000), qPrintable(state()));
+        QVERIFY2(XView::keepsKeyboard(owner, TestEnv::WindowWaitMs), qPrintable(state()));
 
         // The chooser waits modally inside the click's handler: it is looked at from there.
         QString wrong = QStringLiteral("never looked at");

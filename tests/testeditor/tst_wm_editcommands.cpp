@@ -115,14 +115,16 @@ QString chooseFromEditMenu(TestEditor *e, const QString &item)
     // The menu is a popup the window manager does not manage: where the server shows it, once it
     // has stopped moving.
     QRect last;
-    const bool open = TestEnv::waitFor([&] {
-        const QRect now = menu->isVisible() ? XView::contentRect(menu) : QRect();
-        const bool still = !now.isEmpty() && now == last && XView::mapState(menu) == 2;
-        last = now;
-        if (!still)
-            QTest::qWait(50);
-        return still;
-    }, 5000);
+    const bool open = TestEnv::waitFor(
+        [&] {
+            const QRect now = menu->isVisible() ? XView::contentRect(menu) : QRect();
+            const bool still = !now.isEmpty() && now == last && XView::mapState(menu) == 2;
+            last = now;
+            if (!still)
+                QTest::qWait(50);
+            return still;
+        },
+        TestEnv::WindowWaitMs);
     if (!open)
         return QStringLiteral("the Edit menu did not open on a click at %1,%2").arg(at.x()).arg(at.y());
     QAction *action = MenuBar1::shared()->item(item);
@@ -130,7 +132,7 @@ QString chooseFromEditMenu(TestEditor *e, const QString &item)
         return item + QStringLiteral(" is disabled in the open menu");
     if (!XView::clickAt(last.topLeft() + menu->actionGeometry(action).center()))
         return QStringLiteral("xdotool failed");
-    if (!TestEnv::waitFor([menu] { return !menu->isVisible(); }, 5000))
+    if (!TestEnv::waitFor([menu] { return !menu->isVisible(); }, TestEnv::WindowWaitMs))
         return QStringLiteral("the Edit menu stayed open after the click on ") + item;
     return {};
 }
@@ -260,7 +262,8 @@ private Q_SLOTS:
             QVERIFY(XView::pressKey(QStringLiteral("q")));
             QString typed = textOf(target);
             typed.replace(from, length, QStringLiteral("q"));
-            QVERIFY2(TestEnv::waitFor([&] { return textOf(target) == typed; }, 5000), qPrintable(textOf(target)));
+            QVERIFY2(TestEnv::waitFor([&] { return textOf(target) == typed; }, TestEnv::WindowWaitMs),
+                     qPrintable(textOf(target)));
             QVERIFY(Module1::changed);
             QVERIFY2(storedWords().contains(u'"' + typed + u'"'), qPrintable(storedWords()));
         }
@@ -275,9 +278,14 @@ private Q_SLOTS:
             QVERIFY(XView::pressKey(keys));
         }
         const int at = int(EditItems.indexOf(command));
-        QVERIFY2(TestEnv::waitFor([&] { return fired.at(at)->count() > 0; }, 5000), "the command was not given");
-        // What the command and the field's own handlers do next (a focus regained after a menu).
-        QTest::qWait(200);
+        QVERIFY2(TestEnv::waitFor([&] { return fired.at(at)->count() > 0; }, TestEnv::WindowWaitMs),
+                 "the command was not given");
+        // What the command and the field's own handlers do next (a focus regained after a menu):
+        // read once the field has the keyboard back and keeps it, however late a busy machine lets
+        // that come.
+        QTest::qWait(200); // a second command that would still come
+        QVERIFY(
+            XView::holds([target] { return target->hasFocus() && XView::hasKeyboard(target->window()); }));
         for (int i = 0; i < EditItems.size(); ++i)
             QVERIFY2(fired.at(i)->count() == (i == at ? 1 : 0),
                      qPrintable(QStringLiteral("%1 given %2 times").arg(EditItems.at(i)).arg(fired.at(i)->count())));

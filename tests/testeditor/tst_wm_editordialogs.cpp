@@ -25,16 +25,18 @@ constexpr int Slack = 1;
 QString overEditor(QWidget *dialog, QWidget *editor)
 {
     QString seen;
-    const bool there = TestEnv::waitFor([&] {
-        const QRect mine = XView::inPlace(dialog), over = XView::contentRect(editor);
-        const QPoint off = mine.center() - over.center();
-        const bool centred = qAbs(off.x()) <= Slack && qAbs(off.y()) <= Slack;
-        seen = QStringLiteral("content at %1, the editor's at %2")
-                   .arg(XView::describe(mine), XView::describe(over));
-        if (centred && !XView::above(dialog, editor))
-            seen += QStringLiteral(", behind the editor");
-        return centred && XView::above(dialog, editor);
-    }, 5000);
+    const bool there = TestEnv::waitFor(
+        [&] {
+            const QRect mine = XView::inPlace(dialog), over = XView::contentRect(editor);
+            const QPoint off = mine.center() - over.center();
+            const bool centred = qAbs(off.x()) <= Slack && qAbs(off.y()) <= Slack;
+            seen = QStringLiteral("content at %1, the editor's at %2")
+                       .arg(XView::describe(mine), XView::describe(over));
+            if (centred && !XView::above(dialog, editor))
+                seen += QStringLiteral(", behind the editor");
+            return centred && XView::above(dialog, editor);
+        },
+        TestEnv::WindowWaitMs);
     return there ? QString() : seen;
 }
 
@@ -92,15 +94,16 @@ private Q_SLOTS:
         XView::inPlace(editor);
 
         QMessageBox *notice = nullptr;
-        QVERIFY2(TestEnv::waitFor([&] { return (notice = noDeviceNotice()) != nullptr; }, 5000),
-                 "no \"No device found.\" notice: is there a sound server?");
+        QVERIFY2(
+            TestEnv::waitFor([&] { return (notice = noDeviceNotice()) != nullptr; }, TestEnv::WindowWaitMs),
+            "no \"No device found.\" notice: is there a sound server?");
         if (dialog == QLatin1String("NoDeviceMessage")) {
             const QString wrong = overEditor(notice, editor);
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\"No device found.\": ") + wrong));
             QPointer<QMessageBox> gone(notice);
             QVERIFY2(XView::waitTakesKeys(notice), qPrintable("the keyboard is " + XView::keyboardBothWays()));
             QVERIFY(XView::pressKey(QStringLiteral("Return")));
-            QVERIFY(TestEnv::waitFor([&gone] { return !gone || !gone->isVisible(); }, 5000));
+            QVERIFY(TestEnv::waitFor([&gone] { return !gone || !gone->isVisible(); }, TestEnv::WindowWaitMs));
             return;
         }
 
@@ -108,8 +111,8 @@ private Q_SLOTS:
         QPointer<QMessageBox> gone(notice);
         QVERIFY2(XView::waitTakesKeys(notice), qPrintable("the keyboard is " + XView::keyboardBothWays()));
         QVERIFY(XView::pressKey(QStringLiteral("Return")));
-        QVERIFY(TestEnv::waitFor([&gone] { return !gone || !gone->isVisible(); }, 5000));
-        QVERIFY(XView::keepsKeyboard(editor, 5000));
+        QVERIFY(TestEnv::waitFor([&gone] { return !gone || !gone->isVisible(); }, TestEnv::WindowWaitMs));
+        QVERIFY(XView::keepsKeyboard(editor, TestEnv::WindowWaitMs));
 
         // The dialog waits modally inside the click's handler: it is looked at from there.
         QString wrong = QStringLiteral("never looked at");

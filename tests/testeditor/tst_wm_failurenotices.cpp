@@ -75,14 +75,11 @@ class TestWmFailureNotices : public QObject
 
     void fail(const QString &what) { m_problems << what + XView::keyboardAndStacking(); }
 
-    // The notice in front of owner with the keyboard, within five seconds and still a moment later.
+    // The notice in front of owner with the keyboard once the window manager is done, and still so.
     bool holds(const QWidget *box, const QWidget *owner)
     {
-        const auto now = [box, owner] { return XView::hasKeyboard(box) && XView::above(box, owner); };
-        if (!TestEnv::waitFor(now, 5000))
-            return false;
-        QTest::qWait(300);
-        return now();
+        return XView::holds([box, owner] { return XView::hasKeyboard(box) && XView::above(box, owner); },
+                            TestEnv::WindowWaitMs);
     }
 
     void clickAndCheck(const QString &where, const QPoint &p, QPointer<MessageDialog1> box, QWidget *owner)
@@ -128,7 +125,7 @@ class TestWmFailureNotices : public QObject
         QString there;
         if (!XView::clickSeen(box->PushButton1, &there))
             fail(QStringLiteral("the notice is not in front at its OK: %1 is").arg(there));
-        if (!TestEnv::waitFor([] { return !MessageDialog1::exists(); }, 5000)) {
+        if (!TestEnv::waitFor([] { return !MessageDialog1::exists(); }, TestEnv::WindowWaitMs)) {
             fail(QStringLiteral("a click on OK did not answer the notice"));
             if (box)
                 box->close();
@@ -216,11 +213,16 @@ private Q_SLOTS:
             if (!AudioInput::hasDevice()) {
                 QPointer<QWidget> notice;
                 QVERIFY(TestEnv::waitFor(
-                    [&] { return (notice = OwnerView::shown<QMessageBox>(QStringLiteral("NoDeviceMessage"))) != nullptr; },
-                    5000));
-                QVERIFY(TestEnv::waitFor([&] { return notice && XView::hasKeyboard(notice); }, 5000));
+                    [&] {
+                        return (notice = OwnerView::shown<QMessageBox>(QStringLiteral("NoDeviceMessage"))) !=
+                               nullptr;
+                    },
+                    TestEnv::WindowWaitMs));
+                QVERIFY(TestEnv::waitFor([&] { return notice && XView::hasKeyboard(notice); },
+                                         TestEnv::WindowWaitMs));
                 QVERIFY(XView::pressKey(QStringLiteral("Return")));
-                QVERIFY(TestEnv::waitFor([&] { return !notice || !notice->isVisible(); }, 5000));
+                QVERIFY(
+                    TestEnv::waitFor([&] { return !notice || !notice->isVisible(); }, TestEnv::WindowWaitMs));
             }
             if (failure == QLatin1String("recording save")) {
                 // A take of grey's recording, edited: made before the disk fills, as the
@@ -298,7 +300,8 @@ private Q_SLOTS:
             editor->DontSaveSoundMethod();
         }
         if (editor && failure.startsWith(QLatin1String("autofill")))
-            QVERIFY(TestEnv::waitFor([editor] { return !editor->Threadet->isRunning(); }, 10000));
+            QVERIFY(
+                TestEnv::waitFor([editor] { return !editor->Threadet->isRunning(); }, TestEnv::WindowWaitMs));
     }
 };
 

@@ -99,6 +99,23 @@ void AgentClient::waitFor(const QString &what, const std::function<bool()> &cond
     }
 }
 
+void AgentClient::waitHolds(const QString &what, const std::function<bool()> &cond, int timeoutMs)
+{
+    QElapsedTimer held;
+    waitFor(
+        what,
+        [&] {
+            if (!cond()) {
+                held.invalidate();
+                return false;
+            }
+            if (!held.isValid())
+                held.start();
+            return held.elapsed() >= 500;
+        },
+        timeoutMs);
+}
+
 void AgentClient::waitVisible(const QString &path, int timeoutMs)
 {
     waitFor(

@@ -57,6 +57,9 @@ public:
 
     // Polls cond every 100 ms until it holds; throws with what after timeoutMs.
     void waitFor(const QString &what, const std::function<bool()> &cond, int timeoutMs = 60000);
+    // The same, until cond has also held for half a second: the keyboard or the stacking as the
+    // window manager and the program leave them, not as they pass by on a busy machine.
+    void waitHolds(const QString &what, const std::function<bool()> &cond, int timeoutMs = 60000);
     void waitVisible(const QString &path, int timeoutMs = 60000);
     // Waits until the window (an object name) is the active one: keys reach only that window.
     void waitActive(const QString &window, int timeoutMs = 60000);

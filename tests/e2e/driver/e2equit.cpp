@@ -85,7 +85,7 @@ void keyboardInAnswerField(AgentClient &a, const QString &when)
     a.waitFor(QStringLiteral("the keyboard in the answer field ") + when, [&] {
         const QJsonObject focus = a.call({{"cmd", "focus"}});
         return focus.value("active").toString() == kMain && focus.value("focus").toString() == QStringLiteral("SpellAttempt");
-    }, 10000);
+    });
 }
 
 void closeBoxWithPupil(const QString &program)

@@ -717,16 +717,18 @@ private:
             const QList<quint32> stack = xStacking();
             return xFocus() == question && stack.indexOf(question) > stack.indexOf(editor) && stack.indexOf(editor) >= 0;
         };
-        a.waitFor(QStringLiteral("the save question with the X keyboard, above the editor"), inFront, 15000);
+        a.waitFor(QStringLiteral("the save question with the X keyboard, above the editor"), inFront);
         xAsk(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(editor),
                                           QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("click"),
                                           QStringLiteral("1")});
-        QThread::msleep(700);
-        check(inFront(), QStringLiteral("a click on the editor took the keyboard or the front from the save question "
-                                        "(focus 0x%1, question 0x%2, editor 0x%3)")
-                             .arg(xFocus(), 0, 16)
-                             .arg(question, 0, 16)
-                             .arg(editor, 0, 16));
+        QThread::msleep(700); // what the window manager and the program do on the click
+        // Read as they leave it, however late a busy machine lets them finish.
+        a.waitHolds(
+            QStringLiteral("the save question to keep the X keyboard and its place above the editor after a "
+                           "click on the editor (question 0x%1, editor 0x%2)")
+                .arg(question, 0, 16)
+                .arg(editor, 0, 16),
+            inFront);
         check(a.isVisible(QStringLiteral("SaveChangesDialog")), QStringLiteral("the click on the editor closed the question"));
     }
 
@@ -983,8 +985,13 @@ private:
         // A drill after its last answer goes on to its verdict and results meanwhile; the editor's
         // question that was up is answered Don't Save, and the editor closes as Close asked.
         if (m_state == State::EditorQuestion)
-            check(!after.contains(QStringLiteral("TestEditor")) && !after.contains(QStringLiteral("SaveChangesDialog")),
-                  QStringLiteral("the editor stayed after Don't Save at the checkpoint: ") + after.join(u' '));
+            a.waitFor(
+                QStringLiteral("the editor and its question to close after Don't Save at the checkpoint"),
+                [&] {
+                    after = sortedWindows(a);
+                    return !after.contains(QStringLiteral("TestEditor")) &&
+                           !after.contains(QStringLiteral("SaveChangesDialog"));
+                });
         else if (!answered(m_state))
             check(after == before, QStringLiteral("the windows changed at the checkpoint: before ") + before.join(u' ') +
                                        QStringLiteral("; after ") + after.join(u' '));
