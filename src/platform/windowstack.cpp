@@ -341,6 +341,15 @@ bool Platform::takenByWindowManager(const QWidget *window)
     if (attributes->map_state != XCB_MAP_STATE_UNMAPPED)
         return true; // viewable, or mapped in a frame the window manager keeps off the screen
     // Unmapped by the window manager itself: minimised, or on a workspace not shown (iconic).
+    return keptOffScreen(window);
+}
+
+bool Platform::keptOffScreen(const QWidget *window)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!window || !c || !window->internalWinId())
+        return false;
+    const auto id = xcb_window_t(window->internalWinId());
     static const xcb_atom_t stateAtom = madeAtom(c, "WM_STATE");
     if (stateAtom == XCB_ATOM_NONE)
         return false;

@@ -47,6 +47,9 @@ void giveKeyboard(QWidget *window, std::function<bool()> stillWanted = {});
 // on another) or keeps it minimised. Without a window manager the server maps it at once.
 // Elsewhere than on X11, whether Qt has it exposed.
 bool takenByWindowManager(const QWidget *window);
+// Whether the window manager keeps a shown window off the screen on purpose: minimised, or on a
+// workspace not shown where it says so (WM_STATE iconic). A window it is still framing is not.
+bool keptOffScreen(const QWidget *window);
 // Calls changed, from the event loop, each time one of the program's windows is mapped or unmapped
 // or its window manager's state changes, until context is destroyed. X11 only.
 void watchWindowManagerTakes(QObject *context, std::function<void()> changed);

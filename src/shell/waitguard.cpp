@@ -79,16 +79,17 @@ void updateLine()
     WaitLine::show(text, text.isEmpty() ? nullptr : MenuBar1::frontWindow(), workWindows());
 }
 
-// The windows the finished work opened have been taken by the window manager (mapped, also on a
-// workspace not shown, or kept minimised): a held-back command's question then maps above them,
-// where the window manager gives it the keyboard. A question mapped before them (kwin_x11) stood
-// with the keyboard over the class editor and took no click or key.
+// The windows the finished work opened are on screen (exposed), or kept off it by the window
+// manager (minimised, iconic on a workspace not shown): a held-back command's question then maps
+// above them, where the window manager gives it the keyboard. A question mapped before them
+// (kwin_x11) stood with the keyboard over the class editor and took no click or key; one mapped
+// while metacity was still framing the class editor was placed by metacity at the screen's edge.
 bool windowsSettled()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && w->windowHandle() && w->windowType() != Qt::Desktop && !qobject_cast<QMenu *>(w) &&
             w->windowType() != Qt::ToolTip && !w->testAttribute(Qt::WA_DontShowOnScreen) && !w->isMinimized() &&
-            !Platform::takenByWindowManager(w))
+            !w->windowHandle()->isExposed() && !Platform::keptOffScreen(w))
             return false;
     }
     return true;
