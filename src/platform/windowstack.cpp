@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -379,6 +380,136 @@ void Platform::afterPendingInput(QObject *context, std::function<void()> then)
     xcb_connection_t *c = x11Connection();
     if (CatchUp *catchUp = c ? CatchUp::instance(c) : nullptr)
         catchUp->add(context, std::move(then));
+    else
+        QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
+}
+
+namespace
+{
+// The calls waiting for the window manager to have handled the program's requests. Each asks it
+// for a new width of an unmapped window of the program's own: the window manager receives the
+// request behind everything the program sent before and (every one measured: openbox, xfwm4,
+// metacity, kwin_x11) grants it as asked, since it does not manage the window; the server's notice
+// of that width comes back once it has. Without a window manager the server grants it at once.
+// A window manager that ends with requests unanswered (its own window goes) is asked no more:
+// they are asked again, of its successor or the server.
+class WindowManagerAnswer : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    static WindowManagerAnswer *instance(xcb_connection_t *c)
+    {
+        static QPointer<WindowManagerAnswer> one;
+        if (!one)
+            one = new WindowManagerAnswer(c);
+        return one->m_window != XCB_NONE ? one.data() : nullptr;
+    }
+    ~WindowManagerAnswer() override
+    {
+        if (qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    void add(QObject *context, std::function<void()> then)
+    {
+        watchWindowManager();
+        m_waiting.push_back({ask(), context, std::move(then)});
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t" || m_waiting.empty())
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        const uint8_t type = event->response_type & ~0x80;
+        if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto *notify = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+            if (notify->window != m_window)
+                return false;
+            // Granted in the order asked: this answer and any before it (a width granted twice
+            // over, by a window manager that went and then the server) are in.
+            auto it = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                   [notify](const Waiting &w) { return w.width == notify->width; });
+            if (it == m_waiting.end())
+                return true;
+            ++it;
+            std::deque<Waiting> done(std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(it));
+            m_waiting.erase(m_waiting.begin(), it);
+            for (Waiting &w : done) {
+                if (w.context)
+                    Platform::afterPendingInput(w.context, std::move(w.then));
+            }
+            return true;
+        }
+        if (type == XCB_DESTROY_NOTIFY && m_manager != XCB_NONE
+            && reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window == m_manager) {
+            m_manager = XCB_NONE;
+            watchWindowManager();
+            for (Waiting &w : m_waiting)
+                w.width = ask();
+        }
+        return false;
+    }
+
+private:
+    explicit WindowManagerAnswer(xcb_connection_t *c)
+        : QObject(qApp), m_c(c), m_selection(madeAtom(c, "WM_S0"))
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        if (!screen)
+            return;
+        m_window = xcb_generate_id(c);
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, -100, -100, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+        qApp->installNativeEventFilter(this);
+    }
+
+    // The window the window manager owns its selection with goes when it ends.
+    void watchWindowManager()
+    {
+        if (m_manager != XCB_NONE || m_selection == XCB_ATOM_NONE)
+            return;
+        XcbReply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_selection), nullptr), &std::free);
+        if (!owner || owner->owner == XCB_NONE)
+            return;
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_c, owner->owner, XCB_CW_EVENT_MASK, &mask);
+        m_manager = owner->owner;
+    }
+
+    uint16_t ask()
+    {
+        // Never the width it has: every request changes it, so every one is answered.
+        m_lastWidth = m_lastWidth >= 30000 ? 2 : uint16_t(m_lastWidth + 1);
+        const uint32_t width = m_lastWidth;
+        xcb_configure_window(m_c, m_window, XCB_CONFIG_WINDOW_WIDTH, &width);
+        xcb_flush(m_c);
+        return m_lastWidth;
+    }
+
+    struct Waiting {
+        uint16_t width; // the width asked for: its notice is the answer
+        QPointer<QObject> context;
+        std::function<void()> then;
+    };
+    xcb_connection_t *m_c;
+    xcb_atom_t m_selection;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_window_t m_manager = XCB_NONE; // the window manager's selection window, watched
+    uint16_t m_lastWidth = 1;
+    std::deque<Waiting> m_waiting;
+};
+} // namespace
+
+void Platform::afterWindowManager(QObject *context, std::function<void()> then)
+{
+    if (!context)
+        return;
+    xcb_connection_t *c = x11Connection();
+    if (WindowManagerAnswer *answer = c ? WindowManagerAnswer::instance(c) : nullptr)
+        answer->add(context, std::move(then));
     else
         QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
 }

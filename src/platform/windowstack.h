@@ -58,6 +58,12 @@ void watchWindowManagerTakes(QObject *context, std::function<void()> changed);
 // context is gone by then. A decision made on the presses and hand-overs seen so far must not
 // overlook one that a busy machine has left waiting. Elsewhere than on X11, soon.
 void afterPendingInput(QObject *context, std::function<void()> then);
+// Calls then once the window manager has handled every request the program made before this call
+// (the hand-over of the keyboard, a raise, a window shown or hidden) and what it did in answer, and
+// the program every event that came before: the program asks it to resize an unmapped window of
+// its own, which it grants in turn. However late it answers; at once when no window manager runs.
+// Unless context is gone by then. X11 only; elsewhere soon.
+void afterWindowManager(QObject *context, std::function<void()> then);
 // Calls touched(window, true) when a person presses a mouse button in one of the program's windows
 // and touched(window, false) when the window system hands it the keyboard, also when a modal
 // window blocks it (Qt passes neither on for such a window). Until context is destroyed. X11

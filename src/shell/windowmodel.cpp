@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QTimer>
 #include <QWindow>
 
 namespace
@@ -191,6 +190,16 @@ bool keyboardTakenSince(const QWidget *before, const QWidget *front)
     return !(modal && (modal == now ? front != modal : WindowModel::blockedBy(now, modal)));
 }
 
+// Runs check once the window manager has handled what the program asked of it so far, and again
+// once it has handled what it did in answer (a restack or a hand-over of its own).
+void twiceAfterWindowManager(const std::function<void()> &check)
+{
+    Platform::afterWindowManager(qApp, [check] {
+        check();
+        Platform::afterWindowManager(qApp, check);
+    });
+}
+
 // Brings w to the front with the keyboard, for Qt and the window manager alike.
 void bringToFront(QWidget *w)
 {
@@ -205,27 +214,26 @@ void bringToFront(QWidget *w)
     QPointer<QWidget> front(w);
     const int presses = pressCount;
     const int shows = showCount;
-    // Decided once every event sent before is handled: a press a busy machine left waiting counts.
-    for (int delay : {250, 700}) {
-        QTimer::singleShot(delay, qApp, [front, before, presses, shows] {
-            Platform::afterPendingInput(qApp, [front, before, presses, shows] {
-                auto wanted = [front, before, presses, shows] {
-                    // A window opened since (About over a question) keeps the keyboard it is being given.
-                    if (shows != showCount && lastShown && lastShown->isVisible() && lastShown != front)
-                        return false;
-                    // A question opened since (the dialog's own refusal) keeps it.
-                    QWidget *modal = QApplication::activeModalWidget();
-                    if (front && modal && modal != front && WindowModel::blockedBy(front, modal))
-                        return false;
-                    return presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front)
-                           && !keyboardTakenSince(before, front);
-                };
-                // Asked again if the window manager has yet to show the window.
-                if (wanted())
-                    Platform::giveKeyboard(front, wanted);
-            });
-        });
-    }
+    // Decided once the window manager has handled the request, and once more after it has handled
+    // what it did in answer (xfwm4 may park the keyboard on a window of its own then); every event
+    // sent before is handled first: a press a busy machine left waiting counts.
+    auto decide = [front, before, presses, shows] {
+        auto wanted = [front, before, presses, shows] {
+            // A window opened since (About over a question) keeps the keyboard it is being given.
+            if (shows != showCount && lastShown && lastShown->isVisible() && lastShown != front)
+                return false;
+            // A question opened since (the dialog's own refusal) keeps it.
+            QWidget *modal = QApplication::activeModalWidget();
+            if (front && modal && modal != front && WindowModel::blockedBy(front, modal))
+                return false;
+            return presses == pressCount && front && front->isVisible() && !Platform::hasKeyboard(front)
+                   && !keyboardTakenSince(before, front);
+        };
+        // Asked again if the window manager has yet to show the window.
+        if (wanted())
+            Platform::giveKeyboard(front, wanted);
+    };
+    twiceAfterWindowManager(decide);
 }
 
 // A notice that nobody waits on stands in front of window (once window is on screen: the window
@@ -253,7 +261,7 @@ void keepNoticeOver(QWidget *window, bool withKeyboard)
 // A window just shown that has the keyboard stands in front of the program's other windows (but
 // a notice and its own windows): openbox, told a window's parent after it mapped it, may restack
 // the parent's windows with the new one behind another (About behind the main window, over the
-// backdrop). Checked again once the window manager is done with the new parent, unless a window
+// backdrop). Checked again once the window manager has handled the new parent, unless a window
 // was shown since: the window manager may not have handed that one the keyboard yet, and a raise
 // of the older window would put it over the new one and (xfwm4) give it the keyboard back.
 void keepInFront(QWidget *window, int shows)
@@ -282,8 +290,7 @@ void keepInFront(QWidget *window, int shows)
             Platform::raiseAbove(w, nullptr);
     };
     check();
-    for (int delay : {150, 400})
-        QTimer::singleShot(delay, qApp, check);
+    twiceAfterWindowManager(check);
 }
 
 // What the window manager is told once a window is on screen; Qt wrote its own hints when it
@@ -419,7 +426,7 @@ void modalityBack(QWidget *window)
 
 // Brings what waits for an answer back to the front with the keyboard, once the window manager
 // and Qt are done with the click or hand-over that took it away.
-void bringWaitingBack(int delay, bool toFrontWindow)
+void bringWaitingBack(bool toFrontWindow)
 {
     static bool pending = false;
     if (pending)
@@ -427,7 +434,7 @@ void bringWaitingBack(int delay, bool toFrontWindow)
     pending = true;
     QPointer<QWidget> before(Platform::keyboardWindow());
     const int shows = showCount;
-    QTimer::singleShot(delay, qApp, [toFrontWindow, before, shows] {
+    Platform::afterWindowManager(qApp, [toFrontWindow, before, shows] {
         pending = false;
         QWidget *front = WindowModel::waitingWindow();
         // A window opened since (About over the question) keeps the keyboard the window manager
@@ -466,11 +473,11 @@ void touched(QWidget *w, bool press)
         return;
     QWidget *modal = QApplication::activeModalWidget();
     if (modal && modal->isVisible() && modal != w && WindowModel::blockedBy(w, modal)) {
-        bringWaitingBack(50, false);
+        bringWaitingBack(false);
         return;
     }
     if (isBackdrop(w)) {
-        bringWaitingBack(50, true);
+        bringWaitingBack(true);
         return;
     }
     lastUsed = w;
@@ -478,51 +485,46 @@ void touched(QWidget *w, bool press)
     if (!notice || w == notice)
         return;
     keepNoticeOver(w, false);
-    // The window manager may restack the clicked window after this: the notice is checked again.
-    for (int delay : {250, 700}) {
-        QTimer::singleShot(delay, qApp, [] {
-            QWidget *notice = openNotice();
-            if (!notice)
-                return;
-            QList<QWidget *> shown;
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (w->isVisible() && isProgramWindow(w) && !isBackdrop(w))
-                    shown << w;
+    // The window manager may restack the clicked window after this: the notice is checked again
+    // once it has.
+    twiceAfterWindowManager([] {
+        QWidget *notice = openNotice();
+        if (!notice)
+            return;
+        QList<QWidget *> shown;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && isProgramWindow(w) && !isBackdrop(w))
+                shown << w;
+        }
+        const QList<QWidget *> stacked = Platform::windowsFrontToBack(shown);
+        QWidget *front = stacked.value(0);
+        if (front && front != notice) {
+            keepNoticeOver(front, false);
+            if (Platform::windowsFrontToBack({notice, front}).value(0) != notice && !WindowModel::owns(notice, front)
+                && !(isModal(front) && WindowModel::blockedBy(notice, front))) {
+                // openbox can keep the notice in a lower layer than the window it is a transient of
+                // (seen with the backdrop up): no raise helps then, but its parent written again
+                // is read anew.
+                Platform::setWindowManagerParent(notice, front);
+                notice->raise();
             }
-            const QList<QWidget *> stacked = Platform::windowsFrontToBack(shown);
-            QWidget *front = stacked.value(0);
-            if (front && front != notice) {
-                keepNoticeOver(front, false);
-                if (Platform::windowsFrontToBack({notice, front}).value(0) != notice && !WindowModel::owns(notice, front)
-                    && !(isModal(front) && WindowModel::blockedBy(notice, front))) {
-                    // openbox can keep the notice in a lower layer than the window it is a transient of
-                    // (seen with the backdrop up): no raise helps then, but its parent written again
-                    // is read anew.
-                    Platform::setWindowManagerParent(notice, front);
-                    notice->raise();
-                }
-            }
-        });
-    }
+        }
+    });
     // Some window managers hand the keyboard to a transient kept in front of the window that was
     // clicked: it stays where the person put it. Not when a later press is still waiting to be
     // handled (a busy machine): the keyboard would go back to the window clicked before.
     if (press) {
         QPointer<QWidget> clicked(w);
         QPointer<QWidget> box(notice);
-        for (int delay : {300, 800}) {
-            QTimer::singleShot(delay, qApp, [clicked, box] {
-                Platform::afterPendingInput(qApp, [clicked, box] {
-                    auto wanted = [clicked, box] {
-                        QWidget *modal = QApplication::activeModalWidget();
-                        return clicked && box && clicked->isVisible() && lastPressed == clicked
-                               && Platform::hasKeyboard(box) && !(modal && WindowModel::blockedBy(clicked, modal));
-                    };
-                    if (wanted())
-                        Platform::giveKeyboard(clicked, wanted);
-                });
-            });
-        }
+        twiceAfterWindowManager([clicked, box] {
+            auto wanted = [clicked, box] {
+                QWidget *modal = QApplication::activeModalWidget();
+                return clicked && box && clicked->isVisible() && lastPressed == clicked && Platform::hasKeyboard(box)
+                       && !(modal && WindowModel::blockedBy(clicked, modal));
+            };
+            if (wanted())
+                Platform::giveKeyboard(clicked, wanted);
+        });
     }
 }
 
@@ -546,7 +548,8 @@ void closed(QWidget *w, bool hadKeyboard)
 {
     QPointer<QWidget> over = w->parentWidget() ? w->parentWidget()->window() : WindowModel::ownerOf(w);
     const int shows = showCount;
-    QTimer::singleShot(200, qApp, [over, hadKeyboard, shows] {
+    // Decided once the window manager has handled the close (and given the keyboard on, or not).
+    Platform::afterWindowManager(qApp, [over, hadKeyboard, shows] {
         if (QWidget *waiting = WindowModel::waitingWindow()) {
             // A window opened since the close (About over the question) keeps the keyboard.
             if (shows != showCount && lastShown && lastShown->isVisible() && lastShown != waiting)
@@ -767,7 +770,7 @@ QWidget *WindowModel::waitingWindow()
 
 void WindowModel::bringWaitingToFront()
 {
-    bringWaitingBack(50, false);
+    bringWaitingBack(false);
 }
 
 void WindowModel::watch(QObject *application)
@@ -794,7 +797,7 @@ void WindowModel::watch(QObject *application)
             // A click on the bare desktop takes the keyboard from what must be answered first,
             // and gives it to nobody (kwin_x11): it goes back, unless it went to another program.
             if (QApplication::activeModalWidget())
-                QTimer::singleShot(250, qApp, [] {
+                Platform::afterWindowManager(qApp, [] {
                     QWidget *front = WindowModel::waitingWindow();
                     if (front && front->isVisible() && !QGuiApplication::focusWindow()
                         && QApplication::activeModalWidget())

@@ -8,6 +8,8 @@
 // keyboard. A window manager held up for longer than a few seconds (stopped, as a loaded machine
 // may keep it from running) shows the window only when it runs again: the window is handed the
 // keyboard then, however late, unless the caller no longer wants it by then.
+// What the program decides once the window manager has handled its requests waits for the window
+// manager's answer, however long it is held up.
 #include "platform/windowstack.h"
 #include "testenv.h"
 #include "xview.h"
@@ -16,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QWidget>
 
 #include <csignal>
@@ -79,6 +80,29 @@ class TestWmGiveKeyboard : public QObject
         xcb_connection_t *m_c;
     };
 
+    // Whatever happens in a test that stops the window manager, it runs again: at the latest 20 s
+    // on (a stop that caught it holding the server would hold this process's requests too), and when
+    // the test ends.
+    class RunsAgain
+    {
+    public:
+        explicit RunsAgain(qint64 wm) : m_wm(wm)
+        {
+            m_resume.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 20; kill -CONT %1").arg(wm)});
+        }
+        ~RunsAgain()
+        {
+            ::kill(pid_t(m_wm), SIGCONT);
+            m_resume.kill();
+            m_resume.waitForFinished(10000);
+        }
+        bool ok() { return m_resume.waitForStarted(10000); }
+
+    private:
+        qint64 m_wm;
+        QProcess m_resume;
+    };
+
     // The window manager running on this display: the process of a known window manager whose
     // DISPLAY is this one.
     static qint64 windowManagerPid()
@@ -112,6 +136,75 @@ class TestWmGiveKeyboard : public QObject
     }
 
 private Q_SLOTS:
+    // The window manager's active window as it names it on the root.
+    static xcb_window_t namedActive()
+    {
+        xcb_connection_t *c = XView::connection();
+        const char name[] = "_NET_ACTIVE_WINDOW";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr), &std::free);
+        if (!atom)
+            return XCB_NONE;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> active(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, XView::root(), atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
+            &std::free);
+        return active && xcb_get_property_value_length(active.get()) >= 4
+                   ? *static_cast<const xcb_window_t *>(xcb_get_property_value(active.get()))
+                   : XCB_NONE;
+    }
+
+    // What waits for the window manager runs once it has handled what the program asked before
+    // (here: to make Second the active window, right after First), however long it is held up.
+    void afterWindowManager_data()
+    {
+        QTest::addColumn<bool>("held"); // the window manager is stopped for a while meanwhile
+        QTest::newRow("running") << false;
+        QTest::newRow("held up: waits for it") << true;
+    }
+    void afterWindowManager()
+    {
+        QFETCH(bool, held);
+        const qint64 wm = windowManagerPid();
+        QVERIFY2(wm > 0, "no window manager runs on this display");
+        QWidget first;
+        first.setObjectName(QStringLiteral("First"));
+        first.resize(240, 120);
+        first.show();
+        QWidget second;
+        second.setObjectName(QStringLiteral("Second"));
+        second.resize(240, 120);
+        second.move(300, 300);
+        second.show();
+        QVERIFY(TestEnv::waitExposed(&first));
+        QVERIFY(TestEnv::waitExposed(&second));
+        XView::settle(&first);
+        XView::settle(&second);
+        Platform::activate(&first);
+        QVERIFY(TestEnv::waitFor([&] { return namedActive() == xcb_window_t(first.internalWinId()); }, 30000));
+
+        RunsAgain running(wm);
+        QVERIFY(running.ok());
+        if (held)
+            QCOMPARE(::kill(pid_t(wm), SIGSTOP), 0);
+        Platform::activate(&second);
+        QObject context;
+        bool ran = false;
+        xcb_window_t activeThen = XCB_NONE;
+        Platform::afterWindowManager(&context, [&] {
+            ran = true;
+            activeThen = namedActive();
+        });
+        if (held) {
+            // Held up for longer than a busy machine was once thought to need, the program running.
+            QTest::qWait(3000);
+            const bool ranWhileHeld = ran;
+            QCOMPARE(::kill(pid_t(wm), SIGCONT), 0);
+            QVERIFY2(!ranWhileHeld, "went on before the window manager had handled the request");
+        }
+        QVERIFY2(TestEnv::waitFor([&] { return ran; }, 30000), "the window manager's answer never came");
+        QCOMPARE(activeThen, xcb_window_t(second.internalWinId()));
+    }
+
     void handedOnceShownLate_data()
     {
         QTest::addColumn<bool>("wanted"); // what the caller says when Second is shown at last
@@ -143,16 +236,8 @@ private Q_SLOTS:
         second.resize(240, 120);
         second.move(300, 300);
         bool stillWanted = true;
-        // Whatever happens here, the window manager runs again: a stop that caught it holding the
-        // server would hold this process's requests too.
-        QProcess resume;
-        resume.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 20; kill -CONT %1").arg(wm)});
-        QVERIFY(resume.waitForStarted(10000));
-        const auto running = qScopeGuard([wm, &resume] {
-            ::kill(pid_t(wm), SIGCONT);
-            resume.kill();
-            resume.waitForFinished(10000);
-        });
+        RunsAgain running(wm);
+        QVERIFY(running.ok());
         watch.count(); // from here on
         QCOMPARE(::kill(pid_t(wm), SIGSTOP), 0);
         second.show();
