@@ -85,11 +85,26 @@ void AgentClient::waitFor(const QString &what, const std::function<bool()> &cond
         if (clock.elapsed() > timeoutMs) {
             // The whole screen as it was, beside the test's other pictures.
             const QString out = qEnvironmentVariable("QV_E2E_OUT");
-            if (!out.isEmpty())
+            const QString display = m_display.isEmpty() ? qEnvironmentVariable("DISPLAY") : m_display;
+            if (!out.isEmpty()) {
                 QProcess::execute(QStringLiteral("import"),
-                                  {QStringLiteral("-display"), m_display.isEmpty() ? qEnvironmentVariable("DISPLAY") : m_display,
-                                   QStringLiteral("-window"), QStringLiteral("root"),
+                                  {QStringLiteral("-display"), display, QStringLiteral("-window"), QStringLiteral("root"),
                                    out + QStringLiteral("/timed-out-screen.png")});
+                // And the server's own view: every window, mapped or not, the keyboard and what the
+                // window manager says.
+                QProcess view;
+                view.setStandardOutputFile(out + QStringLiteral("/timed-out-windows.txt"));
+                view.setProcessChannelMode(QProcess::MergedChannels);
+                view.start(QStringLiteral("sh"),
+                           {QStringLiteral("-c"),
+                            QStringLiteral("export DISPLAY=%1; echo focus: $(xdotool getwindowfocus); xprop -root; "
+                                           "xwininfo -root -tree; for w in $(xwininfo -root -tree | "
+                                           "awk '/^ +0x/ {print $1}'); do echo \"== $w\"; xwininfo -id $w | "
+                                           "grep -E 'Map State|Absolute'; xprop -id $w WM_STATE WM_NAME _NET_WM_STATE "
+                                           "WM_TRANSIENT_FOR; done")
+                                .arg(display)});
+                view.waitForFinished(60000);
+            }
             throw E2EFailure("timed out waiting for " + what.toStdString() + "; visible windows: " +
                              visibleWindows().join(", ").toStdString() + "; keyboard: " + keyboard().toStdString() +
                              "; last sentences: " +

@@ -120,18 +120,25 @@ bool Home::pupilWhole(const QString &path)
 PrivateX::PrivateX(bool windowManager, const QString &which)
 {
     // Started beside other tests' servers, one now and then names a display that no client can
-    // open: it is started again then.
+    // open, or ends without naming one (two servers that look for a free number at once can take
+    // the same one, and the one that loses ends): it is started again then.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
+    QByteArray said;
     for (int attempt = 0; attempt < 5 && m_display.isEmpty(); ++attempt) {
         m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-r", "-dpi", "96",
                                                 "-screen", "0", "1280x1024x24"});
         check(m_server.waitForStarted(10000), QStringLiteral("Xvfb did not start"));
         QElapsedTimer clock;
         clock.start();
-        while (!m_server.canReadLine() && clock.elapsed() < 30000)
+        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && clock.elapsed() < 60000)
             m_server.waitForReadyRead(500);
         const QByteArray number = m_server.readLine().trimmed();
-        check(!number.isEmpty(), QStringLiteral("Xvfb named no display"));
+        if (number.isEmpty()) {
+            m_server.kill();
+            m_server.waitForFinished(10000);
+            said = m_server.readAllStandardError().right(600);
+            continue;
+        }
         const QString display = u':' + QString::fromLatin1(number);
         QProcess probe;
         probe.setStandardOutputFile(QProcess::nullDevice());
@@ -142,7 +149,8 @@ PrivateX::PrivateX(bool windowManager, const QString &which)
         else
             kill();
     }
-    check(!m_display.isEmpty(), QStringLiteral("no Xvfb answered on the display it named"));
+    check(!m_display.isEmpty(), QStringLiteral("no Xvfb answered on a display it named; the last said: ")
+                                    + QString::fromLocal8Bit(said));
     if (!windowManager)
         return;
     // The window manager a school's desktop runs, started as its session starts it: the one the
