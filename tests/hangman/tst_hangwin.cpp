@@ -746,6 +746,13 @@ void TestHangWin::closeMidSentenceKillsCommentary()
     QFETCH(QString, moment);
     HangWin *w = openWindow();
     QPointer<HangWin> win(w);
+    // The moment's sentence outlasts any wait here when it is the first one said after the scale
+    // is set: the owl is mid-sentence when the window closes, however slow the machine. The saying
+    // comes after "B, is in this word.", which must end: sentences three times as long then.
+    const bool first = moment != QLatin1String("The word is A banana is a yellow fruit.");
+    const double scale = first ? 100000.0 : 3.0;
+    if (moment == QLatin1String("The category is Fruit."))
+        engine()->setTimeScale(scale); // before the game: it announces its category at once
     w->NewGame();
     if (moment != QLatin1String("The category is Fruit.")) {
         QVERIFY(waitForGuess(w));
@@ -753,11 +760,8 @@ void TestHangWin::closeMidSentenceKillsCommentary()
         QVERIFY(waitForGuess(w));
         w->AButton['N' - 'A']->click();
         QVERIFY(waitForGuess(w));
-        // Sentences long enough that a loaded machine still finds the owl mid-sentence.
-        engine()->setTimeScale(3.0);
+        engine()->setTimeScale(scale);
         w->AButton['B' - 'A']->click();
-    } else {
-        engine()->setTimeScale(3.0);
     }
     QVERIFY(TestEnv::waitFor([&] { return transcript().contains(moment); }, 60000));
     QVERIFY(Module1::sc->NumSpeaking() > 0);
