@@ -186,6 +186,9 @@ private Q_SLOTS:
         QVERIFY2(TestEnv::waitFor([&] { return answer->text() == field; }),
                  qPrintable(QStringLiteral("the field holds \"%1\"").arg(answer->text())));
         QVERIFY(TestEnv::waitFor([] { return Module1::sc->NumSpeaking() == 0; }, 10000));
+        // The program is done once the server has the letter's name; the server may play it later
+        // on a busy machine, and the quiet after it is what counts.
+        QVERIFY2(TestEnv::waitFor([&] { return rec.peakSince(0) >= Loud; }), "0 sounds heard");
         QVERIFY(rec.waitQuiet(600, Loud, 10000));
         const QVector<Burst> sounds = bursts(rec.stop(), Loud, MergeGap);
 
