@@ -297,12 +297,14 @@ public:
     }
     // Waits until the last quietMs of the recording stay below threshold: what the server plays
     // lags the program on a busy machine, so a sound the program has finished may be heard later.
-    bool waitQuiet(int quietMs, int threshold, int timeoutMs)
+    // The quiet stretch lies after the sample index since: what was recorded before a sound was
+    // played says nothing of it (the recording itself comes late on a busy machine).
+    bool waitQuiet(int quietMs, int threshold, int timeoutMs, qsizetype since = 0)
     {
         const qsizetype span = qsizetype(m_rate) * quietMs / 1000;
         const auto quiet = [&] {
             const qsizetype n = size();
-            if (n < span)
+            if (n - std::max<qsizetype>(since, 0) < span)
                 return false;
             const auto *s = reinterpret_cast<const qint16 *>(m_data.constData());
             return std::all_of(s + n - span, s + n, [threshold](qint16 v) { return std::abs(int(v)) < threshold; });

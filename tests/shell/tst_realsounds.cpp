@@ -79,7 +79,11 @@ bool hear(const std::function<void()> &play, const std::function<bool()> &playin
         return false;
     if (expectLoud && !TestEnv::waitFor([&] { return rec.peakSince(from) >= kQuiet; }, TestEnv::WindowWaitMs))
         return false;
-    if (!rec.waitQuiet(300, kQuiet, 10000))
+    // At least half a second recorded from the play on, and a quiet spell after it: a silent sound
+    // shows nothing to wait for, and the recording lags the server on a busy machine.
+    if (!TestEnv::waitFor([&] { return rec.size() - from > kRate / 2; }, TestEnv::WindowWaitMs))
+        return false;
+    if (!rec.waitQuiet(300, kQuiet, 10000, from))
         return false;
     heard->samples = rec.stop().mid(from);
     heard->level = SinkCapture::level(heard->samples);
