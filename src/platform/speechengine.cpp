@@ -81,7 +81,7 @@ SilentSpeechEngine::SilentSpeechEngine(const QStringList &voices, QObject *paren
         if (m_active && !isBusy()) {
             m_active = false;
             Q_EMIT finished();
-        } else if (m_active) {
+        } else if (m_active && !m_held) { // a held sentence goes on when released
             m_end.start(int(std::max<qint64>(1, m_durationMs - m_clock.elapsed())));
         }
     });
@@ -139,9 +139,16 @@ void SilentSpeechEngine::stop()
     }
 }
 
+void SilentSpeechEngine::setHeld(bool held)
+{
+    m_held = held;
+    if (!held && m_active)
+        m_end.start(int(std::max<qint64>(0, m_durationMs - m_clock.elapsed())));
+}
+
 bool SilentSpeechEngine::isBusy() const
 {
-    return m_active && m_clock.elapsed() < m_durationMs;
+    return m_active && (m_held || m_clock.elapsed() < m_durationMs);
 }
 
 // --- espeak-ng engine ----------------------------------------------------------------------

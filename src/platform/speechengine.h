@@ -83,6 +83,9 @@ public:
     static int durationMs(const QString &text, int rate);
     // Multiplies every duration (tests that need speech to pass quickly).
     void setTimeScale(double scale) { m_timeScale = scale; }
+    // Keeps the sentence under way, and each one said after it, going until released: a test that
+    // acts during a sentence, however long its acting takes on a busy machine.
+    void setHeld(bool held);
 
     bool isAvailable() const override { return true; }
     int voiceCount() const override { return int(m_voices.size()); }
@@ -103,6 +106,7 @@ private:
     qint64 m_durationMs = 0;
     bool m_active = false;
     double m_timeScale = 1.0;
+    bool m_held = false;
 };
 
 // libespeak-ng synthesising into memory, played through an AudioOutput.

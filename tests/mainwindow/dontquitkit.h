@@ -64,8 +64,10 @@ inline SilentSpeechEngine *startDrillOnAnn(WaitFixture::Blue &blue)
 inline void tidyDrill()
 {
     MainWindow *main = MainWindow::shared();
-    if (auto *engine = qobject_cast<SilentSpeechEngine *>(SpeechEngine::instance()))
+    if (auto *engine = qobject_cast<SilentSpeechEngine *>(SpeechEngine::instance())) {
+        engine->setHeld(false);
         engine->setTimeScale(1);
+    }
     Module1::Talkative = false;
     Module1::test = false;
     if (Module1::Threader && Module1::Threader->isRunning()) {
@@ -89,18 +91,19 @@ inline int judged()
 
 // Ctrl+Q, then Escape (Don't Quit) once the question has the keyboard, its sentence said `scale`
 // times slower than usual; once the sentence is under way and the main window has the keyboard,
-// `act` runs (what it found wrong, or nothing) and must be over within the first half of the
-// sentence; `watch` runs on every tick while the sentence lasts. The question waits in a loop of
-// its own, so every step after Ctrl+Q is taken from a timer. What went wrong, or nothing once
-// the sentence has been said.
+// `act` runs (what it found wrong, or nothing), the sentence held until it is over however long a
+// busy machine makes it take; `watch` runs on every tick while the sentence lasts. The question
+// waits in a loop of its own, so every step after Ctrl+Q is taken from a timer. What went wrong,
+// or nothing once the sentence has been said.
 inline QString dontQuitThen(SilentSpeechEngine *engine, int scale, const std::function<QString()> &act,
                             const std::function<void()> &watch)
 {
     MainWindow *main = MainWindow::shared();
     enum { Question, Sentence, Acting, Said } step = Question;
     QString fault;
-    QElapsedTimer since, sinceEscape;
+    QElapsedTimer since;
     since.start();
+    const auto release = qScopeGuard([engine] { engine->setHeld(false); });
     QTimer drive;
     QObject::connect(&drive, &QTimer::timeout, [&] {
         if (!fault.isEmpty() || step == Acting)
@@ -117,8 +120,8 @@ inline QString dontQuitThen(SilentSpeechEngine *engine, int scale, const std::fu
             if (!question || !question->isVisible() || !XView::hasKeyboard(question))
                 return;
             engine->setTimeScale(scale);
+            engine->setHeld(true);
             XView::pressKey(QStringLiteral("Escape"));
-            sinceEscape.start();
             step = Sentence;
             return;
         case Sentence: {
@@ -134,13 +137,11 @@ inline QString dontQuitThen(SilentSpeechEngine *engine, int scale, const std::fu
                                                XView::keyboardBothWays() +
                                                (XView::shownActive(main) ? QString()
                                                                          : QStringLiteral("; the window manager does not show it active"));
-            const int sentenceMs =
-                SilentSpeechEngine::durationMs(QStringLiteral("I'm glad you reconsidered."), engine->lastSettings().rate) *
-                scale;
             if (!actFault.isEmpty())
                 fault = actFault;
-            else if (!WaitGuard::busy() || sinceEscape.elapsed() > sentenceMs / 2)
-                fault = QStringLiteral("the act came late in the sentence (%1 ms after Escape)").arg(sinceEscape.elapsed());
+            else if (!WaitGuard::busy())
+                fault = QStringLiteral("the wait for the sentence ended before the act was over");
+            engine->setHeld(false);
             step = Said;
             return;
         }
