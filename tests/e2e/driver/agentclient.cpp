@@ -90,20 +90,22 @@ void AgentClient::waitFor(const QString &what, const std::function<bool()> &cond
                 QProcess::execute(QStringLiteral("import"),
                                   {QStringLiteral("-display"), display, QStringLiteral("-window"), QStringLiteral("root"),
                                    out + QStringLiteral("/timed-out-screen.png")});
-                // And the server's own view: every window, mapped or not, the keyboard and what the
-                // window manager says.
-                QProcess view;
-                view.setStandardOutputFile(out + QStringLiteral("/timed-out-windows.txt"));
-                view.setProcessChannelMode(QProcess::MergedChannels);
-                view.start(QStringLiteral("sh"),
-                           {QStringLiteral("-c"),
-                            QStringLiteral("export DISPLAY=%1; echo focus: $(xdotool getwindowfocus); xprop -root; "
-                                           "xwininfo -root -tree; for w in $(xwininfo -root -tree | "
-                                           "awk '/^ +0x/ {print $1}'); do echo \"== $w\"; xwininfo -id $w | "
-                                           "grep -E 'Map State|Absolute'; xprop -id $w WM_STATE WM_NAME _NET_WM_STATE "
-                                           "WM_TRANSIENT_FOR; done")
-                                .arg(display)});
-                view.waitForFinished(60000);
+                // What the X server and the window manager hold of every window: the picture shows
+                // only what is drawn.
+                QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral(R"(
+                    export DISPLAY="$1"; exec >"$2" 2>&1
+                    echo "== window manager"; wmctrl -m
+                    echo "== root"; xprop -root _NET_ACTIVE_WINDOW _NET_CLIENT_LIST _NET_CLIENT_LIST_STACKING \
+                        _NET_CURRENT_DESKTOP _NET_NUMBER_OF_DESKTOPS
+                    echo "== focus"; xdotool getwindowfocus
+                    echo "== tree"; xwininfo -root -tree
+                    for w in $(xwininfo -root -tree | grep -o '^ *0x[0-9a-f]* "[^"]*"' | grep -o '0x[0-9a-f]*'); do
+                        echo "== $w"; xwininfo -id "$w" | grep -E 'Absolute|Width|Height|Map State|Override'
+                        xprop -id "$w" WM_NAME WM_STATE _NET_WM_STATE WM_TRANSIENT_FOR _NET_WM_DESKTOP WM_HINTS \
+                            _NET_WM_WINDOW_TYPE _NET_FRAME_EXTENTS
+                    done)"),
+                                                          QStringLiteral("sh"), display,
+                                                          out + QStringLiteral("/timed-out-x.txt")});
             }
             throw E2EFailure("timed out waiting for " + what.toStdString() + "; visible windows: " +
                              visibleWindows().join(", ").toStdString() + "; keyboard: " + keyboard().toStdString() +
