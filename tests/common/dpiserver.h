@@ -20,7 +20,7 @@ inline void end(QProcess &process)
     process.terminate();
     if (!process.waitForFinished(10000)) {
         process.kill();
-        process.waitForFinished(10000);
+        process.waitForFinished(60000); // a killed process goes; on a crowded machine it may take a while
     }
 }
 
@@ -47,13 +47,14 @@ inline QString start(QProcess &xvfb, int dpi)
                     QStringLiteral("-noreset")});
         if (!xvfb.waitForStarted(30000))
             return {};
+        // One that ends without naming a display lost a free number to another server starting.
         QByteArray number;
         const bool up = TestEnv::waitFor(
             [&] {
                 number += xvfb.readAllStandardOutput();
-                return number.contains('\n');
+                return number.contains('\n') || xvfb.state() == QProcess::NotRunning;
             },
-            30000);
+            60000) && number.contains('\n');
         const QString display = u':' + QString::fromLatin1(number.trimmed());
         if (up && answers(display))
             return display;
