@@ -200,10 +200,27 @@ void twiceAfterWindowManager(const std::function<void()> &check)
     });
 }
 
-// Brings w to the front with the keyboard, for Qt and the window manager alike.
+// Whether the person has left the program: every window of it that is shown is kept off the
+// screen by the window manager (on a workspace she left, or minimised).
+bool programAway()
+{
+    bool shown = false;
+    for (QWidget *o : QApplication::topLevelWidgets()) {
+        if (!o->isVisible() || !isProgramWindow(o) || isBackdrop(o))
+            continue;
+        if (!Platform::keptOffScreen(o))
+            return false;
+        shown = true;
+    }
+    return shown;
+}
+
+// Brings w to the front with the keyboard, for Qt and the window manager alike. Not while the
+// person has left the program: asked for one of its windows, a window manager takes her back to it
+// (metacity switched back to the program's workspace when a save's wait window came up).
 void bringToFront(QWidget *w)
 {
-    if (!w || !w->isVisible())
+    if (!w || !w->isVisible() || programAway())
         return;
     QPointer<QWidget> before(Platform::keyboardWindow());
     w->raise();
