@@ -417,11 +417,11 @@ public:
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
-        if (eventType != "xcb_generic_event_t" || m_waiting.empty())
+        if (eventType != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         const uint8_t type = event->response_type & ~0x80;
-        if (type == XCB_CONFIGURE_NOTIFY) {
+        if (type == XCB_CONFIGURE_NOTIFY && !m_waiting.empty()) {
             const auto *notify = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
             if (notify->window != m_window)
                 return false;
@@ -442,8 +442,10 @@ public:
         }
         if (type == XCB_DESTROY_NOTIFY && m_manager != XCB_NONE
             && reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window == m_manager) {
+            // Watched anew when next asked, or now for what still waits.
             m_manager = XCB_NONE;
-            watchWindowManager();
+            if (!m_waiting.empty())
+                watchWindowManager();
             for (Waiting &w : m_waiting)
                 w.width = ask();
         }
