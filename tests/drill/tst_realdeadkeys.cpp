@@ -13,6 +13,7 @@
 #include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
+#include <numeric>
 
 using namespace SinkCapture;
 
@@ -22,6 +23,27 @@ const char *ChildVar = "QV_REALDEADKEYS_CHILD";
 // What the recording must reach to count as heard, and the pause inside one spoken name.
 constexpr int Loud = 1200;
 constexpr qsizetype MergeGap = 22050 * 3 / 10;
+
+// Counts the key releases that reach a widget: a key has been taken in once its release has come
+// after it.
+class KeyReleases : public QObject
+{
+public:
+    explicit KeyReleases(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~KeyReleases() override { m_widget->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
 } // namespace
 
 // The child, on its own X server with the us intl layout.
@@ -51,60 +73,85 @@ private Q_SLOTS:
 
     void everyLetterSaidOnce_data()
     {
-        QTest::addColumn<QStringList>("keys"); // each item one letter's keys (xdotool key names)
-        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("keys");   // each item one letter's keys (xdotool key names)
+        QTest::addColumn<QStringList>("fields"); // the field after each item
         QTest::addColumn<QStringList>("said");
-        QTest::addColumn<int>("heard");
-        QTest::newRow("' then e") << QStringList{"dead_acute e"} << "é" << QStringList{"é"} << 1;
-        QTest::newRow("' then space") << QStringList{"dead_acute space"} << "'" << QStringList{"apostrophe"} << 1;
-        QTest::newRow("\" then u") << QStringList{"dead_diaeresis u"} << "ü" << QStringList{"ü"} << 1;
-        QTest::newRow("a plain key, then a composed letter")
-            << QStringList{"c", "dead_acute e"} << "cé" << QStringList{"c", "é"} << 2;
-        QTest::newRow("Backspace in an empty field") << QStringList{"BackSpace"} << "" << QStringList{} << 0;
-        QTest::newRow("Backspace after a composed letter")
-            << QStringList{"dead_acute a", "BackSpace"} << "" << QStringList{"á"} << 2;
+        QTest::addColumn<QList<int>>("heard"); // sounds heard after each item
+        QTest::newRow("' then e") << QStringList{"dead_acute e"} << QStringList{"é"} << QStringList{"é"}
+                                  << QList<int>{1};
+        QTest::newRow("' then space") << QStringList{"dead_acute space"} << QStringList{"'"}
+                                      << QStringList{"apostrophe"} << QList<int>{1};
+        QTest::newRow("\" then u") << QStringList{"dead_diaeresis u"} << QStringList{"ü"} << QStringList{"ü"}
+                                   << QList<int>{1};
+        QTest::newRow("a plain key, then a composed letter") << QStringList{"c", "dead_acute e"}
+                                                             << QStringList{"c", "cé"} << QStringList{"c", "é"}
+                                                             << QList<int>{1, 1};
+        QTest::newRow("Backspace in an empty field") << QStringList{"BackSpace"} << QStringList{""} << QStringList{}
+                                                     << QList<int>{0};
+        QTest::newRow("Backspace after a composed letter") << QStringList{"dead_acute a", "BackSpace"}
+                                                           << QStringList{"á", ""} << QStringList{"á"}
+                                                           << QList<int>{1, 1};
     }
     void everyLetterSaidOnce()
     {
         QFETCH(QStringList, keys);
-        QFETCH(QString, field);
+        QFETCH(QStringList, fields);
         QFETCH(QStringList, said);
-        QFETCH(int, heard);
+        QFETCH(QList<int>, heard);
+        QCOMPARE(fields.size(), keys.size());
+        QCOMPARE(heard.size(), keys.size());
         MainWindow *mw = MainWindow::shared();
+        SpellField *answer = mw->SpellAttempt;
         // A drill awaits an answer; the teacher's Speak Letters is on.
         Module1::test = true;
         Module1::SpellingOut = false;
         Module1::SpeakLetters = true;
-        mw->SpellAttempt->setReadOnly(false);
-        mw->SpellAttempt->clear();
-        mw->SpellAttempt->setFocus();
-        QVERIFY(TestEnv::waitFor([mw] { return XView::hasKeyboard(mw) && mw->SpellAttempt->hasFocus(); }));
+        answer->setReadOnly(false);
+        answer->clear();
+        answer->setFocus();
+        QVERIFY(TestEnv::waitFor([mw, answer] { return XView::hasKeyboard(mw) && answer->hasFocus(); }));
         SpeechEngine::instance()->clearTranscript();
+        KeyReleases released(answer);
 
         Recorder rec;
         QV_NEED_SOUND(rec.start(), "the sink cannot be recorded");
-        QTest::qWait(300);
-        for (const QString &letter : keys) {
-            QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120")};
-            args += letter.split(u' ');
-            QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
-            // One name at a time: the next key comes once this one has been said.
-            QTest::qWait(300);
-            QVERIFY(TestEnv::waitFor([] { return Module1::sc->NumSpeaking() == 0; }, 10000));
-            QTest::qWait(700);
+        QVERIFY(rec.waitQuiet(300, Loud, 10000));
+        QStringList seen;
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            // One name at a time: each key comes once what the last one made has been heard out.
+            const qsizetype from = rec.size();
+            const QStringList names = keys.at(k).split(u' ');
+            const int releases = released.count + int(names.size());
+            QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                       QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
+                                                   QStringLiteral("120")} + names),
+                     0);
+            // The field has taken the key in, and with it given the key its echo.
+            QVERIFY2(TestEnv::waitFor([&] { return released.count >= releases && answer->text() == fields.at(k); }),
+                     qPrintable(QStringLiteral("after \"%1\" the field holds \"%2\", %3 of %4 keys released")
+                                    .arg(keys.at(k), answer->text())
+                                    .arg(released.count)
+                                    .arg(releases)));
+            QVERIFY(TestEnv::waitFor([] {
+                return Module1::sc->NumSpeaking() == 0 && !Resources::BSSound()->IsPlaying();
+            }));
+            // The server may play it later than the program is done with it on a busy machine: a
+            // sound is waited for until it is heard, and then the quiet after it.
+            if (heard.at(k) > 0 && !TestEnv::waitFor([&] { return rec.peakSince(from) >= Loud; }))
+                seen << QStringLiteral("nothing heard after \"%1\"").arg(keys.at(k));
+            QVERIFY(rec.waitQuiet(600, Loud, TestEnv::WindowWaitMs, heard.at(k) > 0 ? from : rec.size()));
         }
-        QVERIFY(rec.waitQuiet(600, Loud, 10000));
         const QVector<Burst> sounds = bursts(rec.stop(), Loud, MergeGap);
 
-        QCOMPARE(mw->SpellAttempt->text(), field);
+        QCOMPARE(answer->text(), fields.last());
         QCOMPARE(SpeechEngine::instance()->transcript(), said);
-        QStringList at;
         for (const Burst &b : sounds)
-            at << QStringLiteral("%1 ms long").arg(b.length() * 1000 / 22050);
-        QVERIFY2(sounds.size() == heard, qPrintable(QStringLiteral("%1 sounds heard, %2 wanted (%3)")
-                                                        .arg(sounds.size())
-                                                        .arg(heard)
-                                                        .arg(at.join(QStringLiteral(", ")))));
+            seen << QStringLiteral("%1 ms long at %2 ms").arg(b.length() * 1000 / 22050).arg(b.from * 1000 / 22050);
+        const int wanted = std::accumulate(heard.cbegin(), heard.cend(), 0);
+        QVERIFY2(sounds.size() == wanted, qPrintable(QStringLiteral("%1 sounds heard, %2 wanted (%3)")
+                                                         .arg(sounds.size())
+                                                         .arg(wanted)
+                                                         .arg(seen.join(QStringLiteral(", ")))));
     }
 
     // A letter typed over a selection takes its place and is said once, heard from the sound
