@@ -281,6 +281,11 @@ public:
             m_data += m_process->readAllStandardOutput();
             m_process.reset();
         }
+        return samples();
+    }
+    // What has been recorded so far.
+    QVector<qint16> samples() const
+    {
         const auto *s = reinterpret_cast<const qint16 *>(m_data.constData());
         return QVector<qint16>(s, s + m_data.size() / 2);
     }

@@ -72,18 +72,29 @@ private Q_SLOTS:
         {
             BusyCores busy;
             QVERIFY(busy.count() > 0);
-            QTest::qWait(300);
+            QVERIFY(rec.waitQuiet(300, threshold, TestEnv::WindowWaitMs));
+            qsizetype lastFrom = 0;
             for (int i = 1; i <= presses; ++i) {
+                lastFrom = rec.size();
                 QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
                                            {QStringLiteral("mousemove"), QString::number(at.x()),
                                             QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}),
                          0);
                 // The press reached the key: one letter fewer.
-                QVERIFY2(TestEnv::waitFor([&] { return mw->SpellAttempt->text().size() == presses + 5 - i; }, 3000),
+                QVERIFY2(TestEnv::waitFor([&] { return mw->SpellAttempt->text().size() == presses + 5 - i; }),
                          qPrintable(QStringLiteral("press %1 left \"%2\"").arg(i).arg(mw->SpellAttempt->text())));
-                QTest::qWait(500);
+                // The pupil's pace, however late the server plays.
+                if (i < presses)
+                    QTest::qWait(500);
             }
-            QTest::qWait(400);
+            // The server plays late on a busy machine: the recording goes on until every click has
+            // been heard, the last one after its press, and then the quiet after it. One never heard
+            // is told below.
+            TestEnv::waitFor([&] {
+                return rec.peakSince(lastFrom) >= threshold &&
+                       bursts(rec.samples(), threshold, mergeGap).size() >= presses;
+            });
+            QVERIFY(rec.waitQuiet(200, threshold, TestEnv::WindowWaitMs, lastFrom));
         }
         const QVector<Burst> heard = bursts(rec.stop(), threshold, mergeGap);
         Module1::test = false;
@@ -91,14 +102,14 @@ private Q_SLOTS:
         QStringList lengths;
         int whole = 0;
         for (const Burst &b : heard) {
-            lengths << QString::number(b.length() * 1000 / 22050);
+            lengths << QStringLiteral("%1 at %2").arg(b.length() * 1000 / 22050).arg(b.from * 1000 / 22050);
             if (b.length() >= wanted - 22050 / 1000) // an edge may blur by a sample or two
                 ++whole;
         }
-        const QString seen = QStringLiteral("%1 clicks of %2 heard (ms: %3), %4 whole; each is %5 ms")
+        const QString seen = QStringLiteral("%1 clicks of %2 heard (ms long at ms: %3), %4 whole; each is %5 ms")
                                  .arg(heard.size())
                                  .arg(presses)
-                                 .arg(lengths.join(QLatin1Char(' ')))
+                                 .arg(lengths.join(QStringLiteral(", ")))
                                  .arg(whole)
                                  .arg(wanted * 1000 / 22050);
         qInfo("%s", qPrintable(seen));
