@@ -4,8 +4,10 @@
 // heard, or until stop(). Playing again cuts the sound being played off.
 //
 // The sink's played position runs ahead of what the sound server has really played, most of all
-// on a busy machine: a sink closed at that moment loses the end of its sound, or all of a short
-// one. So a sound's sink stays open after its end until the next sound, stop(), or a quiet spell.
+// on a busy machine or a server held up: Qt counts on by the clock from the server's last report.
+// A sink closed at that moment loses the end of its sound, or all of a short one. So a sound's
+// sink stays open after its end until the server reports that it has played all it was handed,
+// the next sound, or stop(); a server that says nothing is given up a bound after it should have.
 //
 // With no sound device, or when the sink fails to open or dies mid-sound, the rest of the
 // sound "plays" silently on a timer of its length, so polls of isPlaying() stay honest and

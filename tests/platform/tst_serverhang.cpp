@@ -248,6 +248,53 @@ private Q_SLOTS:
         QVERIFY2(heardAgain(out), "no sound was heard once the server went on");
     }
 
+    // The server hangs as a sound is handed to it, and goes on a while after the output has
+    // reported the sound's end: the sound is heard whole once the server goes on. The sink's count
+    // of what was played runs on by the clock while the server stands still (or, with no word from
+    // it at all, the output gives up on it after its length and a bound), so the end is reported
+    // before the server has played anything; the sink must stay open until the server says it has
+    // played it. (The hang begins before the server plays the sound: one that plays across the
+    // hang is recorded with a glitch of its own where the server catches up.)
+    void heardWholeThroughAHang_data()
+    {
+        QTest::addColumn<int>("toneMs");
+        QTest::addColumn<int>("holdMs"); // after the reported end
+        QTest::newRow("40 ms tone, 2.5 s past its end") << 40 << 2500;
+        QTest::newRow("300 ms tone, 2.5 s past its end") << 300 << 2500;
+        QTest::newRow("1000 ms tone, 2.5 s past its end") << 1000 << 2500;
+    }
+    void heardWholeThroughAHang()
+    {
+        QFETCH(int, toneMs);
+        QFETCH(int, holdMs);
+        const QByteArray pcm = tone(toneMs);
+        const QVector<qint16> own(reinterpret_cast<const qint16 *>(pcm.constData()),
+                                  reinterpret_cast<const qint16 *>(pcm.constData()) + pcm.size() / 2);
+        const int loud = SinkCapture::peak(own) / 8;
+        SinkCapture::Recorder rec(kRate);
+        QVERIFY(rec.start());
+        QVERIFY(rec.waitQuiet(300, loud, 10000));
+        AudioOutput out;
+        QSignalSpy finished(&out, &AudioOutput::finished);
+        const qsizetype from = rec.size();
+        out.play(pcm, kRate, 1);
+        QVERIFY(!out.isSilentFallback());
+        m_server.pause();
+        const auto goOn = qScopeGuard([this] { m_server.resume(); });
+        {
+            Rescue rescue(m_server);
+            QVERIFY2(TestEnv::waitFor([&] { return finished.size() == 1; }, kRescueMs - holdMs),
+                     "the end was not reported while the server stood still");
+            QTest::qWait(holdMs); // the server stands still this much longer
+        }
+        m_server.resume();
+        TestEnv::waitFor([&] { return rec.peakSince(from) >= loud; }, 10000); // one never heard is seen below
+        QVERIFY(rec.waitQuiet(500, loud, 10000));
+        const SinkCapture::Whole w = SinkCapture::wholeness(own, rec.stop().mid(from), kRate);
+        qInfo("%s", qPrintable(w.describe()));
+        QVERIFY2(w.whole(), qPrintable(w.describe()));
+    }
+
     // Thousands of short sounds, heard out or cut off at random, while the server hangs at random
     // moments, now and then for longer than the bound: no call waits past the bound, events keep
     // running, and once the server goes on a sound is heard.
