@@ -45,7 +45,9 @@ QByteArray tone(int ms)
 }
 
 // A PulseAudio server of the test's own: a null sink, a source that records it back, its socket in
-// a folder of its own.
+// a folder of its own. A stream of silence plays to the sink all along, as on the test script's
+// server: a null sink left with no stream starts the next one a second or two late (a sound card's
+// sink starts it at once), and a sound's stream goes once it has been played out.
 class PrivateServer
 {
 public:
@@ -73,9 +75,19 @@ public:
             return false;
         m_pid = pid_t(m_process->processId());
         // Up once it answers; then its recorder is the default source.
-        return TestEnv::waitFor([this] { return pactl({QStringLiteral("info")}); }, 30000) &&
-               pactl({QStringLiteral("set-default-sink"), QStringLiteral("hang_sink")}) &&
-               pactl({QStringLiteral("set-default-source"), QStringLiteral("hang_mic")});
+        if (!TestEnv::waitFor([this] { return pactl({QStringLiteral("info")}); }, 30000) ||
+            !pactl({QStringLiteral("set-default-sink"), QStringLiteral("hang_sink")}) ||
+            !pactl({QStringLiteral("set-default-source"), QStringLiteral("hang_mic")}))
+            return false;
+        m_keepAlive = std::make_unique<QProcess>();
+        env.insert(QStringLiteral("PULSE_SERVER"), address());
+        m_keepAlive->setProcessEnvironment(env);
+        m_keepAlive->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_keepAlive->start(QStringLiteral("pacat"),
+                           {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                            QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
+                            QStringLiteral("--latency-msec=20"), QStringLiteral("/dev/zero")});
+        return m_keepAlive->waitForStarted(10000);
     }
     void pause() { ::kill(m_pid, SIGSTOP); }
     void resume() { ::kill(m_pid, SIGCONT); }
@@ -90,6 +102,10 @@ public:
     {
         if (m_process)
             kill();
+        if (m_keepAlive) {
+            m_keepAlive->kill();
+            m_keepAlive->waitForFinished(10000);
+        }
     }
 
 private:
@@ -102,6 +118,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QProcess> m_keepAlive; // ends by itself with the server
     pid_t m_pid = 0;
 };
 
