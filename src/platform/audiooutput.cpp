@@ -5,6 +5,7 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMediaDevices>
 #include <QSet>
 #include <QThread>
@@ -241,21 +242,15 @@ public:
     {
         m_tick.setInterval(5);
         connect(&m_tick, &QTimer::timeout, this, [this] { publish(m_current); });
-        m_drainEnd.setSingleShot(true);
-        connect(&m_drainEnd, &QTimer::timeout, this, [this] { retire(m_draining); });
         m_drainCheck.setInterval(kDrainCheckMs);
-        connect(&m_drainCheck, &QTimer::timeout, this, [this] {
-            if (playedOut(m_draining) || m_draining.sink->state() == QAudio::StoppedState)
-                retire(m_draining);
-        });
+        connect(&m_drainCheck, &QTimer::timeout, this, [this] { retireDrained(); });
     }
     ~Host() override
     {
         // Destroying a sink runs an event loop: nothing may reach this host from it any more.
         QCoreApplication::removePostedEvents(this);
         m_dying = true;
-        retire(m_current);
-        retire(m_draining);
+        stopAll();
         bury();
         // Their drains may still be answered into them: they are kept for good.
         std::lock_guard lock(keptSinksMutex());
@@ -263,10 +258,10 @@ public:
             keptSinks().push_back(std::move(slot.sink));
     }
 
+    // Cuts off the sound that plays; the sinks of sounds that have ended play out.
     void start(const std::shared_ptr<Call> &call)
     {
         retire(m_current);
-        retire(m_draining);
         ServerLink::instance().waitMade();
         Slot slot;
         bool noDevice = false;
@@ -303,15 +298,15 @@ public:
     }
     void stop(bool drain)
     {
-        retire(m_draining);
         if (drain && m_current.sink) {
             m_tick.stop();
-            m_draining = std::move(m_current);
+            Slot &ended = m_draining.emplace_back(std::move(m_current));
             m_current = Slot();
             // A server that has not said so when all of it could have been played again, and the
             // watchdog's and the server's own bounds have passed, is taken to hang.
-            m_drainEnd.start(int(m_draining.handedMs + kWatchdogMs + AudioOutput::ServerBoundMs));
-            m_drainCheck.start();
+            ended.hangsAt.setRemainingTime(ended.handedMs + kWatchdogMs + AudioOutput::ServerBoundMs);
+            if (!m_drainCheck.isActive())
+                m_drainCheck.start();
             return;
         }
         retire(m_current);
@@ -319,7 +314,10 @@ public:
     void stopAll()
     {
         retire(m_current);
-        retire(m_draining);
+        m_drainCheck.stop();
+        for (Slot &slot : m_draining)
+            retire(slot);
+        m_draining.clear();
     }
 
 private:
@@ -328,7 +326,24 @@ private:
         std::unique_ptr<QAudioSink> sink; // declared last: destroyed first
         std::shared_ptr<AudioOutput::View> view;
         qint64 handedMs = 0; // all the server was handed: the sound and the silence after it
+        QDeadlineTimer hangsAt; // for an ended sound's sink: the server is taken to hang then
     };
+
+    // Closes the sinks of ended sounds that the server has played out (or that it has stopped, or
+    // that it is taken to hang in).
+    void retireDrained()
+    {
+        for (auto it = m_draining.begin(); it != m_draining.end();) {
+            if (playedOut(*it) || it->sink->state() == QAudio::StoppedState || it->hangsAt.hasExpired()) {
+                retire(*it);
+                it = m_draining.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (m_draining.empty())
+            m_drainCheck.stop();
+    }
 
     // The server has played all the sink handed it, and said so (see PcmSource).
     static bool playedOut(const Slot &slot)
@@ -407,10 +422,6 @@ private:
     {
         if (&slot == &m_current)
             m_tick.stop();
-        if (&slot == &m_draining) {
-            m_drainEnd.stop();
-            m_drainCheck.stop();
-        }
         if (slot.view)
             slot.view->open = false;
         const bool unanswered = slot.sink && slot.buffer->drainAsked() && !playedOut(slot);
@@ -436,12 +447,11 @@ private:
     }
 
     Slot m_current;
-    Slot m_draining; // the last sound's sink, still open and unstopped
+    std::vector<Slot> m_draining; // ended sounds' sinks, still open and unstopped
     std::vector<Slot> m_dead;
     std::vector<Slot> m_unanswered; // stopped, with a drain the server may still answer
     bool m_dying = false;
     QTimer m_tick{this}; // children: they go to the host's thread with it
-    QTimer m_drainEnd{this};
     QTimer m_drainCheck{this};
 };
 
@@ -546,14 +556,16 @@ void AudioOutput::giveUpHost()
     m_thread = nullptr;
     m_host = nullptr;
     m_view.reset();
-    m_drain.reset();
+    m_drains.clear();
 }
 
 void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
 {
-    stop();
-    if (pcm16.isEmpty() || sampleRate <= 0 || channels <= 0)
+    cut();
+    if (pcm16.isEmpty() || sampleRate <= 0 || channels <= 0) {
+        stop();
         return;
+    }
 
     const qint64 frames = pcm16.size() / 2 / channels;
     m_lengthUSecs = frames * 1000000 / sampleRate;
@@ -597,14 +609,19 @@ void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
 
 void AudioOutput::stop()
 {
+    cut();
+    if (!m_drains.empty() && m_host)
+        QMetaObject::invokeMethod(m_host, [h = m_host] { h->stopAll(); }, Qt::QueuedConnection);
+    m_drains.clear();
+}
+
+void AudioOutput::cut()
+{
     const bool wasActive = m_active;
     m_active = false;
     m_silent = false;
     m_poll.stop();
     releaseSink(false);
-    if (m_drain && m_host)
-        QMetaObject::invokeMethod(m_host, [h = m_host] { h->stopAll(); }, Qt::QueuedConnection);
-    m_drain.reset();
     if (wasActive)
         Q_EMIT finished();
 }
@@ -620,7 +637,7 @@ bool AudioOutput::isPlaying() const
 
 bool AudioOutput::isDraining() const
 {
-    return m_drain && m_drain->open.load();
+    return std::any_of(m_drains.cbegin(), m_drains.cend(), [](const auto &view) { return view->open.load(); });
 }
 
 bool AudioOutput::deviceStillPlaying() const
@@ -673,10 +690,11 @@ void AudioOutput::releaseSink(bool drain)
         return;
     if (m_host)
         QMetaObject::invokeMethod(m_host, [h = m_host, drain] { h->stop(drain); }, Qt::QueuedConnection);
+    // The host has closed the sinks of those gone since.
+    m_drains.erase(std::remove_if(m_drains.begin(), m_drains.end(), [](const auto &view) { return !view->open.load(); }),
+                   m_drains.end());
     if (drain)
-        m_drain = std::move(m_view);
-    else if (m_drain)
-        m_drain.reset(); // the host closes the last one's too
+        m_drains.push_back(std::move(m_view));
     m_view.reset();
 }
 

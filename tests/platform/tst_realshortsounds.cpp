@@ -121,9 +121,9 @@ private Q_SLOTS:
     }
 
     // When a sound ends by the sink's count, its stream is still the server's to play out: it
-    // goes with the next sound, a stop, or once the server has played it out, never at the end
-    // itself. The sink is held meanwhile, so that the server has played none of it when the sink's
-    // count (which runs on by the clock) reports the end, however late the test looks.
+    // goes once the server has played it out, or with a stop, never at the end itself nor with
+    // the next sound. The sink is held meanwhile, so that the server has played none of it when
+    // the sink's count (which runs on by the clock) reports the end, however late the test looks.
     void streamOutlivesTheSound_data()
     {
         QTest::addColumn<QString>("then");
@@ -148,11 +148,11 @@ private Q_SLOTS:
         QVERIFY(output.isDraining());
         QCOMPARE(serverStreams(), before + 1);
         if (then == QLatin1String("next")) {
-            output.play(pcm, kRate, 1); // cuts what is left of the first
+            output.play(pcm, kRate, 1); // the first has ended: it is not cut off
             QCOMPARE(finished.size(), 1);
             QVERIFY(TestEnv::waitFor([&] { return finished.size() == 2; }));
-            QCOMPARE(serverStreams(), before + 1); // the second's, held too
-            output.stop();
+            QCOMPARE(serverStreams(), before + 2);
+            hold.release();
         } else if (then == QLatin1String("stop")) {
             output.stop();
             QCOMPARE(finished.size(), 1);
