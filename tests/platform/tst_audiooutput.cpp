@@ -114,7 +114,8 @@ private Q_SLOTS:
         QVERIFY2(!out.isPlaying(), qPrintable(QStringLiteral("still busy after %1 ms").arg(heard)));
         QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }));
         if (device) {
-            // What it was busy with was the sound, heard whole.
+            // What it was busy with was the sound, heard whole (a server held up plays it late).
+            QVERIFY2(TestEnv::waitFor([&] { return rec.peakSince(from) >= kLoud; }, kHangMs), "the sound was not heard");
             QVERIFY(rec.waitQuiet(300, kLoud, 10000, from));
             const SinkCapture::Whole w = SinkCapture::wholeness(samplesOf(tone(ms, kRecRate)), rec.stop().mid(from), kRecRate);
             QVERIFY2(w.whole(), qPrintable(w.describe()));
@@ -219,8 +220,10 @@ private Q_SLOTS:
         QTimer::singleShot(0, &out, [&] { out.play(tone(400), 22050, 1); });
         out.stop();
         QVERIFY(TestEnv::waitFor([&] { return events.size() == 3; }));
-        const qint64 heard = playingFor([&] { return out.isPlaying(); });
-        QVERIFY2(heard >= 250 && heard < 3000, qPrintable(QString::number(heard)));
+        QCOMPARE(out.lengthUSecs(), qint64(400) * 1000); // busy with the second sound
+        const qint64 heard = playingFor([&] { return out.isPlaying(); }, kHangMs);
+        QVERIFY2(heard >= 250, qPrintable(QString::number(heard)));
+        QVERIFY2(!out.isPlaying(), qPrintable(QStringLiteral("still busy after %1 ms").arg(heard)));
         QVERIFY(TestEnv::waitFor([&] { return events.size() == 4; }));
         // The first sound is over before the second begins.
         QCOMPARE(events, QStringList({"started", "finished", "started", "finished"}));
@@ -273,8 +276,9 @@ private Q_SLOTS:
         QCOMPARE(sound.gain(), 2.5);
         QSignalSpy stopped(&sound, &Sound::stopped);
         sound.Play();
-        const qint64 heard = playingFor([&] { return sound.IsPlaying(); });
-        QVERIFY2(heard >= 380 && heard < 3000, qPrintable(QString::number(heard)));
+        const qint64 heard = playingFor([&] { return sound.IsPlaying(); }, kHangMs);
+        QVERIFY2(heard >= 380, qPrintable(QString::number(heard)));
+        QVERIFY2(!sound.IsPlaying(), qPrintable(QStringLiteral("still busy after %1 ms").arg(heard)));
         QVERIFY(TestEnv::waitFor([&] { return stopped.size() == 1; }));
 
         sound.Play();
