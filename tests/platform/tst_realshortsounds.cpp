@@ -220,6 +220,9 @@ private Q_SLOTS:
                 play();
                 QVERIFY(playing());
                 QTest::qWait(500);
+                // A sound still playing is cut off by the next one: on a machine too busy to have
+                // started it by now, the next waits for its end.
+                QVERIFY(TestEnv::waitFor([&] { return !playing(); }));
             }
             QVERIFY(TestEnv::waitFor([&] { return !playing(); }));
             QTest::qWait(400);
