@@ -5,6 +5,7 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMediaDevices>
 #include <QSet>
 #include <QThread>
@@ -20,9 +21,8 @@ namespace
 constexpr qint64 kEndToleranceUSecs = 5000;
 // A sink that neither ends nor fails is given up this long after its sound should have ended.
 constexpr qint64 kWatchdogMs = 3000;
-// How long an ended sound's sink stays open when no other sound comes: the server may still be
-// playing what it was handed, late by as much as a loaded machine delays it.
-constexpr int kDrainMs = 2000;
+// How often an ended sound's open sink is looked at for the server's word that it has played all.
+constexpr int kDrainCheckMs = 10;
 // What the server holds ahead of what it plays. Qt's sink refills it from the event loop, 20 ms
 // a pass, so a stall of the GUI thread longer than it is heard as a gap; and after such a gap the
 // server waits for a full buffer again, so a rest shorter than that is never heard. So a sound is
@@ -37,10 +37,15 @@ constexpr qint64 kServerBufferMaxUSecs = 8000000;
 // Benchmarks only: see AudioOutput::setFirstSoundProbe.
 std::atomic<AudioOutput::SoundProbe> firstSoundProbe{nullptr};
 
-// The sink's source. Qt's PulseAudio sink answers a source at its end by asking the server
-// for a drain whose reply calls back into the sink on the server's thread, and that reply can
-// come after the sink has been destroyed. A source that never reports its end is never drained:
-// the sink still goes idle when a read returns nothing, and everything written is still heard.
+// The sink's source. Qt's PulseAudio sink asks a source whether it is at its end in two places:
+// on the sink's own thread when a read returns nothing (and then goes idle, with an underrun
+// error if not), and on the server's thread when the server reports that it has played all it
+// was handed (and then, if so, asks the server for a drain, whose answer sets the error back to
+// none). So the source is at its end only to the server's thread, and only once all of it has
+// been read: an idle sink whose error turns from underrun to none has been played out by the
+// server. The drain's answer calls back into the sink on the server's thread, and can come after
+// the sink has been stopped: a sink whose drain was asked for and not seen answered is not
+// destroyed until the server has answered something asked later (see Host::retire).
 //
 // Nor does it tell its size: Qt's sink would lower the server's pre-buffer to it, and in doing so
 // ask again for the buffer it was given, which the server halves once more, so that a stream
@@ -48,16 +53,27 @@ std::atomic<AudioOutput::SoundProbe> firstSoundProbe{nullptr};
 class PcmSource : public QBuffer
 {
 public:
-    bool atEnd() const override { return false; }
     qint64 size() const override { return 0; }
+    bool atEnd() const override
+    {
+        if (QThread::currentThread() == thread() || !m_allRead.load())
+            return false;
+        m_drainAsked = true;
+        return true;
+    }
     // The byte at which the probe fires; -1 for none.
     void watchFor(qint64 offset) { m_watchAt = offset; }
+    // True once the sink has been told (on the server's thread) that all was read, and so asked
+    // the server for a drain.
+    bool drainAsked() const { return m_drainAsked.load(); }
 
 protected:
     qint64 readData(char *data, qint64 maxlen) override
     {
         const qint64 from = pos();
         const qint64 n = QBuffer::readData(data, maxlen);
+        if (from + std::max<qint64>(n, 0) >= buffer().size())
+            m_allRead = true;
         if (m_watchAt >= 0 && n > 0 && from + n > m_watchAt) {
             m_watchAt = -1;
             if (const AudioOutput::SoundProbe probe = firstSoundProbe.load())
@@ -68,6 +84,8 @@ protected:
 
 private:
     qint64 m_watchAt = -1;
+    std::atomic<bool> m_allRead{false};
+    mutable std::atomic<bool> m_drainAsked{false};
 };
 
 // The byte offset of the first sample that is not silence; -1 when all are silent.
@@ -139,6 +157,18 @@ namespace
 {
 // Sounds given up on whose thread still waits for the server (see AudioOutput::serverHangs).
 std::atomic<int> g_hungStarts{0};
+
+// Stopped sinks whose drain the server may still answer when their host ends: never destroyed.
+std::mutex &keptSinksMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::vector<std::unique_ptr<QAudioSink>> &keptSinks()
+{
+    static auto *sinks = new std::vector<std::unique_ptr<QAudioSink>>;
+    return *sinks;
+}
 
 // Sinks' threads given up on, kept until they end by themselves; their objects are reachable.
 QSet<QThread *> &givenUpThreads()
@@ -212,30 +242,40 @@ public:
     {
         m_tick.setInterval(5);
         connect(&m_tick, &QTimer::timeout, this, [this] { publish(m_current); });
-        m_drainEnd.setSingleShot(true);
-        m_drainEnd.setInterval(kDrainMs);
-        connect(&m_drainEnd, &QTimer::timeout, this, [this] { retire(m_draining); });
+        m_drainCheck.setInterval(kDrainCheckMs);
+        connect(&m_drainCheck, &QTimer::timeout, this, [this] { retireDrained(); });
     }
     ~Host() override
     {
         // Destroying a sink runs an event loop: nothing may reach this host from it any more.
         QCoreApplication::removePostedEvents(this);
         m_dying = true;
-        retire(m_current);
-        retire(m_draining);
+        stopAll();
         bury();
+        // Their drains may still be answered into them: they are kept for good.
+        std::lock_guard lock(keptSinksMutex());
+        for (Slot &slot : m_unanswered)
+            keptSinks().push_back(std::move(slot.sink));
     }
 
+    // Cuts off the sound that plays; the sinks of sounds that have ended play out.
     void start(const std::shared_ptr<Call> &call)
     {
         retire(m_current);
-        retire(m_draining);
         ServerLink::instance().waitMade();
         Slot slot;
         bool noDevice = false;
         open(*call, &slot, &noDevice);
-        if (slot.sink)
+        if (slot.sink) {
             publish(slot);
+            // The server has answered the new stream, and so every drain asked before it.
+            if (!m_unanswered.empty()) {
+                for (Slot &old : m_unanswered)
+                    m_dead.push_back(std::move(old));
+                m_unanswered.clear();
+                QMetaObject::invokeMethod(this, [this] { bury(); }, Qt::QueuedConnection);
+            }
+        }
         {
             std::lock_guard lock(call->mutex);
             if (!call->givenUp) {
@@ -258,12 +298,15 @@ public:
     }
     void stop(bool drain)
     {
-        retire(m_draining);
         if (drain && m_current.sink) {
             m_tick.stop();
-            m_draining = std::move(m_current);
+            Slot &ended = m_draining.emplace_back(std::move(m_current));
             m_current = Slot();
-            m_drainEnd.start();
+            // A server that has not said so when all of it could have been played again, and the
+            // watchdog's and the server's own bounds have passed, is taken to hang.
+            ended.hangsAt.setRemainingTime(ended.handedMs + kWatchdogMs + AudioOutput::ServerBoundMs);
+            if (!m_drainCheck.isActive())
+                m_drainCheck.start();
             return;
         }
         retire(m_current);
@@ -271,15 +314,43 @@ public:
     void stopAll()
     {
         retire(m_current);
-        retire(m_draining);
+        m_drainCheck.stop();
+        for (Slot &slot : m_draining)
+            retire(slot);
+        m_draining.clear();
     }
 
 private:
     struct Slot {
-        std::unique_ptr<QBuffer> buffer;
+        std::unique_ptr<PcmSource> buffer;
         std::unique_ptr<QAudioSink> sink; // declared last: destroyed first
         std::shared_ptr<AudioOutput::View> view;
+        qint64 handedMs = 0; // all the server was handed: the sound and the silence after it
+        QDeadlineTimer hangsAt; // for an ended sound's sink: the server is taken to hang then
     };
+
+    // Closes the sinks of ended sounds that the server has played out (or that it has stopped, or
+    // that it is taken to hang in).
+    void retireDrained()
+    {
+        for (auto it = m_draining.begin(); it != m_draining.end();) {
+            if (playedOut(*it) || it->sink->state() == QAudio::StoppedState || it->hangsAt.hasExpired()) {
+                retire(*it);
+                it = m_draining.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (m_draining.empty())
+            m_drainCheck.stop();
+    }
+
+    // The server has played all the sink handed it, and said so (see PcmSource).
+    static bool playedOut(const Slot &slot)
+    {
+        return slot.sink && slot.buffer->drainAsked() && slot.sink->state() == QAudio::IdleState &&
+               slot.sink->error() == QAudio::NoError;
+    }
 
     void open(const Call &call, Slot *slot, bool *noDevice)
     {
@@ -331,6 +402,7 @@ private:
         if (wanted > slot->buffer->buffer().size())
             slot->buffer->buffer().append(QByteArray(wanted - slot->buffer->buffer().size(),
                                                      format.sampleFormat() == QAudioFormat::UInt8 ? char(0x80) : char(0)));
+        slot->handedMs = format.durationForBytes(qint32(slot->buffer->buffer().size())) / 1000;
     }
 
     static void publish(const Slot &slot)
@@ -343,18 +415,23 @@ private:
     }
 
     // Stops the sink (silent at once, no events run) and leaves its destruction, which runs an
-    // event loop, to a later turn of this thread's, where no call is half done.
+    // event loop, to a later turn of this thread's, where no call is half done. A sink whose drain
+    // may still be answered waits until the server has answered a later stream: it answers in
+    // turn, and the answer to a stopped stream's drain comes before that.
     void retire(Slot &slot)
     {
         if (&slot == &m_current)
             m_tick.stop();
-        if (&slot == &m_draining)
-            m_drainEnd.stop();
         if (slot.view)
             slot.view->open = false;
+        const bool unanswered = slot.sink && slot.buffer->drainAsked() && !playedOut(slot);
         if (slot.sink)
             slot.sink->stop();
-        if (slot.sink || slot.buffer) {
+        if (unanswered) {
+            slot.buffer->close(); // the stopped sink reads no more
+            slot.buffer->setData(QByteArray());
+            m_unanswered.push_back(std::move(slot));
+        } else if (slot.sink || slot.buffer) {
             m_dead.push_back(std::move(slot));
             if (!m_dying)
                 QMetaObject::invokeMethod(this, [this] { bury(); }, Qt::QueuedConnection);
@@ -370,11 +447,12 @@ private:
     }
 
     Slot m_current;
-    Slot m_draining; // the last sound's sink, still open and unstopped
+    std::vector<Slot> m_draining; // ended sounds' sinks, still open and unstopped
     std::vector<Slot> m_dead;
+    std::vector<Slot> m_unanswered; // stopped, with a drain the server may still answer
     bool m_dying = false;
     QTimer m_tick{this}; // children: they go to the host's thread with it
-    QTimer m_drainEnd{this};
+    QTimer m_drainCheck{this};
 };
 
 AudioOutput::AudioOutput(QObject *parent) : QObject(parent)
@@ -478,14 +556,16 @@ void AudioOutput::giveUpHost()
     m_thread = nullptr;
     m_host = nullptr;
     m_view.reset();
-    m_drain.reset();
+    m_drains.clear();
 }
 
 void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
 {
-    stop();
-    if (pcm16.isEmpty() || sampleRate <= 0 || channels <= 0)
+    cut();
+    if (pcm16.isEmpty() || sampleRate <= 0 || channels <= 0) {
+        stop();
         return;
+    }
 
     const qint64 frames = pcm16.size() / 2 / channels;
     m_lengthUSecs = frames * 1000000 / sampleRate;
@@ -529,14 +609,19 @@ void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
 
 void AudioOutput::stop()
 {
+    cut();
+    if (!m_drains.empty() && m_host)
+        QMetaObject::invokeMethod(m_host, [h = m_host] { h->stopAll(); }, Qt::QueuedConnection);
+    m_drains.clear();
+}
+
+void AudioOutput::cut()
+{
     const bool wasActive = m_active;
     m_active = false;
     m_silent = false;
     m_poll.stop();
     releaseSink(false);
-    if (m_drain && m_host)
-        QMetaObject::invokeMethod(m_host, [h = m_host] { h->stopAll(); }, Qt::QueuedConnection);
-    m_drain.reset();
     if (wasActive)
         Q_EMIT finished();
 }
@@ -552,7 +637,7 @@ bool AudioOutput::isPlaying() const
 
 bool AudioOutput::isDraining() const
 {
-    return m_drain && m_drain->open.load();
+    return std::any_of(m_drains.cbegin(), m_drains.cend(), [](const auto &view) { return view->open.load(); });
 }
 
 bool AudioOutput::deviceStillPlaying() const
@@ -605,10 +690,11 @@ void AudioOutput::releaseSink(bool drain)
         return;
     if (m_host)
         QMetaObject::invokeMethod(m_host, [h = m_host, drain] { h->stop(drain); }, Qt::QueuedConnection);
+    // The host has closed the sinks of those gone since.
+    m_drains.erase(std::remove_if(m_drains.begin(), m_drains.end(), [](const auto &view) { return !view->open.load(); }),
+                   m_drains.end());
     if (drain)
-        m_drain = std::move(m_view);
-    else if (m_drain)
-        m_drain.reset(); // the host closes the last one's too
+        m_drains.push_back(std::move(m_view));
     m_view.reset();
 }
 

@@ -4,8 +4,11 @@
 // heard, or until stop(). Playing again cuts the sound being played off.
 //
 // The sink's played position runs ahead of what the sound server has really played, most of all
-// on a busy machine: a sink closed at that moment loses the end of its sound, or all of a short
-// one. So a sound's sink stays open after its end until the next sound, stop(), or a quiet spell.
+// on a busy machine or a server held up: Qt counts on by the clock from the server's last report.
+// A sink closed at that moment loses the end of its sound, or all of a short one. So a sound's
+// sink stays open after its end until the server reports that it has played all it was handed, or
+// stop(), whatever is played meanwhile; a server that says nothing is given up a bound after it
+// should have.
 //
 // With no sound device, or when the sink fails to open or dies mid-sound, the rest of the
 // sound "plays" silently on a timer of its length, so polls of isPlaying() stay honest and
@@ -22,6 +25,7 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 class QThread;
 
@@ -32,8 +36,8 @@ public:
     explicit AudioOutput(QObject *parent = nullptr);
     ~AudioOutput() override;
 
-    // Plays interleaved signed 16-bit samples (native byte order). Cuts off what plays now.
-    // An empty buffer only stops.
+    // Plays interleaved signed 16-bit samples (native byte order). Cuts off what plays now
+    // (isPlaying()); a sound that has ended is played out. An empty buffer only stops.
     void play(const QByteArray &pcm16, int sampleRate, int channels);
     void stop();
     bool isPlaying() const;
@@ -71,6 +75,8 @@ private:
     struct View;
 
     void poll();
+    // Ends the sound that plays now (not the ended ones' sinks still open).
+    void cut();
     // Gives the current sink back to its thread: stopped, or (played to its end) left open there
     // until the server has played it too.
     void releaseSink(bool drain);
@@ -83,7 +89,7 @@ private:
     QThread *m_thread = nullptr;
     Host *m_host = nullptr;        // lives on m_thread
     std::shared_ptr<View> m_view;  // what the host sees of the current sound's sink; null: none
-    std::shared_ptr<View> m_drain; // the ended sound's sink still open on the host
+    std::vector<std::shared_ptr<View>> m_drains; // ended sounds' sinks open on the host
     QTimer m_poll;
     QElapsedTimer m_clock; // since play()
     qint64 m_lengthUSecs = 0;

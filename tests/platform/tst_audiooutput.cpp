@@ -51,6 +51,29 @@ qint64 playingFor(const std::function<bool()> &playing, int timeoutMs = 15000)
         QTest::qWait(5);
     return t.elapsed();
 }
+
+// What the sink's recording is listened for: a sample this loud is the tone (8000 at its peak), the
+// room's quiet stays under it.
+constexpr int kRecRate = 22050;
+constexpr int kLoud = 1500;
+// A sound longer than this is busy for ever: far past every bound of the output's own, only so
+// that a hang is reported.
+constexpr int kHangMs = 30000;
+
+QVector<qint16> samplesOf(const QByteArray &pcm)
+{
+    const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+    return QVector<qint16>(s, s + pcm.size() / 2);
+}
+
+// How much of the recording is loud, in ms (a tone's zero crossings count as loud).
+int loudMs(const QVector<qint16> &rec)
+{
+    qsizetype loud = 0;
+    for (const SinkCapture::Burst &b : SinkCapture::bursts(rec, kLoud, kRecRate / 100))
+        loud += b.length();
+    return int(loud * 1000 / kRecRate);
+}
 } // namespace
 
 class TestAudioOutput : public QObject
@@ -70,6 +93,11 @@ private Q_SLOTS:
         QFETCH(int, ms);
         QFETCH(int, rate);
         QFETCH(int, channels);
+        SinkCapture::Recorder rec(kRecRate);
+        const bool device = !QMediaDevices::defaultAudioOutput().isNull();
+        QV_NEED_SOUND(!device || rec.start(), "the sink cannot be recorded");
+        QVERIFY(!device || rec.waitQuiet(200, kLoud, 10000));
+        const qsizetype from = rec.size();
         AudioOutput out;
         QSignalSpy started(&out, &AudioOutput::started);
         QSignalSpy finished(&out, &AudioOutput::finished);
@@ -77,27 +105,54 @@ private Q_SLOTS:
         QCOMPARE(out.lengthUSecs(), qint64(ms) * 1000);
         QCOMPARE(started.size(), 1);
         const bool silent = out.isSilentFallback();
-        const qint64 heard = playingFor([&] { return out.isPlaying(); });
+        QCOMPARE(silent, !device);
+        const qint64 heard = playingFor([&] { return out.isPlaying(); }, kHangMs);
         qInfo("%d ms sound busy for %lld ms (%s)", ms, heard, silent ? "no device: timed" : "device");
-        // Busy from the moment play() returns until the sound has been heard; never much longer.
+        // Busy from the moment play() returns until the sound has been heard (it cannot be heard
+        // sooner than its length), and not for ever.
         QVERIFY2(heard >= ms - 20, qPrintable(QString::number(heard)));
-        QVERIFY2(heard < ms + 2500, qPrintable(QString::number(heard)));
+        QVERIFY2(!out.isPlaying(), qPrintable(QStringLiteral("still busy after %1 ms").arg(heard)));
         QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }));
-        QVERIFY(!out.isPlaying());
+        if (device) {
+            // What it was busy with was the sound, heard whole (a server held up plays it late).
+            QVERIFY2(TestEnv::waitFor([&] { return rec.peakSince(from) >= kLoud; }, kHangMs), "the sound was not heard");
+            QVERIFY(rec.waitQuiet(300, kLoud, 10000, from));
+            const SinkCapture::Whole w = SinkCapture::wholeness(samplesOf(tone(ms, kRecRate)), rec.stop().mid(from), kRecRate);
+            QVERIFY2(w.whole(), qPrintable(w.describe()));
+        }
     }
 
+    // Playing again cuts the first sound off: the server plays no more of it, and the output is
+    // busy with the second sound, until that has been heard.
     void cutOffAndStop()
     {
+        constexpr int kFirstMs = 3000;
+        constexpr int kSecondMs = 200;
+        SinkCapture::Recorder rec(kRecRate);
+        const bool device = !QMediaDevices::defaultAudioOutput().isNull();
+        QV_NEED_SOUND(!device || rec.start(), "the sink cannot be recorded");
+        QVERIFY(!device || rec.waitQuiet(200, kLoud, 10000));
+        const qsizetype from = rec.size();
         AudioOutput out;
         QSignalSpy finished(&out, &AudioOutput::finished);
-        out.play(tone(3000), 22050, 1);
+        out.play(tone(kFirstMs), kRecRate, 1);
         QTest::qWait(100);
         QVERIFY(out.isPlaying());
-        out.play(tone(200), 22050, 1); // cuts the first sound off
+        out.play(tone(kSecondMs, kRecRate, 1), kRecRate, 1); // cuts the first sound off
         QCOMPARE(finished.size(), 1);
         QVERIFY(out.isPlaying());
-        const qint64 heard = playingFor([&] { return out.isPlaying(); });
-        QVERIFY2(heard < 2500, qPrintable(QString::number(heard)));
+        QCOMPARE(out.lengthUSecs(), qint64(kSecondMs) * 1000);
+        const qint64 heard = playingFor([&] { return out.isPlaying(); }, kHangMs);
+        QVERIFY2(heard >= kSecondMs - 20, qPrintable(QString::number(heard)));
+        QVERIFY2(!out.isPlaying(), qPrintable(QStringLiteral("still busy after %1 ms").arg(heard)));
+        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 2; }));
+        if (device) {
+            // The first sound, heard whole, would be loud for its whole length.
+            QVERIFY(rec.waitQuiet(500, kLoud, 10000, from));
+            const int loud = loudMs(rec.stop().mid(from));
+            qInfo("loud for %d ms of the first sound's %d and the second's %d", loud, kFirstMs, kSecondMs);
+            QVERIFY2(loud < kFirstMs - 20, qPrintable(QStringLiteral("loud for %1 ms").arg(loud)));
+        }
 
         out.play(tone(3000), 22050, 1);
         QVERIFY(out.isPlaying());
@@ -165,8 +220,10 @@ private Q_SLOTS:
         QTimer::singleShot(0, &out, [&] { out.play(tone(400), 22050, 1); });
         out.stop();
         QVERIFY(TestEnv::waitFor([&] { return events.size() == 3; }));
-        const qint64 heard = playingFor([&] { return out.isPlaying(); });
-        QVERIFY2(heard >= 250 && heard < 3000, qPrintable(QString::number(heard)));
+        QCOMPARE(out.lengthUSecs(), qint64(400) * 1000); // busy with the second sound
+        const qint64 heard = playingFor([&] { return out.isPlaying(); }, kHangMs);
+        QVERIFY2(heard >= 250, qPrintable(QString::number(heard)));
+        QVERIFY2(!out.isPlaying(), qPrintable(QStringLiteral("still busy after %1 ms").arg(heard)));
         QVERIFY(TestEnv::waitFor([&] { return events.size() == 4; }));
         // The first sound is over before the second begins.
         QCOMPARE(events, QStringList({"started", "finished", "started", "finished"}));
@@ -219,8 +276,9 @@ private Q_SLOTS:
         QCOMPARE(sound.gain(), 2.5);
         QSignalSpy stopped(&sound, &Sound::stopped);
         sound.Play();
-        const qint64 heard = playingFor([&] { return sound.IsPlaying(); });
-        QVERIFY2(heard >= 380 && heard < 3000, qPrintable(QString::number(heard)));
+        const qint64 heard = playingFor([&] { return sound.IsPlaying(); }, kHangMs);
+        QVERIFY2(heard >= 380, qPrintable(QString::number(heard)));
+        QVERIFY2(!sound.IsPlaying(), qPrintable(QStringLiteral("still busy after %1 ms").arg(heard)));
         QVERIFY(TestEnv::waitFor([&] { return stopped.size() == 1; }));
 
         sound.Play();

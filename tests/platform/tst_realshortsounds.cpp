@@ -17,6 +17,7 @@
 #include <QThread>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 using namespace SinkCapture;
 
@@ -53,6 +54,31 @@ int serverStreams()
     const QList<QByteArray> lines = pactl.readAllStandardOutput().split('\n');
     return int(std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray &l) { return !l.trimmed().isEmpty(); }));
 }
+
+// The sound server's default sink held (suspended: it plays nothing, and so asks for nothing more
+// of a stream) for the object's life, or until release().
+class HeldSink
+{
+public:
+    HeldSink() { m_held = suspend(true); }
+    ~HeldSink() { release(); }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (std::exchange(m_held, false))
+            suspend(false);
+    }
+
+private:
+    static bool suspend(bool on)
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("suspend-sink"), QStringLiteral("@DEFAULT_SINK@"),
+                                              on ? QStringLiteral("1") : QStringLiteral("0")});
+        return pactl.waitForFinished(30000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+    }
+    bool m_held = false;
+};
 
 // The sounds a drill plays to a pupil's keys: the back-space click, and short tones.
 enum class Source { Output, Sound, Backspace };
@@ -95,13 +121,15 @@ private Q_SLOTS:
     }
 
     // When a sound ends by the sink's count, its stream is still the server's to play out: it
-    // goes with the next sound, a stop, or after a quiet spell, never at the end itself.
+    // goes once the server has played it out, or with a stop, never at the end itself nor with
+    // the next sound. The sink is held meanwhile, so that the server has played none of it when
+    // the sink's count (which runs on by the clock) reports the end, however late the test looks.
     void streamOutlivesTheSound_data()
     {
         QTest::addColumn<QString>("then");
         QTest::newRow("next sound") << "next";
         QTest::newRow("stop") << "stop";
-        QTest::newRow("quiet spell") << "quiet";
+        QTest::newRow("played out") << "played";
     }
     void streamOutlivesTheSound()
     {
@@ -110,24 +138,30 @@ private Q_SLOTS:
         QV_NEED_SOUND(before >= 0, "pactl cannot ask the sound server");
         const QVector<qint16> tone = toneSamples(40);
         const QByteArray pcm(reinterpret_cast<const char *>(tone.constData()), tone.size() * 2);
+        HeldSink hold;
+        QVERIFY2(hold.held(), "the sink cannot be held");
         AudioOutput output;
         QSignalSpy finished(&output, &AudioOutput::finished);
         output.play(pcm, kRate, 1);
         QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }));
         QVERIFY(!output.isPlaying());
+        QVERIFY(output.isDraining());
         QCOMPARE(serverStreams(), before + 1);
         if (then == QLatin1String("next")) {
-            output.play(pcm, kRate, 1); // cuts what is left of the first
+            output.play(pcm, kRate, 1); // the first has ended: it is not cut off
             QCOMPARE(finished.size(), 1);
             QVERIFY(TestEnv::waitFor([&] { return finished.size() == 2; }));
-            QCOMPARE(serverStreams(), before + 1);
-            output.stop();
+            QCOMPARE(serverStreams(), before + 2);
+            hold.release();
         } else if (then == QLatin1String("stop")) {
             output.stop();
             QCOMPARE(finished.size(), 1);
+        } else {
+            hold.release();
         }
         QVERIFY2(TestEnv::waitFor([&] { return serverStreams() == before; }),
                  qPrintable(QString::number(serverStreams())));
+        QVERIFY(!output.isDraining());
     }
 
     void everyBurstHeardWhole_data()
@@ -186,6 +220,9 @@ private Q_SLOTS:
                 play();
                 QVERIFY(playing());
                 QTest::qWait(500);
+                // A sound still playing is cut off by the next one: on a machine too busy to have
+                // started it by now, the next waits for its end.
+                QVERIFY(TestEnv::waitFor([&] { return !playing(); }));
             }
             QVERIFY(TestEnv::waitFor([&] { return !playing(); }));
             QTest::qWait(400);

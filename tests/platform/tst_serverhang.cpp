@@ -45,7 +45,9 @@ QByteArray tone(int ms)
 }
 
 // A PulseAudio server of the test's own: a null sink, a source that records it back, its socket in
-// a folder of its own.
+// a folder of its own. A stream of silence plays to the sink all along, as on the test script's
+// server: a null sink left with no stream starts the next one a second or two late (a sound card's
+// sink starts it at once), and a sound's stream goes once it has been played out.
 class PrivateServer
 {
 public:
@@ -73,9 +75,19 @@ public:
             return false;
         m_pid = pid_t(m_process->processId());
         // Up once it answers; then its recorder is the default source.
-        return TestEnv::waitFor([this] { return pactl({QStringLiteral("info")}); }, 30000) &&
-               pactl({QStringLiteral("set-default-sink"), QStringLiteral("hang_sink")}) &&
-               pactl({QStringLiteral("set-default-source"), QStringLiteral("hang_mic")});
+        if (!TestEnv::waitFor([this] { return pactl({QStringLiteral("info")}); }, 30000) ||
+            !pactl({QStringLiteral("set-default-sink"), QStringLiteral("hang_sink")}) ||
+            !pactl({QStringLiteral("set-default-source"), QStringLiteral("hang_mic")}))
+            return false;
+        m_keepAlive = std::make_unique<QProcess>();
+        env.insert(QStringLiteral("PULSE_SERVER"), address());
+        m_keepAlive->setProcessEnvironment(env);
+        m_keepAlive->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_keepAlive->start(QStringLiteral("pacat"),
+                           {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                            QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
+                            QStringLiteral("--latency-msec=20"), QStringLiteral("/dev/zero")});
+        return m_keepAlive->waitForStarted(10000);
     }
     void pause() { ::kill(m_pid, SIGSTOP); }
     void resume() { ::kill(m_pid, SIGCONT); }
@@ -90,6 +102,10 @@ public:
     {
         if (m_process)
             kill();
+        if (m_keepAlive) {
+            m_keepAlive->kill();
+            m_keepAlive->waitForFinished(10000);
+        }
     }
 
 private:
@@ -102,6 +118,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QProcess> m_keepAlive; // ends by itself with the server
     pid_t m_pid = 0;
 };
 
@@ -246,6 +263,53 @@ private Q_SLOTS:
         m_server.resume();
         QVERIFY(TestEnv::waitFor([] { return !AudioOutput::serverHangs(); }, 30000));
         QVERIFY2(heardAgain(out), "no sound was heard once the server went on");
+    }
+
+    // The server hangs as a sound is handed to it, and goes on a while after the output has
+    // reported the sound's end: the sound is heard whole once the server goes on. The sink's count
+    // of what was played runs on by the clock while the server stands still (or, with no word from
+    // it at all, the output gives up on it after its length and a bound), so the end is reported
+    // before the server has played anything; the sink must stay open until the server says it has
+    // played it. (The hang begins before the server plays the sound: one that plays across the
+    // hang is recorded with a glitch of its own where the server catches up.)
+    void heardWholeThroughAHang_data()
+    {
+        QTest::addColumn<int>("toneMs");
+        QTest::addColumn<int>("holdMs"); // after the reported end
+        QTest::newRow("40 ms tone, 2.5 s past its end") << 40 << 2500;
+        QTest::newRow("300 ms tone, 2.5 s past its end") << 300 << 2500;
+        QTest::newRow("1000 ms tone, 2.5 s past its end") << 1000 << 2500;
+    }
+    void heardWholeThroughAHang()
+    {
+        QFETCH(int, toneMs);
+        QFETCH(int, holdMs);
+        const QByteArray pcm = tone(toneMs);
+        const QVector<qint16> own(reinterpret_cast<const qint16 *>(pcm.constData()),
+                                  reinterpret_cast<const qint16 *>(pcm.constData()) + pcm.size() / 2);
+        const int loud = SinkCapture::peak(own) / 8;
+        SinkCapture::Recorder rec(kRate);
+        QVERIFY(rec.start());
+        QVERIFY(rec.waitQuiet(300, loud, 10000));
+        AudioOutput out;
+        QSignalSpy finished(&out, &AudioOutput::finished);
+        const qsizetype from = rec.size();
+        out.play(pcm, kRate, 1);
+        QVERIFY(!out.isSilentFallback());
+        m_server.pause();
+        const auto goOn = qScopeGuard([this] { m_server.resume(); });
+        {
+            Rescue rescue(m_server);
+            QVERIFY2(TestEnv::waitFor([&] { return finished.size() == 1; }, kRescueMs - holdMs),
+                     "the end was not reported while the server stood still");
+            QTest::qWait(holdMs); // the server stands still this much longer
+        }
+        m_server.resume();
+        TestEnv::waitFor([&] { return rec.peakSince(from) >= loud; }, 10000); // one never heard is seen below
+        QVERIFY(rec.waitQuiet(500, loud, 10000));
+        const SinkCapture::Whole w = SinkCapture::wholeness(own, rec.stop().mid(from), kRate);
+        qInfo("%s", qPrintable(w.describe()));
+        QVERIFY2(w.whole(), qPrintable(w.describe()));
     }
 
     // Thousands of short sounds, heard out or cut off at random, while the server hangs at random
