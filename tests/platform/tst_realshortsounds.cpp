@@ -215,8 +215,10 @@ private Q_SLOTS:
         {
             BusyCores busy;
             QVERIFY(busy.count() > 0);
-            QTest::qWait(300);
+            QVERIFY(rec.waitQuiet(300, threshold, TestEnv::WindowWaitMs));
+            qsizetype lastFrom = 0;
             for (int i = 0; i < 20; ++i) {
+                lastFrom = rec.size();
                 play();
                 QVERIFY(playing());
                 QTest::qWait(500);
@@ -225,7 +227,13 @@ private Q_SLOTS:
                 QVERIFY(TestEnv::waitFor([&] { return !playing(); }));
             }
             QVERIFY(TestEnv::waitFor([&] { return !playing(); }));
-            QTest::qWait(400);
+            // The server plays, and the recorder hears, late on a busy machine: the recording goes
+            // on until every sound has been heard, the last one after it was played, and then the
+            // quiet after it. One never heard is told below.
+            TestEnv::waitFor([&] {
+                return rec.peakSince(lastFrom) >= threshold && bursts(rec.samples(), threshold, mergeGap).size() >= 20;
+            });
+            QVERIFY(rec.waitQuiet(200, threshold, TestEnv::WindowWaitMs, lastFrom));
         }
         const QVector<qint16> recorded = rec.stop();
         const QVector<Burst> heard = bursts(recorded, threshold, mergeGap);
