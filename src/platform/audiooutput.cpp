@@ -561,6 +561,10 @@ void AudioOutput::giveUpHost()
 
 void AudioOutput::play(const QByteArray &pcm16, int sampleRate, int channels)
 {
+    // A sound that has ended, and whose end the poll has not seen yet, is not cut off: it ends as
+    // the poll would have ended it, and the server plays it out.
+    if (m_active && !isPlaying())
+        endPlayed();
     cut();
     if (pcm16.isEmpty() || sampleRate <= 0 || channels <= 0) {
         stop();
@@ -669,19 +673,23 @@ void AudioOutput::poll()
         if (error == QAudio::OpenError || error == QAudio::FatalError)
             fallBackToSilence();
     }
-    if (!isPlaying()) {
-        const bool wasSilent = m_silent;
-        m_active = false;
-        m_silent = false;
-        m_poll.stop();
-        // An idle sink reports an underrun: that is no failure.
-        const auto error = m_view ? QAudio::Error(m_view->error.load()) : QAudio::NoError;
-        const bool drain = !wasSilent && m_view && error != QAudio::OpenError && error != QAudio::FatalError &&
-                           QAudio::State(m_view->state.load()) != QAudio::StoppedState;
-        // Played as far as the sink can tell: left open until the server has played it too.
-        releaseSink(drain);
-        Q_EMIT finished();
-    }
+    if (!isPlaying())
+        endPlayed();
+}
+
+void AudioOutput::endPlayed()
+{
+    const bool wasSilent = m_silent;
+    m_active = false;
+    m_silent = false;
+    m_poll.stop();
+    // An idle sink reports an underrun: that is no failure.
+    const auto error = m_view ? QAudio::Error(m_view->error.load()) : QAudio::NoError;
+    const bool drain = !wasSilent && m_view && error != QAudio::OpenError && error != QAudio::FatalError &&
+                       QAudio::State(m_view->state.load()) != QAudio::StoppedState;
+    // Played as far as the sink can tell: left open until the server has played it too.
+    releaseSink(drain);
+    Q_EMIT finished();
 }
 
 void AudioOutput::releaseSink(bool drain)

@@ -75,6 +75,8 @@ private:
     struct View;
 
     void poll();
+    // Ends the sound that has played to its end by the sink's count; its sink plays out.
+    void endPlayed();
     // Ends the sound that plays now (not the ended ones' sinks still open).
     void cut();
     // Gives the current sink back to its thread: stopped, or (played to its end) left open there

@@ -4,6 +4,8 @@
 // it. It records the default source, which the test script makes a copy of the sink's monitor:
 // the monitor itself, recorded directly, was seen to drop a few milliseconds of a sound that
 // starts while the sink runs. BusyCores keeps every core of the machine busy meanwhile.
+#include "platform/soundfile.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -20,6 +22,19 @@
 
 namespace SinkCapture
 {
+
+// Keeps a recording (mono) beside the test's build for a listen, as Testing/<name>.wav.
+inline void keepRecording(const QVector<qint16> &recorded, int rate, const QString &name)
+{
+    SoundData take;
+    take.sampleRate = rate;
+    take.channels = 1;
+    take.samples = recorded;
+    const QString keep = qEnvironmentVariable("QV_BINARY_DIR") + QStringLiteral("/Testing/") +
+                         QString(name).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".wav");
+    if (SoundFile::writeWav(keep, take))
+        qInfo("recording kept in %s", qPrintable(keep));
+}
 
 // One loud stretch of a recording, in samples.
 struct Burst {

@@ -260,9 +260,19 @@ private Q_SLOTS:
         const QVector<qint16> samples = rec.stop().mid(from);
         const QVector<SinkCapture::Burst> loud = SinkCapture::bursts(samples, kQuiet, kRate / 10);
         const double heard = loud.isEmpty() ? 0.0 : double(loud.last().to - loud.first().from) / kRate;
-        const QString seen = QStringLiteral("heard for %1 s in %2 stretches").arg(heard, 0, 'f', 3).arg(loud.size());
+        QStringList stretches;
+        for (const SinkCapture::Burst &b : loud)
+            stretches << QStringLiteral("%1@%2").arg(b.length() * 1000 / kRate).arg(b.from * 1000 / kRate);
+        const QString seen = QStringLiteral("heard for %1 s in %2 stretches (length@onset ms: %3)")
+                                 .arg(heard, 0, 'f', 3)
+                                 .arg(loud.size())
+                                 .arg(stretches.join(QLatin1Char(' ')));
         qInfo("%d ms held %d ms: %s", ms, stallMs, qPrintable(seen));
-        QVERIFY2(loud.size() == 1 && std::abs(heard - ms / 1000.0) < 0.01, qPrintable(seen));
+        const bool whole = loud.size() == 1 && std::abs(heard - ms / 1000.0) < 0.01;
+        if (!whole)
+            SinkCapture::keepRecording(samples, kRate,
+                                       QStringLiteral("audiooutput-") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(whole, qPrintable(seen));
     }
 
     void soundPlaysFileWithGain()

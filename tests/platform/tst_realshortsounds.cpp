@@ -10,6 +10,7 @@
 #include "testenv.h"
 
 #include <QAudioDevice>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMediaDevices>
 #include <QProcess>
@@ -94,16 +95,9 @@ void stallTheFeed()
 }
 
 // Keeps the recording beside the test's build for a listen.
-void keepRecording(const QVector<qint16> &recorded, const QString &name)
+void keepRecording(const QVector<qint16> &recorded, const QString &tag)
 {
-    SoundData take;
-    take.sampleRate = kRate;
-    take.channels = 1;
-    take.samples = recorded;
-    const QString keep = qEnvironmentVariable("QV_BINARY_DIR") +
-                         QStringLiteral("/Testing/realshortsounds-%1.wav").arg(QString(name).replace(QLatin1Char(' '), QLatin1Char('-')));
-    if (SoundFile::writeWav(keep, take))
-        qInfo("recording kept in %s", qPrintable(keep));
+    SinkCapture::keepRecording(recorded, kRate, QStringLiteral("realshortsounds-") + tag);
 }
 } // namespace
 
@@ -128,6 +122,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("then");
         QTest::newRow("next sound") << "next";
+        QTest::newRow("next sound before the end is polled") << "next unpolled";
         QTest::newRow("stop") << "stop";
         QTest::newRow("played out") << "played";
     }
@@ -143,13 +138,24 @@ private Q_SLOTS:
         AudioOutput output;
         QSignalSpy finished(&output, &AudioOutput::finished);
         output.play(pcm, kRate, 1);
-        QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }));
-        QVERIFY(!output.isPlaying());
-        QVERIFY(output.isDraining());
-        QCOMPARE(serverStreams(), before + 1);
-        if (then == QLatin1String("next")) {
+        if (then == QLatin1String("next unpolled")) {
+            // Ended by the sink's count with no event run since: the output's own poll has not
+            // seen the end when the next sound comes.
+            QDeadlineTimer hang(TestEnv::WindowWaitMs);
+            while (output.isPlaying() && !hang.hasExpired())
+                QThread::msleep(5);
+            QVERIFY(!output.isPlaying());
+            QCOMPARE(finished.size(), 0);
+        } else {
+            QVERIFY(TestEnv::waitFor([&] { return finished.size() == 1; }));
+            QVERIFY(!output.isPlaying());
+            QVERIFY(output.isDraining());
+            QCOMPARE(serverStreams(), before + 1);
+        }
+        if (then.startsWith(QLatin1String("next"))) {
             output.play(pcm, kRate, 1); // the first has ended: it is not cut off
             QCOMPARE(finished.size(), 1);
+            QVERIFY(output.isDraining());
             QVERIFY(TestEnv::waitFor([&] { return finished.size() == 2; }));
             QCOMPARE(serverStreams(), before + 2);
             hold.release();
