@@ -323,11 +323,14 @@ QByteArray EspeakSpeechEngine::synthesize(const QString &text, const SpeechSetti
 
 void EspeakSpeechEngine::say(const QString &text, const SpeechSettings &settings)
 {
-    m_output->stop();
-    if (text.isEmpty() || !isAvailable())
+    if (text.isEmpty() || !isAvailable()) {
+        m_output->stop();
         return;
+    }
     record(text);
     const QByteArray pcm = synthesize(text, settings);
+    // Cuts off a sentence still being spoken; one that has ended is heard out beside this one (a
+    // stop here would close its sink while a late server still plays it).
     m_output->play(pcm, m_sampleRate, 1);
 }
 

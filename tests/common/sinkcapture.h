@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace SinkCapture
@@ -254,6 +255,43 @@ inline Whole wholeness(const QVector<qint16> &own, const QVector<qint16> &rec, i
     w.besideMs = int(beside * 1000 / rate);
     return w;
 }
+
+// The playback streams the sound server holds now, or -1 when it cannot be asked.
+inline int serverStreams()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(30000) || pactl.exitCode() != 0) // a loaded machine starts it slowly
+        return -1;
+    const QList<QByteArray> lines = pactl.readAllStandardOutput().split('\n');
+    return int(std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray &l) { return !l.trimmed().isEmpty(); }));
+}
+
+// The sound server's default sink held (suspended: it plays nothing, and so asks for nothing more
+// of a stream) for the object's life, or until release().
+class HeldSink
+{
+public:
+    HeldSink() { m_held = suspend(true); }
+    ~HeldSink() { release(); }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (std::exchange(m_held, false))
+            suspend(false);
+    }
+
+private:
+    static bool suspend(bool on)
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("suspend-sink"), QStringLiteral("@DEFAULT_SINK@"),
+                                              on ? QStringLiteral("1") : QStringLiteral("0")});
+        return pactl.waitForFinished(30000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+    }
+    bool m_held = false;
+};
 
 // Records the default source as 16-bit mono at rate, from start() to stop().
 class Recorder

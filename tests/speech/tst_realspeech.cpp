@@ -2,70 +2,30 @@
 // (the test script makes that the monitor of the sink the program plays to).
 #include "platform/speechengine.h"
 #include "shell/module1.h"
+#include "sinkcapture.h"
 #include "speech/speechchannel.h"
 #include "testenv.h"
 
 #include <QAudioDevice>
-#include <QAudioSource>
 #include <QElapsedTimer>
 #include <QMediaDevices>
 #include <cmath>
 
+using namespace SinkCapture;
+
 namespace
 {
-class Recorder
-{
-public:
-    bool start()
-    {
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull())
-            return false;
-        QAudioFormat format;
-        format.setSampleRate(22050);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (!device.isFormatSupported(format))
-            return false;
-        m_source = std::make_unique<QAudioSource>(device, format);
-        m_io = m_source->start();
-        if (!m_io)
-            return false;
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_data += m_io->readAll(); });
-        m_timer.start();
-        return true;
-    }
-    void stop()
-    {
-        m_timer.stop();
-        if (m_io)
-            m_data += m_io->readAll();
-        if (m_source)
-            m_source->stop();
-        m_source.reset();
-        m_io = nullptr;
-    }
-    // Root mean square of the samples from byte offset on, 0..1.
-    double rms(qsizetype from = 0) const
-    {
-        const auto *s = reinterpret_cast<const qint16 *>(m_data.constData());
-        const qsizetype n = m_data.size() / 2;
-        double sum = 0;
-        qsizetype count = 0;
-        for (qsizetype i = from / 2; i < n; ++i, ++count)
-            sum += double(s[i]) * s[i];
-        return count ? std::sqrt(sum / count) / 32768.0 : 0.0;
-    }
-    qsizetype size() const { return m_data.size(); }
-    void poll() { m_data += m_io ? m_io->readAll() : QByteArray(); }
+// Below this the sink is taken as quiet; speech peaks far above it.
+constexpr int kQuiet = 300;
 
-private:
-    std::unique_ptr<QAudioSource> m_source;
-    QIODevice *m_io = nullptr;
-    QTimer m_timer;
-    QByteArray m_data;
-};
+// Root mean square of samples, 0..1.
+double rms(const QVector<qint16> &samples)
+{
+    double sum = 0;
+    for (qint16 v : samples)
+        sum += double(v) * v;
+    return samples.isEmpty() ? 0.0 : std::sqrt(sum / double(samples.size())) / 32768.0;
+}
 } // namespace
 
 class TestRealSpeech : public QObject
@@ -94,32 +54,54 @@ private Q_SLOTS:
         QVERIFY(sc.SpeechAvailable());
         QCOMPARE(sc.SetVoice(voice), 0);
         Recorder rec;
-        QVERIFY2(rec.start(), "the default input cannot be recorded");
-        QTest::qWait(400); // let the capture stream start
-        rec.poll();
-        const double before = rec.rms();
+        QV_NEED_SOUND(rec.start(), "the sink's monitor cannot be recorded");
+        QVERIFY(rec.waitQuiet(200, kQuiet, TestEnv::WindowWaitMs));
         const qsizetype speechStart = rec.size();
 
         QElapsedTimer t;
         t.start();
         sc.Say("Hello. Please spell the word garden.");
         QCOMPARE(sc.NumSpeaking(), 1);
-        while (sc.NumSpeaking() != 0 && t.elapsed() < 20000)
-            QTest::qWait(5);
+        QVERIFY(TestEnv::waitFor([&] { return sc.NumSpeaking() == 0; }));
         const qint64 busy = t.elapsed();
-        QTest::qWait(300);
-        rec.stop();
+        // The server plays late on a busy machine: the recording goes on until the sentence has
+        // been heard, and then a quiet longer than the pause between its two sentences.
+        TestEnv::waitFor([&] { return rec.peakSince(speechStart) >= kQuiet; });
+        QVERIFY(rec.waitQuiet(1000, kQuiet, TestEnv::WindowWaitMs, speechStart));
+        const double during = rms(rec.stop().mid(speechStart));
 
         auto *engine = qobject_cast<EspeakSpeechEngine *>(sc.engine());
         QVERIFY(engine);
         const qint64 length = engine->lastDurationMs();
-        const double during = rec.rms(speechStart);
-        qInfo("sentence of %lld ms busy for %lld ms; level %.4f before, %.4f while speaking", length, busy,
-              before, during);
+        qInfo("sentence of %lld ms busy for %lld ms; level %.4f while speaking", length, busy, during);
         QVERIFY(length > 1000);
-        QVERIFY2(busy >= length - 20 && busy < length + 3000, qPrintable(QString::number(busy)));
-        // The level before is only reported: tests that run alongside may play into the same sink.
+        // Busy for the sentence's length at least; how much longer depends on the machine.
+        QVERIFY2(busy >= length - 20, qPrintable(QString::number(busy)));
         QVERIFY2(during > 0.01, qPrintable(QString::number(during)));
+    }
+
+    // A sentence that has ended by the sink's count is heard out beside the next, however late
+    // the server plays it: with the sink held (it plays nothing meanwhile), the first sentence's
+    // stream is still there once the second has been said.
+    void endedSentenceHeardOutBesideTheNext()
+    {
+        const int before = serverStreams();
+        QV_NEED_SOUND(before >= 0, "pactl cannot ask the sound server");
+        HeldSink hold;
+        QVERIFY2(hold.held(), "the sink cannot be held");
+        SpeechChannel sc;
+        auto *engine = qobject_cast<EspeakSpeechEngine *>(sc.engine());
+        QVERIFY(engine);
+        sc.Say("One.");
+        // Ended by the sink's count: its sink stays open, as the server has played none of it.
+        QVERIFY(TestEnv::waitFor([&] { return sc.NumSpeaking() == 0 && engine->isDraining(); }));
+        sc.Say("Two.");
+        QCOMPARE(sc.NumSpeaking(), 1);
+        QVERIFY(engine->isDraining());
+        QCOMPARE(serverStreams(), before + 2);
+        hold.release();
+        QVERIFY(TestEnv::waitFor([&] { return sc.NumSpeaking() == 0 && !engine->isDraining(); }));
+        QVERIFY2(TestEnv::waitFor([&] { return serverStreams() == before; }), qPrintable(QString::number(serverStreams())));
     }
 
     void cutOffEndsBusyAtOnce()
