@@ -85,13 +85,15 @@ private Q_SLOTS:
     // stream is still there once the second has been said.
     void endedSentenceHeardOutBesideTheNext()
     {
+        SpeechChannel sc;
+        auto *engine = qobject_cast<EspeakSpeechEngine *>(sc.engine());
+        QVERIFY(engine);
+        // The sentences said before have been played out, and their streams are gone.
+        QVERIFY(TestEnv::waitFor([&] { return sc.NumSpeaking() == 0 && !engine->isDraining(); }));
         const int before = serverStreams();
         QV_NEED_SOUND(before >= 0, "pactl cannot ask the sound server");
         HeldSink hold;
         QVERIFY2(hold.held(), "the sink cannot be held");
-        SpeechChannel sc;
-        auto *engine = qobject_cast<EspeakSpeechEngine *>(sc.engine());
-        QVERIFY(engine);
         sc.Say("One.");
         // Ended by the sink's count: its sink stays open, as the server has played none of it.
         QVERIFY(TestEnv::waitFor([&] { return sc.NumSpeaking() == 0 && engine->isDraining(); }));
