@@ -110,12 +110,11 @@ private Q_SLOTS:
     {
         SpeechChannel sc;
         sc.Say("This sentence is long enough to be cut off well before its end, surely.");
-        QTest::qWait(200);
         QCOMPARE(sc.NumSpeaking(), 1);
         sc.Say(QString());
         QCOMPARE(sc.NumSpeaking(), 0);
         sc.Say("Another long sentence that the stop command is going to end right away.");
-        QTest::qWait(100);
+        QCOMPARE(sc.NumSpeaking(), 1);
         sc.Stop();
         QCOMPARE(sc.NumSpeaking(), 0);
     }
@@ -126,7 +125,6 @@ private Q_SLOTS:
     {
         SpeechChannel sc;
         sc.Say("This sentence is still being spoken when the program ends.");
-        QTest::qWait(100);
         QCOMPARE(sc.NumSpeaking(), 1);
     }
 };
