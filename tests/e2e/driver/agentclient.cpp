@@ -98,6 +98,13 @@ void AgentClient::waitFor(const QString &what, const std::function<bool()> &cond
                     echo "== root"; xprop -root _NET_ACTIVE_WINDOW _NET_CLIENT_LIST _NET_CLIENT_LIST_STACKING \
                         _NET_CURRENT_DESKTOP _NET_NUMBER_OF_DESKTOPS
                     echo "== focus"; xdotool getwindowfocus
+                    # The window manager of this display: what it is doing (a manager that does not
+                    # answer leaves every window unmapped).
+                    for p in $(pgrep -x 'openbox|metacity|xfwm4|kwin_x11'); do
+                        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" || continue
+                        echo "== window manager process"; ps -o pid,stat,wchan:32,etime,time,args -p "$p"
+                        timeout 60 gdb -batch -p "$p" -ex "thread apply all bt" 2>&1 | grep -E '^(#|Thread)' | head -80
+                    done
                     echo "== tree"; xwininfo -root -tree
                     for w in $(xwininfo -root -tree | grep -o '^ *0x[0-9a-f]* "[^"]*"' | grep -o '0x[0-9a-f]*'); do
                         echo "== $w"; xwininfo -id "$w" | grep -E 'Absolute|Width|Height|Map State|Override'
