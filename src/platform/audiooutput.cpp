@@ -422,11 +422,12 @@ private:
     {
         if (&slot == &m_current)
             m_tick.stop();
-        if (slot.view)
-            slot.view->open = false;
         const bool unanswered = slot.sink && slot.buffer->drainAsked() && !playedOut(slot);
         if (slot.sink)
             slot.sink->stop();
+        // Closed for the server as well before anyone is told.
+        if (slot.view)
+            slot.view->open = false;
         if (unanswered) {
             slot.buffer->close(); // the stopped sink reads no more
             slot.buffer->setData(QByteArray());
